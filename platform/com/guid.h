@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/hresult.h"
 #include "platform/com/types.h"
 
 struct GUID {
