@@ -1,0 +1,15 @@
+// Ids of the framework's test resources.
+#pragma once
+
+#define IDS_HELLO 100
+#define IDS_FORMAT 101
+#define IDS_ONLY_ENGLISH 102
+#define IDD_TEST_DIALOG 300
+#define IDC_NAME 1001
+#define IDC_ENABLE 1002
+#define IDC_PROGRESS 1003
+#define IDC_LABEL 1004
+#define IDC_KIND 1005
+#define IDM_TEST_MENU 400
+#define ID_FILE_LOAD 32768
+#define ID_FILE_SAVE 32769
