@@ -84,6 +84,16 @@ T GetArg(const DISPPARAMS* params, UINT i) {
 // throw _com_error, whose description then reaches the caller.
 using DispatchHandler = std::function<HRESULT(void* self, const DispatchArgs& args, VARIANT* result)>;
 
+// A handler written against the object's own type:
+//   DispatchOn<CFoo>([](CFoo& foo, const DispatchArgs& a, VARIANT* r) { return foo.Bar(a.Get<long>(0)); })
+// `self` must be the T* that the object passes to Dispatcher::Invoke.
+template <class T, class F>
+DispatchHandler DispatchOn(F f) {
+  return [f = std::move(f)](void* self, const DispatchArgs& args, VARIANT* result) -> HRESULT {
+    return f(*static_cast<T*>(self), args, result);
+  };
+}
+
 struct DispatchMember {
   std::u16string name;
   DISPID dispid;
@@ -113,7 +123,8 @@ class Dispatcher {
   // arguments (other than DISPID_PROPERTYPUT on a put), DISP_E_UNKNOWNINTERFACE for riid other
   // than IID_NULL; an argument that does not convert sets *puArgErr to its rgvarg index. A
   // handler's failure is DISP_E_EXCEPTION with EXCEPINFO filled when pExcepInfo is given, else
-  // the handler's HRESULT.
+  // the handler's HRESULT. *pVarResult is an [out] value: it is overwritten, not freed, so callers
+  // pass an empty VARIANT (or clear it first).
   HRESULT Invoke(void* self, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                  VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) const;
 

@@ -41,7 +41,13 @@ constexpr long kExpLimit = 100000;
 
 bool ParseHexOct(std::u16string_view s, bool neg, NumText* out) {
   // s starts after "&"; the next letter picks the base.
-  int base = (s[0] == u'H' || s[0] == u'h') ? 16 : 8;
+  int base;
+  if (s[0] == u'H' || s[0] == u'h')
+    base = 16;
+  else if (s[0] == u'O' || s[0] == u'o')
+    base = 8;
+  else
+    return false;
   s.remove_prefix(1);
   if (s.empty()) return false;
   u128 v = 0;

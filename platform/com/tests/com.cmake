@@ -10,3 +10,7 @@ qg_test(com_tests
     ${CMAKE_CURRENT_LIST_DIR}/object_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch_test.cpp
   LIBS qg_com)
+
+qg_benchmark(com_benchmarks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/com_benchmark.cpp
+  LIBS qg_com)

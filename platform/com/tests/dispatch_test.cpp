@@ -35,12 +35,12 @@ class CCalc final : public ComObject<CCalc, ICalc> {
         u"ICalc",
         {
             {u"Add", 1, DispatchKind::Method,
-             [](void* self, const DispatchArgs& a, VARIANT* r) {
-               ++Self(self)->m_calls;
+             DispatchOn<CCalc>([](CCalc& self, const DispatchArgs& a, VARIANT* r) {
+               ++self.m_calls;
                r->vt = VT_I4;
                r->lVal = a.Get<long>(0) + a.Get<long>(1);
                return S_OK;
-             },
+             }),
              2},
             {u"Concat", 2, DispatchKind::Method,
              [](void*, const DispatchArgs& a, VARIANT* r) {
@@ -106,16 +106,16 @@ TEST_F(DispatchTest, InvokeReadsArgumentsInReverseOrder) {
   _variant_t args[2] = {Str(u"second"), Str(u"first")};
   DISPPARAMS dp{args, nullptr, 2, 0};
   _variant_t result;
-  ASSERT_EQ(disp->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK);
+  ASSERT_EQ(disp->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &dp, result.GetAddress(), nullptr, nullptr), S_OK);
   EXPECT_EQ(result.ToString(), u"firstsecond");
   // The optional third argument (separator) is rgvarg[0] when present.
   _variant_t three[3] = {Str(u"-"), Str(u"b"), Str(u"a")};
   DISPPARAMS dp3{three, nullptr, 3, 0};
-  ASSERT_EQ(disp->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &dp3, &result, nullptr, nullptr), S_OK);
+  ASSERT_EQ(disp->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &dp3, result.GetAddress(), nullptr, nullptr), S_OK);
   EXPECT_EQ(result.ToString(), u"a-b");
   // A missing marker counts as omitted.
   three[0] = vtMissing();
-  ASSERT_EQ(disp->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &dp3, &result, nullptr, nullptr), S_OK);
+  ASSERT_EQ(disp->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &dp3, result.GetAddress(), nullptr, nullptr), S_OK);
   EXPECT_EQ(result.ToString(), u"ab");
 }
 
@@ -124,22 +124,22 @@ TEST_F(DispatchTest, InvokeChecksCountsFlagsAndIds) {
   _variant_t result;
   for (UINT n : {0u, 1u, 3u}) {
     DISPPARAMS dp{args, nullptr, n, 0};
-    EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), DISP_E_BADPARAMCOUNT)
+    EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &dp, result.GetAddress(), nullptr, nullptr), DISP_E_BADPARAMCOUNT)
         << n;
   }
   DISPPARAMS four{args, nullptr, 4, 0};
-  EXPECT_EQ(disp->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &four, &result, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(disp->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &four, result.GetAddress(), nullptr, nullptr), DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(calc->m_calls, 0);
 
   DISPPARAMS two{args, nullptr, 2, 0};
-  EXPECT_EQ(disp->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &two, &result, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &two, &result, nullptr, nullptr),
+  EXPECT_EQ(disp->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &two, result.GetAddress(), nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &two, result.GetAddress(), nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND);
   DISPID named = 0;
   DISPPARAMS withNamed{args, &named, 2, 1};
-  EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &withNamed, &result, nullptr, nullptr), DISP_E_NONAMEDARGS);
+  EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &withNamed, result.GetAddress(), nullptr, nullptr), DISP_E_NONAMEDARGS);
   // Script callers send METHOD | PROPERTYGET.
-  ASSERT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &two, &result, nullptr, nullptr),
+  ASSERT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &two, result.GetAddress(), nullptr, nullptr),
             S_OK);
   EXPECT_EQ(result.lVal, 3);
   // No result wanted: still runs.
@@ -153,24 +153,24 @@ TEST_F(DispatchTest, ArgumentConversionFailureReportsItsPosition) {
   DISPPARAMS dp{args, nullptr, 2, 0};
   UINT argErr = 77;
   _variant_t result;
-  EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, &argErr), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &dp, result.GetAddress(), nullptr, &argErr), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(argErr, 1u);
   args[0] = R8(1e12);
   args[1] = I4(1);
-  EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, &argErr), DISP_E_OVERFLOW);
+  EXPECT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &dp, result.GetAddress(), nullptr, &argErr), DISP_E_OVERFLOW);
   EXPECT_EQ(argErr, 0u);
   // Text that is a number converts, as VariantChangeType allows.
   args[0] = Str(u"2.5");
-  ASSERT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, &argErr), S_OK);
+  ASSERT_EQ(disp->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &dp, result.GetAddress(), nullptr, &argErr), S_OK);
   EXPECT_EQ(result.lVal, 3);
 }
 
 TEST_F(DispatchTest, FailuresBecomeExceptionsWithDescriptions) {
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   _variant_t result;
-  EXPECT_EQ(disp->Invoke(4, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr), E_ACCESSDENIED);
+  EXPECT_EQ(disp->Invoke(4, IID_NULL, 0, DISPATCH_METHOD, &none, result.GetAddress(), nullptr, nullptr), E_ACCESSDENIED);
   EXCEPINFO ei{};
-  ASSERT_EQ(disp->Invoke(4, IID_NULL, 0, DISPATCH_METHOD, &none, &result, &ei, nullptr), DISP_E_EXCEPTION);
+  ASSERT_EQ(disp->Invoke(4, IID_NULL, 0, DISPATCH_METHOD, &none, result.GetAddress(), &ei, nullptr), DISP_E_EXCEPTION);
   EXPECT_EQ(ei.scode, E_ACCESSDENIED);
   EXPECT_EQ(BstrView(ei.bstrDescription), u"Access is denied.");
   EXPECT_EQ(BstrView(ei.bstrSource), u"ICalc");
