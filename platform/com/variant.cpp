@@ -423,6 +423,7 @@ HRESULT Coerce(VARIANT* out, const VARIANT* s, LCID lcid, USHORT flags, VARTYPE 
 
   // Text.
   if (svt == VT_BSTR) return TextToTarget(BstrView(s->bstrVal), vt, out);
+  if (svt == VT_DECIMAL && !IsValidDECIMAL(s->decVal)) return E_INVALIDARG;  // scale above 28
   Scalar v;
   if (!ReadScalar(s, &v)) return DISP_E_BADVARTYPE;
   if (vt == VT_BSTR) {

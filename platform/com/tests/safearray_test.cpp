@@ -13,6 +13,9 @@ TEST(SafeArray, VectorWithNegativeLowerBound) {
   ASSERT_NE(psa, nullptr);
   EXPECT_EQ(SafeArrayGetDim(psa), 1u);
   EXPECT_EQ(SafeArrayGetElemsize(psa), 4u);
+  VARTYPE vt = VT_EMPTY;
+  ASSERT_EQ(SafeArrayGetVartype(psa, &vt), S_OK);
+  EXPECT_EQ(vt, VT_I4);
   LONG lb = 0, ub = 0;
   ASSERT_EQ(SafeArrayGetLBound(psa, 1, &lb), S_OK);
   ASSERT_EQ(SafeArrayGetUBound(psa, 1, &ub), S_OK);

@@ -222,6 +222,7 @@ std::vector<Case> Cases() {
        Dec(false, 0x3E25026110000000ull, 27, 0x204FCE5Eu)},
       {"DECIMAL huge to I8", Dec(false, 0, 0, 1), VT_I8, 0, OVERFLOW_, {}},
       {"DECIMAL huge to R8", Dec(false, 0, 0, 1), VT_R8, 0, S_OK, R8(18446744073709551616.0)},
+      {"DECIMAL with scale 29 is invalid", Dec(false, 1, 29), VT_I4, 0, E_INVALIDARG, {}},
       {"DECIMAL to DECIMAL unchanged", Dec(false, 150, 2), VT_DECIMAL, 0, S_OK, Dec(false, 150, 2)},
 
       // Dates.
