@@ -5,10 +5,12 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "host/numfmt/internal/utf16.h"
 
@@ -53,6 +55,7 @@ struct FontMetrics::Impl {
   std::unordered_map<std::string, FaceData*> byName;                  // "name|b|i"
   std::unordered_map<std::string, std::unique_ptr<FaceData>> byFile;  // "file#index"
   std::unordered_map<char32_t, FaceData*> fallback;                   // face for a missing character
+  std::vector<FaceData*> fallbackFaces;                               // the faces found so far
   FaceData none;                                                      // no font at all
   FontMetrics* self = nullptr;
 
@@ -136,6 +139,14 @@ struct FontMetrics::Impl {
     auto it = fallback.find(c);
     if (it != fallback.end()) return it->second;
     fallback[c] = nullptr;  // guards against recursion while the face opens
+    // A face already found for another character usually has this one too (a CJK face
+    // covers thousands): asking fontconfig for each character would cost a match each.
+    for (FaceData* known : fallbackFaces) {
+      if (known->face && FT_Get_Char_Index(known->face, c) != 0) {
+        fallback[c] = known;
+        return known;
+      }
+    }
     FaceData* face = nullptr;
     if (config) {
       FcPattern* p = FcPatternCreate();
@@ -148,6 +159,9 @@ struct FontMetrics::Impl {
       FcPatternDestroy(p);
     }
     fallback[c] = face;
+    if (face && face->face && std::find(fallbackFaces.begin(), fallbackFaces.end(), face) == fallbackFaces.end()) {
+      fallbackFaces.push_back(face);
+    }
     return face;
   }
 
