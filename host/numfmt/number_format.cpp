@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "host/numfmt/internal/decimal.h"
 #include "host/numfmt/internal/format_code.h"
 #include "host/numfmt/internal/render.h"
 
@@ -106,12 +107,12 @@ int ChooseSection(const FormatCode& f, double x, bool* dropSign) {
   return -1;
 }
 
-void Finish(const Output& out, const Fit& fit, bool mayOverflow, FormatResult& r) {
-  r.text = out.text;
+void Finish(Output& out, const Fit& fit, bool mayOverflow, FormatResult& r) {
+  const double width = fit.active ? fit.Width(out) : 0;
+  r.text = std::move(out.text);
   if (!fit.active) {
     return;
   }
-  double width = fit.Width(out);
   if (width > fit.available && mayOverflow) {
     r.text = fit.Hashes();
     r.overflow = true;
@@ -135,15 +136,16 @@ void SetColor(const Section& s, FormatResult& r) {
 // General in the room there is: fewer digits, then scientific, then "#" marks.
 void FormatGeneralNumber(const Section& s, double x, bool minus, const Fit& fit, FormatResult& r) {
   const double a = std::fabs(x);
-  std::u16string text = a == 0 ? std::u16string(u"0") : detail::GeneralText(a, kGeneralDigits);
+  const detail::Decimal d = detail::ToDecimal(a);
+  std::u16string text = d.zero() ? std::u16string(u"0") : detail::GeneralText(d, kGeneralDigits);
   if (minus && a != 0) text.insert(text.begin(), u'-');
   SetColor(s, r);
   if (!fit.active || fit.font.TextWidthPx(text) <= fit.available) {
     r.text = std::move(text);
     return;
   }
-  for (int budget = kGeneralDigits - 1; budget >= 1 && a != 0; --budget) {
-    std::u16string t = detail::GeneralText(a, budget);
+  for (int budget = kGeneralDigits - 1; budget >= 1 && !d.zero(); --budget) {
+    std::u16string t = detail::GeneralText(d, budget);
     if (t.empty()) break;
     if (minus) t.insert(t.begin(), u'-');
     if (fit.font.TextWidthPx(t) <= fit.available) {
@@ -181,6 +183,7 @@ FormatResult FormatNumber(const FormatCode& f, double x, const FormatContext& ct
   }
   SetColor(s, r);
   Output out;
+  out.text.reserve(24);
   if (s.kind == SectionKind::DateTime) {
     if (minus && !ctx.date1904) {
       r.text = fit.Hashes();

@@ -77,6 +77,7 @@ struct Section {
   bool grouping = false;        // thousands separators
   bool intHasHash = false;      // integer placeholders include '#' or '?' (engineering exponent)
   int scale = 0;                // power of ten applied to the value (+2 per %, -3 per scaling comma)
+  std::u16string fracPattern;   // the fraction placeholder characters, left to right
   // DateTime
   int subSecondDigits = 0;      // most fractional-second digits shown
   bool hour12 = false;          // AM/PM present

@@ -464,8 +464,12 @@ void AnalyzeNumber(Section& s, int percents) {
   s.scale += 2 * percents;
   for (const Token& t : tk) {
     if (t.kind != TokenKind::Digit) continue;
-    if (t.part == DigitPart::Integer) ++s.intDigits;
-    else ++s.fracDigits;
+    if (t.part == DigitPart::Integer) {
+      ++s.intDigits;
+    } else {
+      ++s.fracDigits;
+      s.fracPattern.push_back(t.ch);
+    }
   }
   Tidy(s, false);
 }
@@ -491,6 +495,7 @@ void AnalyzeScientific(Section& s, int percents) {
           if (t.ch != u'0') s.intHasHash = true;
         } else if (stage == 1) {
           ++s.fracDigits;
+          s.fracPattern.push_back(t.ch);
         } else {
           ++s.expDigits;
         }

@@ -38,4 +38,8 @@ void RenderText(const Section& s, std::u16string_view text, Output& out);
 // notation unless scientific notation shows more significant digits; "" when nothing fits.
 std::u16string GeneralText(double v, int budget);
 
+struct Decimal;
+// The same from the 15-digit decimal of v (not zero).
+std::u16string GeneralText(const Decimal& d, int budget);
+
 }  // namespace qg::numfmt::detail

@@ -6,6 +6,7 @@
 // are dropped (? leaves a space). Literals between placeholders always show ("000-00-0000").
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "host/numfmt/internal/decimal.h"
@@ -56,26 +57,18 @@ void GroupedDigits(const std::string& digits, bool grouping, Output& out) {
 
 // Fraction digits with the trailing zeros under # and ? dropped.
 struct FractionDigits {
-  std::string digits;  // one per placeholder
-  int keep = 0;        // digits shown as digits
+  const Decimal& d;
+  int keep = 0;  // digits shown as digits
 
-  FractionDigits(const Decimal& d, const Section& s) {
-    digits.reserve(static_cast<std::size_t>(s.fracDigits));
-    for (int j = 0; j < s.fracDigits; ++j) digits.push_back(d.DigitAtPower(-1 - j));
-    keep = s.fracDigits;
-    // The placeholder characters, left to right.
-    std::u16string chars;
-    for (const Token& t : s.tokens) {
-      if (t.kind == TokenKind::Digit && t.part == DigitPart::Fraction) chars.push_back(t.ch);
-    }
-    while (keep > 0 && digits[static_cast<std::size_t>(keep - 1)] == '0' &&
-           chars[static_cast<std::size_t>(keep - 1)] != u'0') {
+  FractionDigits(const Decimal& dec, const Section& s) : d(dec), keep(s.fracDigits) {
+    while (keep > 0 && d.DigitAtPower(-keep) == '0' &&
+           s.fracPattern[static_cast<std::size_t>(keep - 1)] != u'0') {
       --keep;
     }
   }
 
   void Write(int index, char16_t ch, Output& out) const {
-    if (index < keep) out.Add(static_cast<char16_t>(digits[static_cast<std::size_t>(index)]));
+    if (index < keep) out.Add(static_cast<char16_t>(d.DigitAtPower(-1 - index)));
     else if (ch == u'?') out.Add(u' ');
   }
 };
@@ -209,6 +202,7 @@ void BestRational(double x, std::int64_t maxDen, std::int64_t* num, std::int64_t
 
 void RenderFraction(const Section& s, double v, Output& out) {
   double x = v * std::pow(10.0, s.scale);
+  if (!std::isfinite(x)) x = std::numeric_limits<double>::max();
   Decimal big = ToDecimal(x);  // 15 digits, as every number is shown
   const bool hasInt = s.intDigits > 0;
   std::string integer, numerator, denominator;
@@ -220,12 +214,11 @@ void RenderFraction(const Section& s, double v, Output& out) {
       integer = big.IntegerDigits();
       blank = true;
     } else {
-      numerator = big.IntegerDigits();
+      // No fraction left: the value over 1, or times the fixed denominator.
+      Decimal n = s.fixedDenominator ? ToDecimal(x * s.fixedDenominator) : big;
+      RoundDecimals(n, 0);
+      numerator = n.zero() ? "0" : n.IntegerDigits();
       denominator = s.fixedDenominator ? ToDigits(static_cast<std::uint64_t>(s.fixedDenominator)) : "1";
-      if (s.fixedDenominator) {
-        // Large values with a fixed denominator: shown as the integer times the denominator.
-        numerator = ToDigits(static_cast<std::uint64_t>(std::llround(x * s.fixedDenominator)));
-      }
     }
   } else {
     double whole = 0, part = x;
@@ -334,9 +327,13 @@ void RenderText(const Section& s, std::u16string_view text, Output& out) {
 }
 
 std::u16string GeneralText(double v, int budget) {
+  if (!(v > 0)) return {};
+  return GeneralText(ToDecimal(v), budget);
+}
+
+std::u16string GeneralText(const Decimal& d, int budget) {
   std::u16string best;
-  if (!(v > 0) || budget < 1) return best;
-  const Decimal d = ToDecimal(v);
+  if (d.zero() || budget < 1) return best;
 
   // Fixed notation.
   std::string fixed;
