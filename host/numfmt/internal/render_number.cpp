@@ -131,8 +131,7 @@ void RenderScientific(const Section& s, double v, Output& out) {
       m = d;
       m.exp -= exponent;
       RoundDecimals(m, s.fracDigits);
-      const int limit = n == 0 ? 0 : (engineering ? n : n);
-      if (m.exp <= limit || m.zero()) break;
+      if (m.exp <= n || m.zero()) break;  // at most n integer digits
       exponent += engineering ? n : 1;  // rounding carried a digit into the integer part
     }
   }

@@ -121,3 +121,49 @@ TEST(Locale, OutputDoesNotFollowTheProcessLocale) {
 
 }  // namespace
 }  // namespace qg::numfmt
+
+namespace qg::numfmt {
+namespace {
+
+TEST(NumberFormatObject, CacheSharesParsedFormats) {
+  auto a = NumberFormat::Get(u"0.00%");
+  auto b = NumberFormat::Get(std::u16string(u"0.00%"));
+  auto c = NumberFormat::Get(u"0.0%");
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  EXPECT_EQ(a->code(), u"0.00%");
+  // Alternating codes through FormatCellValue keep their own results.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(testing::U8(FormatCellValue(testing::N(0.5), u"0.00%", {}).text), "50.00%");
+    EXPECT_EQ(testing::U8(FormatCellValue(testing::N(0.5), u"0.0%", {}).text), "50.0%");
+  }
+}
+
+TEST(NumberFormatObject, Kinds) {
+  struct Row { std::u16string_view code; bool date; bool general; };
+  for (const Row& row : {Row{u"m/d/yyyy", true, false}, Row{u"[h]:mm", true, false},
+                         Row{u"h:mm AM/PM", true, false}, Row{u"yyyy\\-mm\\-dd;@", true, false},
+                         Row{u"0.00", false, false}, Row{u"\"d\"0", false, false},
+                         Row{u"General", false, true}, Row{u"", false, true}, Row{u"@", false, true},
+                         Row{u"[Red]General", false, true}, Row{u"\"x\"General", false, false}}) {
+    NumberFormat f(row.code);
+    EXPECT_EQ(f.IsDateTime(), row.date) << testing::U8(row.code);
+    EXPECT_EQ(f.IsGeneral(), row.general) << testing::U8(row.code);
+  }
+}
+
+TEST(NumberFormatObject, FitUsesTheCellsFont) {
+  Font small = FontMetrics::Default().Resolve(FontSpec{u"Calibri", 11, false, false});
+  Font big = FontMetrics::Default().Resolve(FontSpec{u"Calibri", 20, true, false});
+  FormatContext ctx;
+  ctx.columnWidthPt = 48;
+  ctx.font = &small;
+  EXPECT_EQ(testing::U8(FormatCellValue(testing::N(1234.5), u"#,##0.00", ctx).text), "1,234.50");
+  ctx.font = &big;
+  FormatResult r = FormatCellValue(testing::N(1234.5), u"#,##0.00", ctx);
+  EXPECT_TRUE(r.overflow);
+  EXPECT_EQ(r.text, std::u16string(static_cast<std::size_t>(59 / big.CharWidthPx(U'#')), u'#'));
+}
+
+}  // namespace
+}  // namespace qg::numfmt
