@@ -53,8 +53,9 @@ namespace detail { struct FormatCode; }
 struct FormatContext {
   // The workbook counts dates from 1904-01-01 (date1904 in workbook.xml).
   bool date1904 = false;
-  // The cell's column width in points (Range.ColumnWidth's Width), or < 0 for no fit rule.
-  // For a merged cell pass the merged width; for a shrink-to-fit cell pass no width.
+  // The cell's width in points (Range.Width), or < 0 for no fit rule. For a merged cell pass
+  // the merged width, for an indented cell the width less the indent; for a shrink-to-fit
+  // cell pass no width (Excel shrinks the text instead of replacing it).
   double columnWidthPt = -1;
   // The cell's font for the fit rule; null means Calibri 11 from FontMetrics::Default().
   const Font* font = nullptr;
