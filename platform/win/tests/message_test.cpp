@@ -68,6 +68,7 @@ class MessageTest : public ::testing::Test {
     g_notes.clear();
     g_echoed.clear();
     g_inSend = false;
+    ::alarm(30);  // a send that never returns ends the test instead of hanging the suite
     ASSERT_FALSE(qg::msg::MessageDirectory().empty());
     self_ = CreateWindowExW(0, u"QgMessageTestWindow", U16(Unique("self")).c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
                             nullptr, nullptr, nullptr);
@@ -75,6 +76,7 @@ class MessageTest : public ::testing::Test {
   }
   void TearDown() override {
     if (IsWindow(self_)) DestroyWindow(self_);
+    ::alarm(0);
   }
 
   void StartHelper(HelperProcess& helper, const std::string& caption, int runAsUid = -1) {

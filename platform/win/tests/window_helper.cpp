@@ -7,6 +7,7 @@
 // kMsgQuit. Its messages are listed in window_test_support.h.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/win/message_port.h"
@@ -58,6 +59,11 @@ LRESULT CALLBACK_HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         COPYDATASTRUCT back{kDataEchoed, cds->cbData, cds->lpData};
         return SendMessageW(reinterpret_cast<HWND>(wParam), WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd),
                             reinterpret_cast<LPARAM>(&back));
+      }
+      if (cds->dwData == kDataLength) {
+        std::uint32_t size = 0;
+        if (cds->cbData >= 4) std::memcpy(&size, cds->lpData, 4);
+        return static_cast<LRESULT>(cds->cbData) + size;
       }
       return static_cast<LRESULT>(Checksum(cds->lpData, cds->cbData, cds->dwData));
     }
