@@ -29,6 +29,10 @@ struct Note {
   bool operator==(const Note&) const = default;
 };
 
+void PrintTo(const Note& n, std::ostream* os) {
+  *os << "{" << n.wParam << ", " << n.lParam << (n.duringSend ? ", during the send}" : ", after the send}");
+}
+
 std::vector<Note> g_notes;
 bool g_inSend = false;
 std::vector<unsigned char> g_echoed;
@@ -39,6 +43,11 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kMsgNote) {
     g_notes.push_back({wParam, lParam, g_inSend});
     return static_cast<LRESULT>(wParam * 100);
+  }
+  if (msg == kMsgNoteAndCall) {
+    const LRESULT r = SendMessageW(reinterpret_cast<HWND>(lParam), kMsgAdd, 1, 1);
+    g_notes.push_back({wParam, r, g_inSend});
+    return r;
   }
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
@@ -258,6 +267,21 @@ TEST_F(MessageTest, MessagesSentBackDuringASendAreHandledInOrderBeforeItReturns)
   EXPECT_EQ(SendMarked(helper.hwnd(), kMsgCallBack, reinterpret_cast<WPARAM>(self_), 1), 1100);
   EXPECT_EQ(g_notes, (std::vector<Note>{{1, 10, true}}));
   EXPECT_EQ(SendMessageW(helper.hwnd(), kMsgAdd, 2, 1), 7);
+}
+
+// Two sends wait on one connection and the outer one's answer arrives first: the test sends
+// kMsgRelay to B; B has C send to the test; inside that, the test sends to B again, which answers
+// the first send (after its pause) before the second.
+TEST_F(MessageTest, AnAnswerThatOvertakesANestedSendReachesItsOwnSender) {
+  HelperProcess c;
+  StartHelper(c, Unique("c"));
+  HelperProcess b;
+  std::string error;
+  ASSERT_TRUE(b.Start({Unique("b"), Unique("c"), -1}, &error)) << error;
+  EXPECT_EQ(SendMarked(b.hwnd(), kMsgRelay, reinterpret_cast<WPARAM>(self_), 0), 5);
+  for (int i = 0; i < 500 && g_notes.empty(); ++i) PumpMessages(10);  // in case C was late
+  EXPECT_EQ(g_notes, (std::vector<Note>{{7, 4, true}}));
+  EXPECT_EQ(SendMessageW(b.hwnd(), kMsgAdd, 2, 2), 8);
 }
 
 TEST_F(MessageTest, TheOtherProcessFindsOurWindowAndSendsToIt) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/win/message_port.h"
 #include "platform/win/tests/window_test_support.h"
 #include "platform/win/window.h"
@@ -47,6 +49,15 @@ LRESULT CALLBACK_HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendMessageW(peer, kMsgNote, 42, 0);
       return 1;
     }
+    case kMsgRelay: {
+      HWND peer = FindWindowW(nullptr, g_peerCaption.c_str());
+      if (!peer || !PostMessageW(peer, kMsgPokeBack, wParam, reinterpret_cast<LPARAM>(hwnd))) return 0;
+      ::usleep(200 * 1000);
+      return 5;
+    }
+    case kMsgPokeBack:
+      SendMessageW(reinterpret_cast<HWND>(wParam), kMsgNoteAndCall, 7, lParam);
+      return 0;
     case kMsgDestroySelf:
       DestroyWindow(hwnd);
       return 1;

@@ -33,7 +33,12 @@ inline constexpr UINT kMsgFindPeer = WM_USER + 6;   // finds the window captione
                                                     // returns 1 when found
 inline constexpr UINT kMsgDestroySelf = WM_USER + 7;  // destroys the helper's window (the process stays)
 inline constexpr UINT kMsgQuit = WM_USER + 8;         // ends the helper's message loop
+inline constexpr UINT kMsgRelay = WM_USER + 9;        // posts kMsgPokeBack(wParam, own hwnd) to the window
+                                                      // captioned argv[2], waits 200 ms without serving
+                                                      // anything, returns 5
+inline constexpr UINT kMsgPokeBack = WM_USER + 10;    // (posted) sends kMsgNoteAndCall(7, lParam) to (HWND)wParam
 inline constexpr UINT kMsgNote = WM_USER + 20;        // what the helper sends back to the test's window
+inline constexpr UINT kMsgNoteAndCall = WM_USER + 21;  // the test's window sends kMsgAdd(1, 1) to (HWND)lParam
 
 // dwData values of WM_COPYDATA.
 inline constexpr ULONG_PTR kDataChecksum = 0x51;  // answer with Checksum()
