@@ -1,11 +1,14 @@
 // Window messages between two real processes: this test and window_helper.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -332,6 +335,76 @@ TEST_F(MessageTest, ASendToADestroyedWindowOfALiveProcessReturnsZero) {
   EXPECT_EQ(SendMessageW(helper.hwnd(), kMsgAdd, 1, 1), 0);
   EXPECT_FALSE(IsWindow(helper.hwnd()));
   EXPECT_EQ(FindWindowW(nullptr, U16(Unique("helper")).c_str()), nullptr);
+}
+
+// A window list written by hand for a process id that cannot exist (above pid_max), laid out as
+// the message port writes them: magic, version, count, then per window its handle, thread,
+// style, class and caption lengths in UTF-16 units, class, caption.
+std::string GhostRegistration(std::uint64_t hwnd, const std::u16string& caption) {
+  std::string out;
+  auto u32 = [&](std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  const std::u16string cls = u"GhostClass";
+  u32(0x5257'4751);
+  u32(1);
+  u32(1);
+  out.append(reinterpret_cast<const char*>(&hwnd), 8);
+  u32(1234);
+  u32(WS_POPUP);
+  u32(static_cast<std::uint32_t>(cls.size()));
+  u32(static_cast<std::uint32_t>(caption.size()));
+  out.append(reinterpret_cast<const char*>(cls.data()), cls.size() * 2);
+  out.append(reinterpret_cast<const char*>(caption.data()), caption.size() * 2);
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+TEST_F(MessageTest, WindowListsAreBelievedOnlyWhenWholeAndWhileTheirProcessLives) {
+  std::ifstream maxFile("/proc/sys/kernel/pid_max");
+  std::uint64_t pidMax = 0;
+  maxFile >> pidMax;
+  ASSERT_GT(pidMax, 0u);
+  const auto pid = static_cast<std::uint32_t>(pidMax + 1 + static_cast<std::uint64_t>(::getpid()) % 100000);
+  const std::string dir = qg::msg::MessageDirectory();
+  const std::string base = dir + "/" + std::to_string(pid);
+  const std::u16string caption = U16(Unique("ghost"));
+  const auto ghost = reinterpret_cast<HWND>(static_cast<std::uintptr_t>((std::uint64_t{pid} << 32) | 0x10001));
+  const std::string whole = GhostRegistration(reinterpret_cast<std::uintptr_t>(ghost), caption);
+
+  // While someone holds the process's lock, the list is believed.
+  const int lock = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  WriteFile(base + ".win", whole);
+  EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), ghost);
+  EXPECT_EQ(FindWindowW(u"ghostclass", caption.c_str()), ghost);
+  EXPECT_TRUE(IsWindow(ghost));
+  WCHAR text[256];
+  EXPECT_EQ(GetWindowTextW(ghost, text, 256), static_cast<int>(caption.size()));
+
+  // Every truncation of it, and a count larger than what follows, is ignored.
+  for (std::size_t n = 0; n < whole.size(); ++n) {
+    WriteFile(base + ".win", whole.substr(0, n));
+    EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), nullptr) << n << " bytes";
+  }
+  std::string tooMany = whole;
+  tooMany[8] = 2;
+  WriteFile(base + ".win", tooMany);
+  EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), nullptr);
+  // So is a list naming a window of another process.
+  WriteFile(base + ".win", GhostRegistration(reinterpret_cast<std::uintptr_t>(self_), caption));
+  EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), nullptr);
+
+  // Once the lock is free its process is taken for gone, and its files are removed.
+  WriteFile(base + ".win", whole);
+  ::close(lock);
+  EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), nullptr);
+  EXPECT_FALSE(IsWindow(ghost));
+  struct stat st{};
+  EXPECT_NE(::stat((base + ".win").c_str(), &st), 0);
+  EXPECT_NE(::stat((base + ".lock").c_str(), &st), 0);
 }
 
 TEST_F(MessageTest, MalformedFramesAreDroppedAndTheReceiverKeepsServing) {
