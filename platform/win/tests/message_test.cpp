@@ -473,7 +473,8 @@ TEST_F(MessageTest, APeerRunningAsAnotherUserIsRefused) {
   {
     RawConnection raw(foreign.socketPath());
     ASSERT_TRUE(raw.connected()) << std::strerror(raw.error());
-    ASSERT_TRUE(raw.WriteHeader(SendFrame(foreign.hwnd(), kMsgAdd, 1, 1)));
+    // The helper may have closed the connection before this write: then it fails with EPIPE.
+    raw.WriteHeader(SendFrame(foreign.hwnd(), kMsgAdd, 1, 1));
     FrameHeader reply;
     EXPECT_FALSE(raw.ReadReply(&reply));
   }
