@@ -44,7 +44,13 @@ struct Mapping {
 
 std::mutex g_mutex;
 std::unordered_map<ULONG_PTR, Mapping> g_mappings;
-std::map<ULONG_PTR, size_t> g_views;  // base address -> length
+struct View {
+  size_t length;
+  std::string shmName;  // of its mapping, empty for an unnamed one
+  dev_t dev;
+  ino_t ino;
+};
+std::map<ULONG_PTR, View> g_views;  // by base address
 ULONG_PTR g_nextHandle = 0x51000000;
 
 DWORD ErrnoToWin32(int err) {
@@ -127,6 +133,18 @@ int LockShared(int fd) {
 // Whether no process holds the object open by name (its holders all died), taken without
 // waiting. Only for objects that have their size: a size of 0 is a creation in progress.
 bool Abandoned(int fd, const struct stat& st) { return st.st_size > 0 && flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+// Removes the name when no handle and no view is left in any process (a view keeps its
+// descriptor's lock, as a view keeps a mapping alive on Windows).
+void RemoveIfUnused(const std::string& shmName, dev_t dev, ino_t ino) {
+  int fd = shm_open(shmName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  struct stat st {};
+  st.st_dev = dev;
+  st.st_ino = ino;
+  if (SameObject(fd, st) && flock(fd, LOCK_EX | LOCK_NB) == 0) shm_unlink(shmName.c_str());
+  close(fd);
+}
 
 HANDLE AddMapping(Mapping m) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -285,7 +303,7 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
   int prot = PROT_READ | ((write || copy) ? PROT_WRITE : 0);
   void* p = mmap(nullptr, length, prot, copy ? MAP_PRIVATE : MAP_SHARED, m.fd, static_cast<off_t>(offset));
   if (p == MAP_FAILED) return Fail(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_NOT_ENOUGH_MEMORY);
-  g_views[reinterpret_cast<ULONG_PTR>(p)] = length;
+  g_views[reinterpret_cast<ULONG_PTR>(p)] = View{static_cast<size_t>(length), m.shmName, m.dev, m.ino};
   return p;
 }
 
@@ -296,8 +314,10 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
     SetLastError(ERROR_INVALID_ADDRESS);
     return FALSE;
   }
-  munmap(const_cast<void*>(lpBaseAddress), it->second);
+  munmap(const_cast<void*>(lpBaseAddress), it->second.length);
+  View view = std::move(it->second);
   g_views.erase(it);
+  if (!view.shmName.empty()) RemoveIfUnused(view.shmName, view.dev, view.ino);
   return TRUE;
 }
 
@@ -314,16 +334,6 @@ BOOL CloseHandle(HANDLE hObject) {
     g_mappings.erase(it);
   }
   close(m.fd);
-  if (!m.shmName.empty()) {
-    // Remove the name when no handle is left in any process.
-    int fd = shm_open(m.shmName.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-      struct stat st {};
-      st.st_dev = m.dev;
-      st.st_ino = m.ino;
-      if (SameObject(fd, st) && flock(fd, LOCK_EX | LOCK_NB) == 0) shm_unlink(m.shmName.c_str());
-      close(fd);
-    }
-  }
+  if (!m.shmName.empty()) RemoveIfUnused(m.shmName, m.dev, m.ino);
   return TRUE;
 }

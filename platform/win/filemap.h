@@ -5,11 +5,11 @@
 // '-' written as %XX bytes of their UTF-8; a "Local\" or "Global\" prefix is dropped), mode 0600,
 // so the names of different users never meet. Names are case-sensitive, as on Windows.
 //
-// Lifetime follows Windows: the object lives while any process holds a handle to it. Every
-// handle holds a shared lock on the object; the CloseHandle that finds no other holder removes
-// the name. An object whose holders all died without closing is taken as gone and made anew by
-// the next CreateFileMappingW. Views stay valid after their handle is closed until
-// UnmapViewOfFile. The object's size is its file size, so MapViewOfFile with 0 bytes maps it whole.
+// Lifetime follows Windows: the object lives while any process holds a handle or a view of it.
+// Every handle holds a shared lock on the object (and its views keep that lock); the
+// CloseHandle or UnmapViewOfFile that finds no other holder removes the name. An object whose
+// holders all died is taken as gone: OpenFileMappingW does not find it and CreateFileMappingW
+// makes it anew. Views stay valid after their handle is closed until UnmapViewOfFile. The object's size is its file size, so MapViewOfFile with 0 bytes maps it whole.
 #pragma once
 
 #include "platform/com/types.h"

@@ -99,8 +99,15 @@ TEST(FileMapping, ViewsAndAccess) {
   EXPECT_EQ('x', view[65536]);
   EXPECT_TRUE(UnmapViewOfFile(view));
   EXPECT_TRUE(UnmapViewOfFile(tail));
+  // The last view kept the object; with it gone, so is the name.
+  EXPECT_NE(nullptr, (ro = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str())));
+  EXPECT_TRUE(CloseHandle(ro));
   EXPECT_TRUE(UnmapViewOfFile(whole));
   EXPECT_FALSE(UnmapViewOfFile(whole));
+  EXPECT_EQ(nullptr, OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
+  int fd = shm_open(ShmPath(name).c_str(), O_RDONLY, 0);
+  EXPECT_LT(fd, 0);
+  if (fd >= 0) close(fd);
 }
 
 TEST(FileMapping, LivesWhileAnyHandleIsOpen) {
