@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev
   libdxflib-dev libcli11-dev
   fonts-liberation fonts-crosextra-carlito fonts-noto-cjk
-  python3-ezdxf zip unzip
+  python3-ezdxf zip unzip locales
 )
 
 missing=()

@@ -2,6 +2,8 @@
 // them, with VariantChangeType following Automation's conversion rules in the C locale.
 #pragma once
 
+#include <string_view>
+
 #include "platform/com/unknown.h"
 
 using VARTYPE = USHORT;
@@ -53,6 +55,11 @@ struct SAFEARRAY {
   SAFEARRAYBOUND rgsabound[1];
 };
 
+inline constexpr USHORT FADF_AUTO = 0x0001;
+inline constexpr USHORT FADF_STATIC = 0x0002;
+inline constexpr USHORT FADF_EMBEDDED = 0x0004;
+inline constexpr USHORT FADF_FIXEDSIZE = 0x0010;
+inline constexpr USHORT FADF_HAVEVARTYPE = 0x0080;
 inline constexpr USHORT FADF_BSTR = 0x0100;
 inline constexpr USHORT FADF_UNKNOWN = 0x0200;
 inline constexpr USHORT FADF_DISPATCH = 0x0400;
@@ -103,13 +110,22 @@ UINT SysStringLen(BSTR s);
 UINT SysStringByteLen(BSTR s);
 // Replaces *pbstr with a copy of s; returns FALSE when out of memory.
 BOOL SysReAllocString(BSTR* pbstr, LPCOLESTR s);
+// Replaces *pbstr with a copy of len units of s (s may point into *pbstr); FALSE when out of memory.
+BOOL SysReAllocStringLen(BSTR* pbstr, LPCOLESTR s, UINT len);
+// A new BSTR holding exactly the units of s, embedded NULs included (never null unless out of memory).
+BSTR SysAllocStringFromView(std::u16string_view s);
+// The units of s (empty for a null BSTR), embedded NULs included.
+std::u16string_view BstrView(BSTR s) noexcept;
 
 // ---- VARIANT --------------------------------------------------------------------------------
 void VariantInit(VARIANT* v);
 // Frees what v owns (BSTR, interface reference, array) and leaves it VT_EMPTY.
 HRESULT VariantClear(VARIANT* v);
-// Deep copy: BSTRs and arrays duplicated, interfaces AddRef'ed. dest is cleared first.
+// Deep copy: BSTRs and arrays duplicated, interfaces AddRef'ed. dest is cleared first. A VT_BYREF
+// source is copied as the reference it is.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+// As VariantCopy, but a VT_BYREF source is copied as the value it refers to.
+HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 
 inline constexpr USHORT VARIANT_NOVALUEPROP = 0x01;
 inline constexpr USHORT VARIANT_ALPHABOOL = 0x02;  // VT_BOOL to text as "True"/"False"
@@ -127,6 +143,16 @@ inline constexpr USHORT VARIANT_LOCALBOOL = 0x10;
 // - VT_ERROR converts only to VT_ERROR; every other target is DISP_E_TYPEMISMATCH.
 // - VT_DISPATCH/VT_UNKNOWN convert to each other through QueryInterface; to any other type
 //   through the object's default property (DISPID_VALUE).
+// - VT_BOOL to text is "-1"/"0"; with VARIANT_ALPHABOOL (or VARIANT_LOCALBOOL) "True"/"False".
+// - VT_BOOL to an unsigned type goes through VT_I2, so true (-1) overflows.
+// - VT_CY and VT_DECIMAL convert exactly to integers (half to even), text and each other; from a
+//   double they take its 15 significant digits.
+// - VT_DATE to text is the US short form: "12/31/2023", "12/31/2023 3:04:05 PM", and the time
+//   alone ("3:04:05 PM", "12:00:00 AM") for day 0. Text to VT_DATE takes M/D/Y, Y-M-D (also with
+//   a 'T' before the time), month names ("Dec 31, 2023", "31-Dec-2023") and h:mm[:ss] [AM|PM].
+// - A VT_BYREF source is converted as the value it refers to.
+// The LCID is accepted and ignored: every conversion behaves as the invariant (US) locale does.
+// On failure dest is left untouched.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
 

@@ -1,0 +1,179 @@
+#include "host/model/worksheet.h"
+
+#include <gtest/gtest.h>
+
+namespace qg::model {
+namespace {
+
+class WorksheetTest : public ::testing::Test {
+ protected:
+  StringPool pool;
+  Worksheet ws{pool, u"Data"};
+};
+
+TEST_F(WorksheetTest, StoresValuesOfEveryType) {
+  ws.SetNumber(2, 3, 12.5);
+  ws.SetString(2, 1, u"text");
+  ws.SetBoolean(5, 5, true);
+  ws.SetError(7, 1, CellError::Div0);
+  Cell n = ws.GetCell(2, 3);
+  EXPECT_EQ(n.type, CellType::Number);
+  EXPECT_DOUBLE_EQ(n.number, 12.5);
+  EXPECT_EQ(ws.StringOf(ws.GetCell(2, 1)), u"text");
+  EXPECT_TRUE(ws.GetCell(5, 5).boolean);
+  EXPECT_EQ(ws.GetCell(7, 1).error, CellError::Div0);
+  EXPECT_EQ(ExcelErrorCode(CellError::Div0), 2007);
+  EXPECT_EQ(ws.GetCell(2, 2).type, CellType::Empty);
+  EXPECT_FALSE(ws.GetCell(2, 2).stored);
+  EXPECT_EQ(ws.CellCount(), 4u);
+  // Overwriting changes the type and keeps the count.
+  ws.SetString(2, 3, u"now text");
+  EXPECT_EQ(ws.GetCell(2, 3).type, CellType::String);
+  EXPECT_EQ(ws.CellCount(), 4u);
+  EXPECT_FALSE(ws.SetNumber(0, 1, 1));
+  EXPECT_FALSE(ws.SetNumber(1, kMaxColumns + 1, 1));
+}
+
+TEST_F(WorksheetTest, CellsInsertedOutOfOrderStaySorted) {
+  ws.SetNumber(5, 5, 1);
+  ws.SetNumber(1, 9, 2);
+  ws.SetNumber(5, 2, 3);
+  ws.SetNumber(3, 1, 4);
+  std::vector<std::pair<int, int>> seen;
+  ws.ForEachCell([&](int32_t r, int32_t c, const Cell&) { seen.emplace_back(r, c); });
+  std::vector<std::pair<int, int>> expected = {{1, 9}, {3, 1}, {5, 2}, {5, 5}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(ws.UsedRange(), (RangeRef{1, 1, 5, 9}));
+  EXPECT_EQ(ws.LastValueCell(true), (CellRef{5, 5}));
+  EXPECT_EQ(ws.LastValueCell(false), (CellRef{1, 9}));
+}
+
+TEST_F(WorksheetTest, StyleOnlyCellsCountForUsedRangeNotForValues) {
+  EXPECT_EQ(ws.UsedRange(), RangeRef::Cell(1, 1));
+  EXPECT_FALSE(ws.LastValueCell(true));
+  ws.SetStyle(10, 4, 3);
+  ws.SetNumber(2, 2, 1);
+  EXPECT_EQ(ws.UsedRange(), (RangeRef{2, 2, 10, 4}));
+  EXPECT_EQ(ws.LastValueCell(true), (CellRef{2, 2}));
+  EXPECT_EQ(ws.GetCell(10, 4).style, 3u);
+  ws.SetNumber(10, 4, 5);
+  EXPECT_EQ(ws.GetCell(10, 4).style, 3u) << "value setters keep the style";
+}
+
+TEST_F(WorksheetTest, MissingCellsTakeRowThenColumnStyle) {
+  ColumnRange c;
+  c.first = 2;
+  c.last = 4;
+  c.style = 7;
+  ws.SetColumnRange(c);
+  RowInfo r;
+  r.style = 9;
+  ws.SetRowInfo(3, r);
+  EXPECT_EQ(ws.GetCell(1, 3).style, 7u);
+  EXPECT_EQ(ws.GetCell(3, 3).style, 9u);
+  EXPECT_EQ(ws.GetCell(1, 5).style, 0u);
+}
+
+TEST_F(WorksheetTest, FormulasKeepTheirEqualsSign) {
+  ws.SetNumber(1, 3, 6);
+  ws.SetFormula(1, 3, u"SUM(A1:B1)");
+  EXPECT_TRUE(ws.GetCell(1, 3).hasFormula);
+  EXPECT_EQ(ws.Formula(1, 3), u"=SUM(A1:B1)");
+  EXPECT_DOUBLE_EQ(ws.GetCell(1, 3).number, 6);
+  ws.SetFormula(1, 3, u"");
+  EXPECT_FALSE(ws.GetCell(1, 3).hasFormula);
+  EXPECT_EQ(ws.Formula(1, 3), u"");
+  RangeRef area;
+  ws.SetArrayFormula({2, 1, 3, 1}, u"=A1:A2*2");
+  EXPECT_TRUE(ws.IsArrayFormula(2, 1, &area));
+  EXPECT_EQ(area, (RangeRef{2, 1, 3, 1}));
+}
+
+TEST_F(WorksheetTest, RowGeometryCountsHiddenRowsAsZero) {
+  ws.defaultRowHeight = 15;
+  ws.SetRowHeight(2, 30);
+  ws.SetRowHidden(3, true);
+  EXPECT_DOUBLE_EQ(ws.RowHeight(2), 30);
+  EXPECT_DOUBLE_EQ(ws.RowHeight(3), 15) << "the size is kept while hidden";
+  EXPECT_TRUE(ws.IsRowHidden(3));
+  EXPECT_DOUBLE_EQ(ws.RowTop(1), 0);
+  EXPECT_DOUBLE_EQ(ws.RowTop(2), 15);
+  EXPECT_DOUBLE_EQ(ws.RowTop(3), 45);
+  EXPECT_DOUBLE_EQ(ws.RowTop(4), 45);
+  EXPECT_DOUBLE_EQ(ws.RowTop(5), 60);
+  EXPECT_DOUBLE_EQ(ws.RowsHeight(2, 4), 45);
+  EXPECT_DOUBLE_EQ(ws.RowTop(1001), 1000 * 15 + 15 - 15);
+  // The index follows later changes, including the default height.
+  ws.SetRowHidden(3, false);
+  EXPECT_DOUBLE_EQ(ws.RowTop(4), 60);
+  ws.defaultRowHeight = 20;
+  EXPECT_DOUBLE_EQ(ws.RowTop(4), 20 + 30 + 20);
+  ws.rowsHiddenByDefault = true;
+  EXPECT_DOUBLE_EQ(ws.RowTop(10), 30 + 20) << "only rows 2 and 3 have entries and show";
+}
+
+TEST_F(WorksheetTest, ColumnGeometryAndRangeSplitting) {
+  ws.defaultColumnWidth = 48;
+  ws.SetColumnWidth(2, 5, 60);
+  ws.SetColumnHidden(3, 3, true);
+  ws.SetColumnWidth(4, 4, 10);
+  ASSERT_EQ(ws.ColumnRanges().size(), 4u);
+  EXPECT_DOUBLE_EQ(ws.ColumnWidth(1), 48);
+  EXPECT_DOUBLE_EQ(ws.ColumnWidth(3), 60);
+  EXPECT_TRUE(ws.IsColumnHidden(3));
+  EXPECT_FALSE(ws.IsColumnHidden(4));
+  EXPECT_DOUBLE_EQ(ws.ColumnWidth(4), 10);
+  EXPECT_DOUBLE_EQ(ws.ColumnLeft(2), 48);
+  EXPECT_DOUBLE_EQ(ws.ColumnLeft(4), 108);
+  EXPECT_DOUBLE_EQ(ws.ColumnLeft(6), 48 + 60 + 0 + 10 + 60);
+  EXPECT_DOUBLE_EQ(ws.RangeWidth({1, 2, 1, 4}), 70);
+  EXPECT_DOUBLE_EQ(ws.ColumnLeft(100), 99 * 48 + 12 + -48 + -38 + 12);
+}
+
+TEST_F(WorksheetTest, MergedAreas) {
+  EXPECT_TRUE(ws.AddMergedArea({2, 2, 3, 3}));
+  EXPECT_FALSE(ws.AddMergedArea({3, 3, 4, 4})) << "overlap";
+  EXPECT_FALSE(ws.AddMergedArea(RangeRef::Cell(9, 9))) << "single cell";
+  EXPECT_TRUE(ws.AddMergedArea({1, 5, 1, 8}));
+  EXPECT_EQ(ws.MergeAreaAt(3, 2), (RangeRef{2, 2, 3, 3}));
+  EXPECT_EQ(ws.MergeAreaAt(1, 8), (RangeRef{1, 5, 1, 8}));
+  EXPECT_FALSE(ws.MergeAreaAt(1, 1));
+  EXPECT_FALSE(ws.MergeAreaAt(4, 2));
+  // Whole-column merges exceed the row index and fall back to a scan.
+  EXPECT_TRUE(ws.AddMergedArea({1, 20, kMaxRows, 25}));
+  EXPECT_TRUE(ws.AddMergedArea({1, 30, kMaxRows, 31}));
+  EXPECT_TRUE(ws.AddMergedArea({1, 40, kMaxRows, 41}));
+  EXPECT_TRUE(ws.AddMergedArea({1, 50, kMaxRows, 51}));
+  EXPECT_TRUE(ws.AddMergedArea({1, 60, kMaxRows, 61}));
+  EXPECT_EQ(ws.MergeAreaAt(500000, 21), (RangeRef{1, 20, kMaxRows, 25}));
+  EXPECT_EQ(ws.MergeAreaAt(3, 3), (RangeRef{2, 2, 3, 3}));
+}
+
+TEST_F(WorksheetTest, RulesAtOrdersByPriority) {
+  ConditionalRule a, b, c;
+  a.priority = 3;
+  a.appliesTo = {{1, 1, 5, 1}};
+  b.priority = 1;
+  b.appliesTo = {{1, 1, 1, 1}, {4, 1, 4, 1}};
+  c.priority = 2;
+  c.appliesTo = {{9, 9, 9, 9}};
+  ws.conditionalRules = {a, b, c};
+  auto rules = ws.RulesAt(4, 1);
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0]->priority, 1);
+  EXPECT_EQ(rules[1]->priority, 3);
+  EXPECT_TRUE(ws.RulesAt(2, 2).empty());
+  EXPECT_EQ(b.AppliesToAddress(), "$A$1,$A$4");
+}
+
+TEST_F(WorksheetTest, RemoveCell) {
+  ws.SetNumber(1, 1, 1);
+  ws.SetFormula(1, 1, u"=1");
+  ws.RemoveCell(1, 1);
+  EXPECT_FALSE(ws.GetCell(1, 1).stored);
+  EXPECT_EQ(ws.CellCount(), 0u);
+  EXPECT_EQ(ws.Formula(1, 1), u"");
+}
+
+}  // namespace
+}  // namespace qg::model

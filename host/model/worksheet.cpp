@@ -1,0 +1,540 @@
+#include "host/model/worksheet.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace qg::model {
+
+namespace {
+
+constexpr uint32_t kStyleMask = 0x00FFFFFF;
+constexpr int kTypeShift = 24;
+constexpr uint32_t kTypeMask = 0x7u << kTypeShift;
+constexpr uint32_t kFormulaBit = 1u << 27;
+
+inline uint64_t Key(int32_t row, int32_t col) { return (uint64_t(uint32_t(row)) << 32) | uint32_t(col); }
+inline bool InRange(int32_t row, int32_t col) {
+  return row >= 1 && row <= kMaxRows && col >= 1 && col <= kMaxColumns;
+}
+
+}  // namespace
+
+std::u16string_view ErrorText(CellError e) {
+  switch (e) {
+    case CellError::Null: return u"#NULL!";
+    case CellError::Div0: return u"#DIV/0!";
+    case CellError::Value: return u"#VALUE!";
+    case CellError::Ref: return u"#REF!";
+    case CellError::Name: return u"#NAME?";
+    case CellError::Num: return u"#NUM!";
+    case CellError::NA: return u"#N/A";
+    case CellError::GettingData: return u"#GETTING_DATA";
+  }
+  return u"#VALUE!";
+}
+
+std::optional<CellError> ParseErrorText(std::u16string_view text) {
+  static constexpr CellError all[] = {CellError::Null, CellError::Div0, CellError::Value,
+                                      CellError::Ref,  CellError::Name, CellError::Num,
+                                      CellError::NA,   CellError::GettingData};
+  for (CellError e : all)
+    if (ErrorText(e) == text) return e;
+  return std::nullopt;
+}
+
+Worksheet::Worksheet(StringPool& strings, std::u16string sheetName)
+    : name(std::move(sheetName)), strings_(strings) {}
+
+// --- cells -------------------------------------------------------------------------------------
+
+Worksheet::Row* Worksheet::FindRow(int32_t row) {
+  return const_cast<Row*>(static_cast<const Worksheet*>(this)->FindRow(row));
+}
+
+const Worksheet::Row* Worksheet::FindRow(int32_t row) const {
+  if (rows_.empty()) return nullptr;
+  if (rows_.back().row == row) return &rows_.back();
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                             [](const Row& r, int32_t v) { return r.row < v; });
+  return it != rows_.end() && it->row == row ? &*it : nullptr;
+}
+
+Worksheet::Row& Worksheet::EnsureRow(int32_t row) {
+  if (rows_.empty() || rows_.back().row < row) {
+    rows_.emplace_back();
+    rows_.back().row = row;
+    return rows_.back();
+  }
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                             [](const Row& r, int32_t v) { return r.row < v; });
+  if (it != rows_.end() && it->row == row) return *it;
+  it = rows_.insert(it, Row{});
+  it->row = row;
+  return *it;
+}
+
+const Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) const {
+  const Row* r = FindRow(row);
+  if (!r || r->cells.empty()) return nullptr;
+  const auto& cells = r->cells;
+  if (cells.back().col == col) return &cells.back();
+  auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                             [](const Slot& s, int32_t v) { return s.col < v; });
+  return it != cells.end() && it->col == col ? &*it : nullptr;
+}
+
+Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) {
+  return const_cast<Slot*>(static_cast<const Worksheet*>(this)->FindSlot(row, col));
+}
+
+Worksheet::Slot& Worksheet::EnsureSlot(int32_t row, int32_t col) {
+  Row& r = EnsureRow(row);
+  auto& cells = r.cells;
+  if (cells.empty() || cells.back().col < col) {
+    Slot s;
+    s.col = col;
+    s.packed = DefaultStyle(&r, col) & kStyleMask;
+    cells.push_back(s);
+    ++cellCount_;
+    return cells.back();
+  }
+  auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                             [](const Slot& s, int32_t v) { return s.col < v; });
+  if (it != cells.end() && it->col == col) return *it;
+  Slot s;
+  s.col = col;
+  s.packed = DefaultStyle(&r, col) & kStyleMask;
+  ++cellCount_;
+  return *cells.insert(it, s);
+}
+
+uint32_t Worksheet::DefaultStyle(const Row* row, int32_t col) const {
+  if (row && row->hasInfo && row->info.style >= 0) return uint32_t(row->info.style);
+  if (const ColumnRange* c = FindColumn(col); c && c->style >= 0) return uint32_t(c->style);
+  return 0;
+}
+
+Cell Worksheet::MakeCell(const Slot& s) const {
+  Cell c;
+  c.stored = true;
+  c.style = s.packed & kStyleMask;
+  c.type = CellType((s.packed & kTypeMask) >> kTypeShift);
+  c.hasFormula = (s.packed & kFormulaBit) != 0;
+  switch (c.type) {
+    case CellType::Number: c.number = std::bit_cast<double>(s.payload); break;
+    case CellType::String: c.string = StringPool::Id(s.payload); break;
+    case CellType::Boolean: c.boolean = s.payload != 0; break;
+    case CellType::Error: c.error = CellError(s.payload); break;
+    case CellType::Empty: break;
+  }
+  return c;
+}
+
+Cell Worksheet::GetCell(int32_t row, int32_t col) const {
+  if (!InRange(row, col)) return {};
+  if (const Slot* s = FindSlot(row, col)) return MakeCell(*s);
+  Cell c;
+  c.style = DefaultStyle(FindRow(row), col);
+  return c;
+}
+
+std::u16string_view Worksheet::Formula(int32_t row, int32_t col) const {
+  const Slot* s = FindSlot(row, col);
+  if (!s || !(s->packed & kFormulaBit)) return {};
+  auto it = formulas_.find(Key(row, col));
+  return it == formulas_.end() ? std::u16string_view() : strings_.Get(it->second);
+}
+
+bool Worksheet::IsArrayFormula(int32_t row, int32_t col, RangeRef* area) const {
+  auto it = arrays_.find(Key(row, col));
+  if (it == arrays_.end()) return false;
+  if (area) *area = it->second;
+  return true;
+}
+
+bool Worksheet::SetValueBits(int32_t row, int32_t col, CellType type, uint64_t payload) {
+  if (!InRange(row, col)) return false;
+  Slot& s = EnsureSlot(row, col);
+  s.payload = payload;
+  s.packed = (s.packed & ~kTypeMask) | (uint32_t(type) << kTypeShift);
+  return true;
+}
+
+bool Worksheet::SetNumber(int32_t row, int32_t col, double value) {
+  return SetValueBits(row, col, CellType::Number, std::bit_cast<uint64_t>(value));
+}
+bool Worksheet::SetString(int32_t row, int32_t col, std::u16string_view text) {
+  if (!InRange(row, col)) return false;
+  return SetValueBits(row, col, CellType::String, strings_.Add(text));
+}
+bool Worksheet::SetStringId(int32_t row, int32_t col, StringPool::Id id) {
+  return SetValueBits(row, col, CellType::String, id);
+}
+bool Worksheet::SetBoolean(int32_t row, int32_t col, bool value) {
+  return SetValueBits(row, col, CellType::Boolean, value ? 1 : 0);
+}
+bool Worksheet::SetError(int32_t row, int32_t col, CellError error) {
+  return SetValueBits(row, col, CellType::Error, uint64_t(error));
+}
+bool Worksheet::SetEmpty(int32_t row, int32_t col) {
+  return SetValueBits(row, col, CellType::Empty, 0);
+}
+bool Worksheet::SetStyle(int32_t row, int32_t col, uint32_t styleIndex) {
+  if (!InRange(row, col) || styleIndex > kStyleMask) return false;
+  Slot& s = EnsureSlot(row, col);
+  s.packed = (s.packed & ~kStyleMask) | styleIndex;
+  return true;
+}
+
+bool Worksheet::SetFormula(int32_t row, int32_t col, std::u16string_view formula) {
+  if (!InRange(row, col)) return false;
+  if (formula.empty()) {
+    if (Slot* s = FindSlot(row, col)) s->packed &= ~kFormulaBit;
+    formulas_.erase(Key(row, col));
+    arrays_.erase(Key(row, col));
+    return true;
+  }
+  Slot& s = EnsureSlot(row, col);
+  s.packed |= kFormulaBit;
+  StringPool::Id id;
+  if (formula.front() == u'=') {
+    id = strings_.Add(formula);
+  } else {
+    std::u16string t;
+    t.reserve(formula.size() + 1);
+    t += u'=';
+    t += formula;
+    id = strings_.Add(t);
+  }
+  formulas_[Key(row, col)] = id;
+  return true;
+}
+
+bool Worksheet::SetArrayFormula(const RangeRef& area, std::u16string_view formula) {
+  if (!area.valid() || !SetFormula(area.top, area.left, formula)) return false;
+  arrays_[Key(area.top, area.left)] = area;
+  return true;
+}
+
+void Worksheet::RemoveCell(int32_t row, int32_t col) {
+  Row* r = FindRow(row);
+  if (!r) return;
+  auto it = std::lower_bound(r->cells.begin(), r->cells.end(), col,
+                             [](const Slot& s, int32_t v) { return s.col < v; });
+  if (it == r->cells.end() || it->col != col) return;
+  r->cells.erase(it);
+  --cellCount_;
+  formulas_.erase(Key(row, col));
+  arrays_.erase(Key(row, col));
+}
+
+void Worksheet::ForEachCell(const std::function<void(int32_t, int32_t, const Cell&)>& fn) const {
+  for (const Row& r : rows_)
+    for (const Slot& s : r.cells) fn(r.row, s.col, MakeCell(s));
+}
+
+void Worksheet::ForEachCellIn(const RangeRef& range,
+                              const std::function<void(int32_t, int32_t, const Cell&)>& fn) const {
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), range.top,
+                             [](const Row& r, int32_t v) { return r.row < v; });
+  for (; it != rows_.end() && it->row <= range.bottom; ++it) {
+    auto c = std::lower_bound(it->cells.begin(), it->cells.end(), range.left,
+                              [](const Slot& s, int32_t v) { return s.col < v; });
+    for (; c != it->cells.end() && c->col <= range.right; ++c) fn(it->row, c->col, MakeCell(*c));
+  }
+}
+
+RangeRef Worksheet::UsedRange() const {
+  int32_t top = 0, bottom = 0, left = kMaxColumns + 1, right = 0;
+  for (const Row& r : rows_) {
+    if (r.cells.empty()) continue;
+    if (!top) top = r.row;
+    bottom = r.row;
+    left = std::min(left, r.cells.front().col);
+    right = std::max(right, r.cells.back().col);
+  }
+  if (!top) return RangeRef::Cell(1, 1);
+  return {top, left, bottom, right};
+}
+
+std::optional<CellRef> Worksheet::LastValueCell(bool byRows) const {
+  auto hasValue = [](const Slot& s) {
+    return ((s.packed & kTypeMask) >> kTypeShift) != uint32_t(CellType::Empty) ||
+           (s.packed & kFormulaBit);
+  };
+  if (byRows) {
+    for (auto r = rows_.rbegin(); r != rows_.rend(); ++r)
+      for (auto s = r->cells.rbegin(); s != r->cells.rend(); ++s)
+        if (hasValue(*s)) return CellRef{r->row, s->col};
+    return std::nullopt;
+  }
+  std::optional<CellRef> best;
+  for (const Row& r : rows_)
+    for (auto s = r.cells.rbegin(); s != r.cells.rend(); ++s)
+      if (hasValue(*s)) {
+        // The last column wins; within it the last row (rows are visited in order).
+        if (!best || s->col >= best->col) best = CellRef{r.row, s->col};
+        break;
+      }
+  return best;
+}
+
+// --- rows --------------------------------------------------------------------------------------
+
+RowInfo Worksheet::GetRowInfo(int32_t row) const {
+  const Row* r = FindRow(row);
+  if (r && r->hasInfo) return r->info;
+  RowInfo info;
+  info.hidden = rowsHiddenByDefault;
+  return info;
+}
+
+void Worksheet::SetRowInfo(int32_t row, const RowInfo& info) {
+  if (row < 1 || row > kMaxRows) return;
+  Row& r = EnsureRow(row);
+  r.hasInfo = true;
+  r.info = info;
+  rowIndexValid_ = false;
+}
+
+void Worksheet::SetRowHeight(int32_t row, double points, bool custom) {
+  RowInfo info = GetRowInfo(row);
+  info.height = points;
+  info.customHeight = custom;
+  SetRowInfo(row, info);
+}
+
+void Worksheet::SetRowHidden(int32_t row, bool hidden) {
+  RowInfo info = GetRowInfo(row);
+  info.hidden = hidden;
+  SetRowInfo(row, info);
+}
+
+double Worksheet::RowHeight(int32_t row) const {
+  const Row* r = FindRow(row);
+  if (r && r->hasInfo && r->info.hasHeight()) return r->info.height;
+  return defaultRowHeight;
+}
+
+bool Worksheet::IsRowHidden(int32_t row) const {
+  const Row* r = FindRow(row);
+  if (r && r->hasInfo) return r->info.hidden;
+  return rowsHiddenByDefault;
+}
+
+double Worksheet::EffectiveRowHeight(const RowInfo& info) const {
+  if (info.hidden) return 0;
+  return info.hasHeight() ? info.height : defaultRowHeight;
+}
+
+void Worksheet::BuildRowIndex() const {
+  heightRows_.clear();
+  heightDeltaPrefix_.assign(1, 0.0);
+  double defVisible = rowsHiddenByDefault ? 0 : defaultRowHeight;
+  for (const Row& r : rows_) {
+    if (!r.hasInfo) continue;
+    double d = EffectiveRowHeight(r.info) - defVisible;
+    if (d == 0) continue;
+    heightRows_.push_back(r.row);
+    heightDeltaPrefix_.push_back(heightDeltaPrefix_.back() + d);
+  }
+  rowIndexValid_ = true;
+  indexDefaultHeight_ = defaultRowHeight;
+  indexHiddenByDefault_ = rowsHiddenByDefault;
+}
+
+double Worksheet::RowTop(int32_t row) const {
+  if (row <= 1) return 0;
+  row = std::min(row, kMaxRows + 1);
+  // The defaults are public fields, so the index also goes stale when they change.
+  if (!rowIndexValid_ || indexDefaultHeight_ != defaultRowHeight ||
+      indexHiddenByDefault_ != rowsHiddenByDefault)
+    BuildRowIndex();
+  double defVisible = rowsHiddenByDefault ? 0 : defaultRowHeight;
+  size_t n = size_t(std::lower_bound(heightRows_.begin(), heightRows_.end(), row) - heightRows_.begin());
+  return double(row - 1) * defVisible + heightDeltaPrefix_[n];
+}
+
+double Worksheet::RowsHeight(int32_t top, int32_t bottom) const {
+  if (bottom < top) return 0;
+  return RowTop(bottom + 1) - RowTop(top);
+}
+
+std::vector<int32_t> Worksheet::RowsWithInfo() const {
+  std::vector<int32_t> out;
+  for (const Row& r : rows_)
+    if (r.hasInfo) out.push_back(r.row);
+  return out;
+}
+
+// --- columns -----------------------------------------------------------------------------------
+
+void Worksheet::SetColumnRange(const ColumnRange& range) {
+  if (range.first < 1 || range.last > kMaxColumns || range.first > range.last) return;
+  std::vector<ColumnRange> out;
+  out.reserve(columns_.size() + 2);
+  for (const ColumnRange& c : columns_) {
+    if (c.last < range.first || c.first > range.last) {
+      out.push_back(c);
+      continue;
+    }
+    if (c.first < range.first) {
+      ColumnRange left = c;
+      left.last = range.first - 1;
+      out.push_back(left);
+    }
+    if (c.last > range.last) {
+      ColumnRange right = c;
+      right.first = range.last + 1;
+      out.push_back(right);
+    }
+  }
+  out.push_back(range);
+  std::sort(out.begin(), out.end(),
+            [](const ColumnRange& a, const ColumnRange& b) { return a.first < b.first; });
+  columns_ = std::move(out);
+}
+
+void Worksheet::SetColumnWidth(int32_t first, int32_t last, double points) {
+  for (int32_t c = first; c <= last;) {
+    ColumnRange r;
+    if (const ColumnRange* cur = FindColumn(c)) r = *cur;
+    int32_t end = last;
+    if (const ColumnRange* cur = FindColumn(c)) end = std::min(last, cur->last);
+    else {
+      // Up to the next existing run.
+      for (const auto& x : columns_)
+        if (x.first > c) { end = std::min(last, x.first - 1); break; }
+    }
+    r.first = c;
+    r.last = end;
+    r.width = points;
+    r.customWidth = true;
+    SetColumnRange(r);
+    c = end + 1;
+  }
+}
+
+void Worksheet::SetColumnHidden(int32_t first, int32_t last, bool hidden) {
+  for (int32_t c = first; c <= last;) {
+    ColumnRange r;
+    int32_t end = last;
+    if (const ColumnRange* cur = FindColumn(c)) {
+      r = *cur;
+      end = std::min(last, cur->last);
+    } else {
+      for (const auto& x : columns_)
+        if (x.first > c) { end = std::min(last, x.first - 1); break; }
+    }
+    r.first = c;
+    r.last = end;
+    r.hidden = hidden;
+    SetColumnRange(r);
+    c = end + 1;
+  }
+}
+
+const ColumnRange* Worksheet::FindColumn(int32_t col) const {
+  auto it = std::upper_bound(columns_.begin(), columns_.end(), col,
+                             [](int32_t v, const ColumnRange& r) { return v < r.first; });
+  if (it == columns_.begin()) return nullptr;
+  --it;
+  return col <= it->last ? &*it : nullptr;
+}
+
+double Worksheet::ColumnWidth(int32_t col) const {
+  const ColumnRange* c = FindColumn(col);
+  return c && !std::isnan(c->width) ? c->width : defaultColumnWidth;
+}
+
+bool Worksheet::IsColumnHidden(int32_t col) const {
+  const ColumnRange* c = FindColumn(col);
+  return c && c->hidden;
+}
+
+double Worksheet::ColumnLeft(int32_t col) const {
+  if (col <= 1) return 0;
+  col = std::min(col, kMaxColumns + 1);
+  double x = double(col - 1) * defaultColumnWidth;
+  for (const ColumnRange& c : columns_) {
+    if (c.first >= col) break;
+    int32_t last = std::min(c.last, col - 1);
+    double w = c.hidden ? 0 : (std::isnan(c.width) ? defaultColumnWidth : c.width);
+    x += double(last - c.first + 1) * (w - defaultColumnWidth);
+  }
+  return x;
+}
+
+double Worksheet::ColumnsWidth(int32_t left, int32_t right) const {
+  if (right < left) return 0;
+  return ColumnLeft(right + 1) - ColumnLeft(left);
+}
+
+// --- merged areas ------------------------------------------------------------------------------
+
+bool Worksheet::AddMergedArea(const RangeRef& area) {
+  if (!area.valid() || area.single()) return false;
+  for (const RangeRef& m : merges_)
+    if (m.intersects(area)) return false;
+  merges_.push_back(area);
+  mergeIndexValid_ = false;
+  return true;
+}
+
+void Worksheet::BuildMergeIndex() const {
+  mergeRows_.clear();
+  int64_t covered = 0;
+  for (const RangeRef& m : merges_) covered += m.rows();
+  mergeIndexed_ = covered <= 4'000'000;
+  if (mergeIndexed_) {
+    for (uint32_t i = 0; i < merges_.size(); ++i)
+      for (int32_t r = merges_[i].top; r <= merges_[i].bottom; ++r) mergeRows_[r].push_back(i);
+  }
+  mergeIndexValid_ = true;
+}
+
+std::optional<RangeRef> Worksheet::MergeAreaAt(int32_t row, int32_t col) const {
+  if (merges_.empty()) return std::nullopt;
+  if (!mergeIndexValid_) BuildMergeIndex();
+  if (mergeIndexed_) {
+    auto it = mergeRows_.find(row);
+    if (it == mergeRows_.end()) return std::nullopt;
+    for (uint32_t i : it->second)
+      if (merges_[i].contains(row, col)) return merges_[i];
+    return std::nullopt;
+  }
+  for (const RangeRef& m : merges_)
+    if (m.contains(row, col)) return m;
+  return std::nullopt;
+}
+
+// --- conditional formatting --------------------------------------------------------------------
+
+std::vector<const ConditionalRule*> Worksheet::RulesAt(int32_t row, int32_t col) const {
+  std::vector<const ConditionalRule*> out;
+  for (const ConditionalRule& r : conditionalRules)
+    if (r.AppliesTo(row, col)) out.push_back(&r);
+  std::stable_sort(out.begin(), out.end(), [](const ConditionalRule* a, const ConditionalRule* b) {
+    return a->priority < b->priority;
+  });
+  return out;
+}
+
+// --- maintenance -------------------------------------------------------------------------------
+
+void Worksheet::Compact() {
+  for (Row& r : rows_)
+    if (r.cells.capacity() > r.cells.size() + r.cells.size() / 4) r.cells.shrink_to_fit();
+  rows_.shrink_to_fit();
+}
+
+size_t Worksheet::MemoryBytes() const {
+  size_t n = rows_.capacity() * sizeof(Row);
+  for (const Row& r : rows_) n += r.cells.capacity() * sizeof(Slot);
+  n += formulas_.size() * (sizeof(uint64_t) + sizeof(StringPool::Id) + 16) + formulas_.bucket_count() * 8;
+  n += columns_.capacity() * sizeof(ColumnRange) + merges_.capacity() * sizeof(RangeRef);
+  return n;
+}
+
+}  // namespace qg::model

@@ -1,0 +1,80 @@
+// BSTR layout: length prefix, embedded NULs, terminator, null as the empty string.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/com/variant.h"
+
+namespace {
+
+TEST(Bstr, AllocStringCopiesAndPrefixesByteLength) {
+  BSTR b = SysAllocString(u"Hello");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(SysStringLen(b), 5u);
+  EXPECT_EQ(SysStringByteLen(b), 10u);
+  std::uint32_t prefix;
+  std::memcpy(&prefix, reinterpret_cast<char*>(b) - 4, 4);
+  EXPECT_EQ(prefix, 10u);
+  EXPECT_EQ(b[5], 0);
+  EXPECT_EQ(std::u16string_view(b), u"Hello");
+  SysFreeString(b);
+}
+
+TEST(Bstr, NullIsEmpty) {
+  EXPECT_EQ(SysAllocString(nullptr), nullptr);
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  EXPECT_EQ(SysStringByteLen(nullptr), 0u);
+  EXPECT_TRUE(BstrView(nullptr).empty());
+  SysFreeString(nullptr);  // must be harmless
+}
+
+TEST(Bstr, EmbeddedNulsSurvive) {
+  const char16_t text[] = {u'a', 0, u'b', 0, u'c'};
+  BSTR b = SysAllocStringLen(text, 5);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(SysStringLen(b), 5u);
+  EXPECT_EQ(BstrView(b), std::u16string_view(text, 5));
+  EXPECT_EQ(b[5], 0);
+  BSTR copy = SysAllocStringFromView(BstrView(b));
+  EXPECT_EQ(SysStringLen(copy), 5u);
+  EXPECT_EQ(BstrView(copy), BstrView(b));
+  SysFreeString(copy);
+  SysFreeString(b);
+}
+
+TEST(Bstr, LenWithNullSourceIsZeroed) {
+  BSTR b = SysAllocStringLen(nullptr, 3);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(SysStringLen(b), 3u);
+  for (int i = 0; i <= 3; ++i) EXPECT_EQ(b[i], 0);
+  SysFreeString(b);
+  BSTR empty = SysAllocStringLen(u"", 0);
+  ASSERT_NE(empty, nullptr);  // an empty BSTR is not the null BSTR
+  EXPECT_EQ(SysStringLen(empty), 0u);
+  SysFreeString(empty);
+}
+
+TEST(Bstr, ByteLenKeepsOddLengthsAndTerminates) {
+  BSTR b = SysAllocStringByteLen("abc", 3);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(SysStringByteLen(b), 3u);
+  EXPECT_EQ(SysStringLen(b), 1u);
+  EXPECT_EQ(std::memcmp(b, "abc", 3), 0);
+  EXPECT_EQ(reinterpret_cast<char*>(b)[3], 0);
+  EXPECT_EQ(reinterpret_cast<char*>(b)[4], 0);
+  SysFreeString(b);
+}
+
+TEST(Bstr, ReAlloc) {
+  BSTR b = SysAllocString(u"first");
+  ASSERT_TRUE(SysReAllocString(&b, u"second one"));
+  EXPECT_EQ(BstrView(b), u"second one");
+  // Reallocating from a part of itself must copy before freeing.
+  ASSERT_TRUE(SysReAllocStringLen(&b, b + 7, 3));
+  EXPECT_EQ(BstrView(b), u"one");
+  ASSERT_TRUE(SysReAllocString(&b, nullptr));
+  EXPECT_EQ(b, nullptr);
+  EXPECT_FALSE(SysReAllocString(nullptr, u"x"));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// The message port: how windows of different processes of one user reach each other.
+//
+// Every process that owns a window publishes three files in the user's message directory,
+// $XDG_RUNTIME_DIR/quillgrid, or /tmp/quillgrid-<uid> when XDG_RUNTIME_DIR is not set. The
+// directory must be a real directory (not a symbolic link) owned by this user with mode 0700;
+// otherwise it is refused with a message on standard error and windows stay local to the process.
+//
+//   <pid>.lock  held with an exclusive flock() for as long as the process lives. The kernel drops
+//               the lock when the process ends, however it ends, so a lock that can be taken
+//               marks the other two files as left over by a dead process; whoever notices removes
+//               them.
+//   <pid>.sock  the listening Unix socket. Every accepted connection is checked with SO_PEERCRED
+//               and closed when the peer runs as another user.
+//   <pid>.win   the process's windows (handle, thread, style, class, caption), rewritten whole
+//               through a temporary file and rename() whenever a window is created, destroyed,
+//               renamed or shown. FindWindowW, IsWindow and GetWindowTextW read these files and
+//               never need the other process to answer, so a busy process cannot stall them.
+//
+// A window handle carries its process id, so a handle found in one process, or received in a
+// message, can be sent to from any other. Sends and posts travel as frames (message_frame.h) over
+// a connection that the sender opens to the receiver's socket and keeps for later messages.
+#pragma once
+
+#include <string>
+
+namespace qg::msg {
+
+// The validated message directory, or "" when it cannot be used.
+std::string MessageDirectory();
+// The socket this process listens on, or "" when it does not listen (yet).
+std::string MessageSocketPath();
+
+}  // namespace qg::msg

@@ -1,0 +1,3 @@
+qg_test(registry_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/registry_test.cpp
+  LIBS qg_win)
