@@ -138,6 +138,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETTEXT:
       m_state.text = reinterpret_cast<LPCWSTR>(lParam);
+      if (!m_native) return TRUE;
       break;
     case WM_GETTEXT: {
       auto* buffer = reinterpret_cast<LPWSTR>(lParam);

@@ -69,7 +69,7 @@ TEST(MessageMap, RoutesUserMessagesToHandlersThroughTheClassChain) {
 TEST(MessageMap, UnknownMessagesGetDefaultHandling) {
   CBase w;
   ASSERT_TRUE(w.CreateModelWindow(u"Test", u"old"));
-  EXPECT_EQ(w.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"new")), 0);
+  EXPECT_EQ(w.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"new")), TRUE);
   EXPECT_EQ(w.GetWindowText(), u"new");
   WCHAR buf[3];
   EXPECT_EQ(w.SendMessage(WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buf)), 2);
