@@ -15,7 +15,8 @@ double RoundToDigits(double x, int digits, RoundMode mode) {
   if (digits < -308) digits = -308;
   const double p = std::pow(10.0, std::abs(digits));
   double y = digits >= 0 ? x * p : x / p;
-  if (!std::isfinite(y)) return x;  // more decimals than a double holds: unchanged
+  // More decimals than a double holds: nothing to round.
+  if (!std::isfinite(y) || (digits > 0 && std::fabs(y) >= 1e15)) return x;
   y = RoundTo15Digits(y);
   const double a = std::fabs(y);
   double r;

@@ -19,7 +19,7 @@ std::pair<int, int> ParseA1(std::string_view a1) {
 SheetContext::SheetContext() { AddSheet(u"Sheet1"); }
 
 int SheetContext::AddSheet(std::u16string name) {
-  sheets_.push_back(Sheet{std::move(name), {}});
+  sheets_.push_back(Sheet{std::move(name), {}, std::nullopt});
   return static_cast<int>(sheets_.size() - 1);
 }
 
