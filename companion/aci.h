@@ -21,8 +21,9 @@ constexpr std::uint32_t ColorRefToRgb(std::uint32_t cr) {
 }
 
 // The ACI number (1..255) for an Excel colour 0x00BBGGRR: the lowest number whose colour matches
-// exactly, else the one nearest in RGB (squared distance, ties to the lower number). The high byte
-// is ignored.
+// exactly, else the one nearest in RGB (squared distance, ties to the lower number). ACI 7 counts
+// as black too (it prints black), so black and the darkest colours give 7. The high byte is
+// ignored.
 int NearestAci(std::uint32_t colorref);
 
 // RGB (0xRRGGBB) of an ACI number; ByLayer, ByBlock and out-of-range numbers give the fallback.

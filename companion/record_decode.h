@@ -60,6 +60,8 @@ struct CellData {
   Edge diagonalDown, diagonalUp;
   std::u16string address, mergeAddress, text, formula, fontRuns, fontName, areaAddress, sheetName;
 
+  double right() const { return left + width; }
+  double bottom() const { return top + height; }
   // True for a cell of a hidden row or column (nothing of it is drawn).
   bool Hidden() const { return width < 1e-6 || height < 1e-6; }
 };
