@@ -117,9 +117,10 @@ bool SocketAddress(std::uint32_t pid, sockaddr_un* addr) {
 
 // ---- Liveness and stale files ---------------------------------------------------------------
 
-// Removes the files of `pid`, whose lock we hold through `lockFd`.
+// Removes the files of `pid`, a process known to be gone.
 void RemoveFilesOf(int dirFd, std::uint32_t pid) {
   ::unlinkat(dirFd, PidName(pid, ".win").c_str(), 0);
+  ::unlinkat(dirFd, PidName(pid, ".win.tmp").c_str(), 0);
   ::unlinkat(dirFd, PidName(pid, ".sock").c_str(), 0);
   ::unlinkat(dirFd, PidName(pid, ".lock").c_str(), 0);
 }
@@ -284,6 +285,11 @@ struct Conn {
   std::uint32_t peerPid = 0;
   RecvBuffer in;
   bool dead = false;
+  // Outgoing connections: sends written and not answered yet, and answers read but not yet
+  // collected by their sender (a nested send on the same connection may read the answer of the
+  // send it interrupted).
+  std::vector<std::uint64_t> awaiting;
+  std::vector<std::pair<std::uint64_t, LRESULT>> answered;
 
   ~Conn() { CloseNoIntr(fd); }
   void Kill() {
@@ -506,12 +512,14 @@ void SweepStale(int dirFd) {
   std::vector<std::uint32_t> pids;
   while (dirent* e = ::readdir(dir)) {
     unsigned long pid = 0;
-    char rest[8] = {};
-    if (std::sscanf(e->d_name, "%lu.%7s", &pid, rest) == 2 && std::strcmp(rest, "lock") == 0 && pid != 0 &&
+    int end = 0;
+    if (std::sscanf(e->d_name, "%lu.%n", &pid, &end) == 1 && end > 0 && pid != 0 && pid <= UINT32_MAX &&
         pid != CurrentPid())
       pids.push_back(static_cast<std::uint32_t>(pid));
   }
   ::closedir(dir);
+  std::sort(pids.begin(), pids.end());
+  pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
   for (std::uint32_t pid : pids) ProcessAlive(dirFd, pid);
 }
 
@@ -710,14 +718,25 @@ LRESULT PortSend(std::uint64_t hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     c.reset();
   }
   // Wait for the answer, serving whatever is sent to our own windows meanwhile.
+  c->awaiting.push_back(h.sequence);
   for (;;) {
     FrameHeader reply;
     std::vector<unsigned char> none;
-    const Take t = TakeFrame(*c, &reply, &none);
-    if (t == Take::kFrame) {
-      if (reply.sequence == h.sequence) return static_cast<LRESULT>(reply.lParam);
-      Diagnose("dropped a window-message reply from process %u out of order; connection closed", pid);
-      c->Kill();
+    while (TakeFrame(*c, &reply, &none) == Take::kFrame) {
+      auto it = std::find(c->awaiting.begin(), c->awaiting.end(), reply.sequence);
+      if (it == c->awaiting.end()) {
+        Diagnose("dropped a window-message reply from process %u to no pending send; connection closed", pid);
+        c->Kill();
+        break;
+      }
+      c->awaiting.erase(it);
+      c->answered.emplace_back(reply.sequence, static_cast<LRESULT>(reply.lParam));
+    }
+    for (auto it = c->answered.begin(); it != c->answered.end(); ++it) {
+      if (it->first != h.sequence) continue;
+      const LRESULT result = it->second;
+      c->answered.erase(it);
+      return result;
     }
     if (c->dead) {
       if (auto it = g_port.outgoing.find(pid); it != g_port.outgoing.end() && it->second == c)
