@@ -3,11 +3,12 @@
 
 #include "platform/win/crt.h"
 
+#include "addin/module.h"
 #include "link/signal_dialog.h"
 #include "options/registry.h"
 #include "platform/com/module.h"
-#include "platform/mfc/message_box.h"
-#include "platform/mfc/module_state.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
 
 CXQGAddin::CXQGAddin() { ModuleLock(); }
 
@@ -48,7 +49,7 @@ HRESULT CXQGAddin::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IXQG
 
 HRESULT CXQGAddin::OnConnection(IDispatch* application, LONG /*connectMode*/, IDispatch* /*addInInst*/,
                                 SAFEARRAY** /*custom*/) {
-  CModuleStateGuard moduleState;
+  QG_ADDIN_MODULE_STATE();
   try {
     QG_STEP(this);
     CRegistry::SetRegistryKey(HKEY_CURRENT_USER, kCompanyKey);
@@ -89,7 +90,7 @@ HRESULT CXQGAddin::OnConnection(IDispatch* application, LONG /*connectMode*/, ID
 }
 
 HRESULT CXQGAddin::OnDisconnection(LONG /*removeMode*/, SAFEARRAY** /*custom*/) {
-  CModuleStateGuard moduleState;
+  QG_ADDIN_MODULE_STATE();
   try {
     QG_STEP(this);
     QG_STEP(this);
@@ -118,19 +119,19 @@ HRESULT CXQGAddin::OnStartupComplete(SAFEARRAY**) { return S_OK; }
 HRESULT CXQGAddin::OnBeginShutdown(SAFEARRAY**) { return E_NOTIMPL; }
 
 HRESULT CXQGAddin::InitApp(IDispatch* Application) {
-  CModuleStateGuard moduleState;
+  QG_ADDIN_MODULE_STATE();
   OnConnection(Application, 0, nullptr, nullptr);
   return S_OK;
 }
 
 HRESULT CXQGAddin::UninitApp() {
-  CModuleStateGuard moduleState;
+  QG_ADDIN_MODULE_STATE();
   OnDisconnection(1, nullptr);
   return S_OK;
 }
 
 HRESULT CXQGAddin::ImportWorksheet(LONG bSelectedRange) {
-  CModuleStateGuard moduleState;
+  QG_ADDIN_MODULE_STATE();
   RunImport(bSelectedRange != 0);
   return S_OK;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "options/registry.h"
-#include "platform/mfc/message_box.h"
+#include "platform/mfc/msgbox.h"
 #include "platform/win/utf.h"
 
 namespace {

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "addin/xqg_addin.h"
+#include "addin/module.h"
 #include "import/progress_dialog.h"
 #include "link/signal_dialog.h"
 #include "options/registry.h"
-#include "platform/mfc/message_box.h"
-#include "platform/mfc/module_state.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
 #include "reader/read_table.h"
 #include "shapes/read_shapes.h"
 #include "util/tokenizer.h"
@@ -69,7 +70,7 @@ CComPtr<excel::Range> AsRange(IDispatch* dispatch) { return CComPtr<excel::Range
 }  // namespace
 
 LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
-  CModuleStateGuard moduleState;
+  QG_ADDIN_MODULE_STATE();
 
   CString logPath = CUtiFunc::GetMyDocumentsFolder();
   CUtiFunc::AddBackslash(logPath);
