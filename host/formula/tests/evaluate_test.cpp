@@ -128,6 +128,9 @@ TEST_F(EvaluateTest, ErrorsPropagateLeftmostFirst) {
       {u"=#REF!", E(ErrorCode::Ref)},
       {u"=#VALUE!", E(ErrorCode::Value)},
       {u"=10^400", E(ErrorCode::Num)},
+      {u"=1E+400", E(ErrorCode::Num)},
+      {u"=1E-400", N(0)},
+      {u"=1E308*10", E(ErrorCode::Num)},
   });
 }
 

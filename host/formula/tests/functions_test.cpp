@@ -221,6 +221,38 @@ TEST_F(FunctionsTest, Statistics) {
   });
 }
 
+TEST_F(FunctionsTest, Lookup) {
+  Check({
+      {u"=MATCH(8,A1:A10,0)", N(8)},
+      {u"=MATCH(\"ABC\",A1:A10,0)", N(4)},
+      {u"=MATCH(\"a*\",A1:A10,0)", N(4)},
+      {u"=MATCH(\"3\",A1:A10,0)", N(9)},  // text matches text only
+      {u"=MATCH(4,A1:A10,0)", E(ErrorCode::NA)},
+      {u"=MATCH(2.5,{1,2,3})", N(2)},
+      {u"=MATCH(0,{1,2,3})", E(ErrorCode::NA)},
+      {u"=MATCH(2.5,{3,2,1},-1)", N(1)},
+      {u"=MATCH(2,{3,2,1},-1)", N(2)},
+      {u"=MATCH(1,A1:B2,0)", E(ErrorCode::NA)},
+      {u"=ISNUMBER(MATCH($A$8,$A:$A,0))", B(true)},
+      {u"=VLOOKUP(2,A1:B3,2,FALSE)", S(u"banana")},
+      {u"=VLOOKUP(2.5,A1:B3,2)", S(u"banana")},
+      {u"=VLOOKUP(2,A1:B3,3,FALSE)", E(ErrorCode::Ref)},
+      {u"=VLOOKUP(2,A1:B3,0,FALSE)", E(ErrorCode::Value)},
+      {u"=VLOOKUP(9,A1:B3,2,FALSE)", E(ErrorCode::NA)},
+      {u"=HLOOKUP(\"b\",{\"a\",\"b\";1,2},2,FALSE)", N(2)},
+      {u"=INDEX(A1:A10,3)", N(3)},
+      {u"=INDEX(A1:B3,2,2)", S(u"banana")},
+      {u"=INDEX(E1:E8,1)*2", N(10)},
+      {u"=INDEX(A1:E1,5)", N(5)},  // one row: the index is the column
+      {u"=INDEX(A1:A3,4)", E(ErrorCode::Ref)},
+      {u"=SUM(A1:INDEX(A:A,3))", N(6)},
+      {u"=SUM(INDEX(A1:B3,0,1))", N(6)},
+      {u"=INDEX({1,2;3,4},2,1)", N(3)},
+      {u"=INDEX({1,2,3},2)", N(2)},
+      {u"=INDEX({1,2;3,4},0,2)", Arr(2, 1, {N(2), N(4)})},
+  });
+}
+
 TEST_F(FunctionsTest, Dates1900) {
   Check({
       {u"=DATE(2024,1,1)", N(45292)},
