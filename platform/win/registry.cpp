@@ -264,15 +264,17 @@ class Stmt {
   sqlite3_stmt* m_stmt;
 };
 
+// Runs one cached statement that returns no rows (transaction control).
+void Run(const std::string& sql) {
+  Stmt s(sql.c_str());
+  s.Step();
+}
+
 // One call's transaction: BEGIN (IMMEDIATE for writes) at depth 0, a savepoint inside a batch.
 class Txn {
  public:
   explicit Txn(bool write) {
-    if (g_txDepth == 0) {
-      Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
-    } else {
-      Exec(SavepointSql("SAVEPOINT").c_str());
-    }
+    Run(g_txDepth == 0 ? std::string(write ? "BEGIN IMMEDIATE" : "BEGIN") : SavepointSql("SAVEPOINT"));
     ++g_txDepth;
   }
   ~Txn() {
@@ -284,24 +286,28 @@ class Txn {
   void Commit() {
     m_done = true;
     --g_txDepth;
-    int rc = sqlite3_exec(g_db, g_txDepth == 0 ? "COMMIT" : SavepointSql("RELEASE").c_str(), nullptr, nullptr,
-                          nullptr);
-    if (rc != SQLITE_OK) {
+    try {
+      Run(g_txDepth == 0 ? std::string("COMMIT") : SavepointSql("RELEASE"));
+    } catch (...) {
       ++g_txDepth;
       m_done = false;
-      throw SqlError{rc};
+      throw;
     }
   }
 
  private:
-  void Rollback() {
+  void Rollback() noexcept {
     m_done = true;
     --g_txDepth;
-    if (g_txDepth == 0) {
-      sqlite3_exec(g_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    } else {
-      std::string sql = SavepointSql("ROLLBACK TO") + ";" + SavepointSql("RELEASE");
-      sqlite3_exec(g_db, sql.c_str(), nullptr, nullptr, nullptr);
+    try {
+      if (g_txDepth == 0) {
+        Run("ROLLBACK");
+      } else {
+        Run(SavepointSql("ROLLBACK TO"));
+        Run(SavepointSql("RELEASE"));
+      }
+    } catch (...) {
+      // Nothing more to undo: a failed ROLLBACK leaves SQLite without a transaction.
     }
   }
   static std::string SavepointSql(const char* verb) {
@@ -480,6 +486,21 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   return Guarded(true, [&]() -> LONG {
     KeyHandle h = LookupHandle(hKey);
     auto parts = SplitPath(lpSubKey);
+    {
+      // Most calls open a key that exists: find it without taking the write lock.
+      Txn read(false);
+      RequireAlive(h.id);
+      sqlite3_int64 id = h.id;
+      for (const auto& part : parts) {
+        if ((id = FindChild(id, part)) == 0) break;
+      }
+      read.Commit();
+      if (id != 0) {
+        *phkResult = NewHandle(id, NormalizeAccess(samDesired));
+        if (lpdwDisposition) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
+        return ERROR_SUCCESS;
+      }
+    }
     Txn txn(true);
     RequireAlive(h.id);
     sqlite3_int64 id = h.id;
