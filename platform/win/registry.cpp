@@ -67,6 +67,7 @@ sqlite3* g_db = nullptr;
 std::string g_pathOverride;
 std::map<std::string, sqlite3_stmt*> g_statements;
 int g_txDepth = 0;  // open transaction and savepoint levels
+unsigned g_forkGeneration = 0;  // counts fork() children; a batch begun before belongs to the parent
 
 struct KeyHandle {
   sqlite3_int64 id;
@@ -90,6 +91,7 @@ void AtForkChild() {
   g_db = nullptr;
   g_statements.clear();
   g_txDepth = 0;
+  ++g_forkGeneration;
   InitMutex();
 }
 
@@ -151,6 +153,23 @@ void Exec(const char* sql) {
   if (rc != SQLITE_OK) throw SqlError{rc};
 }
 
+// The text of a pragma's first result.
+std::string PragmaText(const char* name) {
+  std::string sql = std::string("PRAGMA ") + name;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(g_db, sql.c_str(), -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) throw SqlError{rc};
+  rc = sqlite3_step(stmt);
+  std::string out;
+  if (rc == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    out = text ? reinterpret_cast<const char*>(text) : "";
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SqlError{rc};
+  return out;
+}
+
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -189,15 +208,19 @@ void EnsureDatabase() {
   }
   sqlite3_busy_timeout(g_db, kBusyTimeoutMs);
   try {
-    Exec("PRAGMA journal_mode=WAL");
+    // Both steps need the write lock only the first time, so that opening the database does not
+    // wait for another process's long transaction.
+    if (PragmaText("journal_mode") != "wal") Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
-    Exec("BEGIN IMMEDIATE");
-    try {
-      Exec(kSchema);
-      Exec("COMMIT");
-    } catch (...) {
-      sqlite3_exec(g_db, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
+    if (PragmaText("user_version") != "1") {
+      Exec("BEGIN IMMEDIATE");
+      try {
+        Exec(kSchema);
+        Exec("COMMIT");
+      } catch (...) {
+        sqlite3_exec(g_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
     }
   } catch (const SqlError& e) {
     CloseDatabase();
@@ -728,6 +751,7 @@ std::string RegGetDatabasePath() {
 
 RegistryTransaction::RegistryTransaction() {
   pthread_mutex_lock(&g_mutex);
+  m_generation = g_forkGeneration;
   m_status = Guarded(true, [&]() -> LONG {
     if (g_txDepth == 0) {
       Exec("BEGIN IMMEDIATE");
@@ -741,11 +765,14 @@ RegistryTransaction::RegistryTransaction() {
 }
 
 RegistryTransaction::~RegistryTransaction() {
+  // In a child made by fork() inside the batch, the batch and the lock belong to the parent.
+  if (m_generation != g_forkGeneration) return;
   if (!m_done) Rollback();
   pthread_mutex_unlock(&g_mutex);
 }
 
 LONG RegistryTransaction::Commit() {
+  if (m_generation != g_forkGeneration) return ERROR_INVALID_FUNCTION;
   if (m_done) return m_status == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : m_status;
   --g_txDepth;
   std::string sql = g_txDepth == 0 ? std::string("COMMIT") : "RELEASE qg_sp" + std::to_string(g_txDepth);
@@ -760,7 +787,7 @@ LONG RegistryTransaction::Commit() {
 }
 
 void RegistryTransaction::Rollback() {
-  if (m_done) return;
+  if (m_done || m_generation != g_forkGeneration) return;
   m_done = true;
   --g_txDepth;
   if (!g_db) return;
