@@ -95,10 +95,21 @@ void AtForkChild() {
   InitMutex();
 }
 
+void CloseDatabase();
+
+// At exit the connection is closed (checkpointing and removing the WAL file) unless another
+// thread is in a call.
+void CloseAtExit() {
+  if (pthread_mutex_trylock(&g_mutex) != 0) return;
+  if (g_txDepth == 0) CloseDatabase();
+  pthread_mutex_unlock(&g_mutex);
+}
+
 struct MutexInit {
   MutexInit() {
     InitMutex();
     pthread_atfork(AtForkPrepare, AtForkParent, AtForkChild);
+    std::atexit(CloseAtExit);
   }
 };
 MutexInit g_mutexInit;
