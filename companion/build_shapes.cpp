@@ -264,7 +264,7 @@ void AddText(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::s
   m.style.layer = layer;
   m.style.color = ctx.TextColor(s.fontColor, s.bold);
   m.insert = f.Map(u, vv, false);
-  m.height = (s.fontSize > 0 ? s.fontSize : 11) * ctx.th;
+  m.height = (s.fontSize > 0 ? s.fontSize : 11) * ctx.th * kTextHeightPerFontPoint;
   m.rotation = s.rotation;
   m.attach = AttachFor(h, v);
   if (wrap && u1 - u0 > 0) m.width = (u1 - u0) * ctx.r;

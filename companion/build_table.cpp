@@ -649,7 +649,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t,
       } else if (std::fabs(rot) < kEps) {
         wrap = b.width - 2 * kCellMarginX - indent;
       }
-      const double height = (c->fontSize > 0 ? c->fontSize : 11) * ctx.th;
+      const double height = (c->fontSize > 0 ? c->fontSize : 11) * ctx.th * kTextHeightPerFontPoint;
       EntityStyle st;
       st.layer = ctx.textLayer;
       st.color = ctx.TextColor(c->fontColor, c->bold);
