@@ -4,6 +4,7 @@
 
 #include "companion/aci.h"
 #include "companion/build.h"
+#include "companion/text.h"
 #include "records.h"
 
 namespace qg::companion {
@@ -392,13 +393,24 @@ TEST(BuildTexts, AlignmentPicksTheAttachmentPoint) {
   };
   const Case cases[] = {
       {-4131, -4160, Attach::TopLeft, 1.5, 0.75},
-      {1, -4107, Attach::BottomLeft, 1.5, 29.25},          // general: left
+      {1, -4107, Attach::BottomLeft, 1.5, 29.25},          // general text: left
       {-4108, -4108, Attach::MiddleCenter, 24, 15},
       {-4152, -4107, Attach::BottomRight, 46.5, 29.25},
       {7, -4160, Attach::TopCenter, 24, 0.75},             // centre across selection
       {5, -4117, Attach::MiddleLeft, 1.5, 15},             // fill, distributed
       {-4130, -4130, Attach::TopLeft, 1.5, 0.75},          // justify
   };
+  // Unresolved general alignment: numbers right, text left.
+  for (const auto& [text, attach] : std::vector<std::pair<std::u16string, Attach>>{
+           {u"-1,234.5", Attach::BottomRight}, {u"12%", Attach::BottomRight},
+           {u"1E+05", Attach::BottomRight}, {u"12 apples", Attach::BottomLeft},
+           {u"E5", Attach::BottomLeft}}) {
+    Cells cells = Grid({30}, {48});
+    SetField(cells[0]->szText, text);
+    cells[0]->nHAlign = 1;
+    const Drawing d = Build(1, 1, cells);
+    EXPECT_EQ(All<MTextEntity>(d)[0]->attach, attach) << ToUtf8(text);
+  }
   for (const Case& c : cases) {
     Cells cells = Grid({30}, {48});
     SetField(cells[0]->szText, u"t");
