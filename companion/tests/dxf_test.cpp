@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,80 @@ TEST(DxfOutput, FailedWriteLeavesNothing) {
   EXPECT_FALSE(WriteDxf(Drawing{}, (dir / "taken.dxf").string(), &error));
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qg::companion
+
+namespace qg::companion {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+TEST(DxfOutput, EveryShapeKindAndLineBordersPassTheAuditor) {
+  const fs::path dir = TestDir();
+  std::vector<std::unique_ptr<ShapeRecord>> shapes;
+  int k = 0;
+  const auto add = [&](int type, int autoShape, auto&& tweak) {
+    auto s = MakeShape(type, autoShape, (k % 6) * 60, (k / 6) * 40, 50, 30);
+    s->nFillVisible = -1;
+    s->crFillColor = 0x00AADDFF;
+    s->nLineDashStyle = 1 + k % 8;
+    s->dRotation = k * 7;
+    tweak(*s);
+    shapes.push_back(std::move(s));
+    ++k;
+  };
+  for (int a : {1, 5, 6, 7, 9, 10, 25, 33, 34, 35, 36, 81, 137}) add(1, a, [](ShapeRecord&) {});
+  add(17, 1, [](ShapeRecord& s) { SetField(s.szText, u"text box ü"); s.nValue = 2; });
+  for (int arrow = 1; arrow <= 6; ++arrow)
+    add(9, -2, [&](ShapeRecord& s) {
+      s.nBeginArrowStyle = arrow;
+      s.nEndArrowStyle = 7 - arrow;
+      s.nEndArrowLength = 3;
+      s.nVerticalFlip = -1;
+    });
+  for (int ct = 1; ct <= 3; ++ct)
+    add(1, -2, [&](ShapeRecord& s) {
+      s.nConnector = -1;
+      s.nConnectorType = ct;
+      s.dAdjust1 = 0.3;
+    });
+  for (int fc : {0, 1, 2, 3, 4, 5, 7, 8, 9, 13})
+    add(8, -2, [&](ShapeRecord& s) {
+      s.nFormControlType = fc;
+      s.nValue = 1;
+      SetField(s.szText, u"Ctl");
+    });
+  add(13, 1, [](ShapeRecord& s) { SetField(s.szPicturePath, u"/nowhere/chart.wmf"); });
+  Cells cells = Grid({15, 15}, {48, 48});
+  for (auto& c : cells)
+    for (BorderEdge* e : {&c->edgeLeft, &c->edgeTop, &c->edgeRight, &c->edgeBottom})
+      *e = BorderEdge{5, 2, 0x00FF8000, 0, {}};
+  CompanionSession s;
+  Feed(s, 2, 2, cells, shapes);
+  DrawingOptions o;
+  o.BorderObjOpt = 1;
+  o.InsertionPointType = 3;
+  o.RotationDegree = 15;
+  o.LineSpacing = 2;
+  BuildStats stats;
+  const Drawing d = BuildDrawing(s, o, {100, -50}, {}, &stats);
+  EXPECT_EQ(stats.skippedShapes, 1u);  // the metafile
+  const std::string path = (dir / "shapes.dxf").string();
+  std::string error;
+  ASSERT_TRUE(WriteDxf(d, path, &error)) << error;
+  const Json r = ReadDxfReport(path);
+  EXPECT_EQ(r["errors"].size(), 0u) << (r["errors"].size() ? r["errors"][0].s : "");
+  EXPECT_EQ(r["fixes"].size(), 0u) << (r["fixes"].size() ? r["fixes"][0].s : "");
+  std::map<std::string, int> counts;
+  for (const Json& e : r["blocks"]["*U1"]["entities"].a) ++counts[e["type"].s];
+  EXPECT_EQ(counts["LINE"], 12);  // 2 x 2 cells: 12 distinct edges
+  EXPECT_GE(counts["ELLIPSE"], 2);
+  EXPECT_GE(counts["HATCH"], 15);
+  EXPECT_EQ(counts["MTEXT"], 7);  // the text box and six captioned controls
   fs::remove_all(dir);
 }
 
