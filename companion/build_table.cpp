@@ -644,8 +644,18 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t,
     for (int j = 0; j < t.columns; ++j) {
       const CellData* c = g.At(i, j);
       if (!c || c->text.empty() || !g.OwnsBox(i, j)) continue;
-      const Box b = g.BoxOf(i, j);
+      Box b = g.BoxOf(i, j);
       if (b.width < kEps || b.height < kEps) continue;
+      // Centre across selection spans the empty cells to the right that are aligned so too.
+      if (c->hAlign == xl::kHAlignCenterAcrossSelection && g.Group(i, j) < 0) {
+        for (int j2 = j + 1; j2 < t.columns; ++j2) {
+          const CellData* n = g.At(i, j2);
+          if (!n || !n->text.empty() || n->hAlign != xl::kHAlignCenterAcrossSelection ||
+              g.Group(i, j2) >= 0)
+            break;
+          b.width = n->right() - b.left;
+        }
+      }
       const HPos h = HPosFor(c->hAlign, c->text);
       const VPos v = VPosFor(c->vAlign);
       const bool vertical = c->orientation == xl::kOrientVertical;

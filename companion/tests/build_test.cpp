@@ -426,6 +426,19 @@ TEST(BuildTexts, AlignmentPicksTheAttachmentPoint) {
   }
 }
 
+TEST(BuildTexts, CentreAcrossSelectionSpansEmptyNeighbours) {
+  Cells cells = Grid({15}, {48, 48, 48, 48});
+  SetField(cells[0]->szText, u"wide");
+  for (int i : {0, 1, 2}) cells[i]->nHAlign = 7;
+  SetField(cells[3]->szText, u"own");
+  cells[3]->nHAlign = 7;
+  const Drawing d = Build(1, 4, cells);
+  const auto t = All<MTextEntity>(d);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_NEAR(t[0]->insert.x, 72.0 / 72, 1e-9);   // the middle of A..C
+  EXPECT_NEAR(t[1]->insert.x, 168.0 / 72, 1e-9);  // D alone
+}
+
 TEST(BuildTexts, WrapOrientationIndentAndDescenders) {
   Cells cells = Grid({30}, {48, 48, 48, 48});
   for (auto& c : cells) SetField(c->szText, u"gap");
