@@ -276,7 +276,8 @@ TEST(BuildDrawing, ScaleRules) {
         << c.name;
     const auto texts = All<MTextEntity>(d);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NEAR(texts[0]->height, c.textHeight, 1e-9) << c.name;
+    // MTEXT heights are cap heights: 0.7 of the font's em.
+    EXPECT_NEAR(texts[0]->height, 0.7 * c.textHeight, 1e-9) << c.name;
     EXPECT_EQ(d.insUnits, c.insUnits) << c.name;
   }
 }
