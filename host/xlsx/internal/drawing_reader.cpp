@@ -577,6 +577,7 @@ class DrawingReader {
         if (!blank) AppendUtf16(out, v);
       } else if (std::string_view(c.name()) == "br") {
         out += u'\n';
+        CollectText(c, out, depth + 1);  // an unclosed <br> holds what follows it
       } else {
         if ((std::string_view(c.name()) == "div" || std::string_view(c.name()) == "p") && !out.empty() && out.back() != u'\n') out += u'\n';
         CollectText(c, out, depth + 1);
@@ -976,17 +977,18 @@ class DrawingReader {
     s.flipH = xf.flipH;
     s.flipV = xf.flipV;
 
+    StyleRefs refs = ReadStyleRefs(ctx_, obj.child("xdr:style"));
     // A placeholder of a form or ActiveX control kept in the legacy drawing.
     for (pugi::xml_node ext : cNvPr.child("a:extLst").children("a:ext"))
       if (pugi::xml_node compat = ext.child("a14:compatExt")) {
         uint32_t id = ShapeIdOf(AttrOf(compat, "spid"));
         Shape base = s;
-        StyleRefs refs = ReadStyleRefs(ctx_, obj.child("xdr:style"));
+        ReadFill(ctx_, spPr, refs, base.fill, groupFill);
+        ReadLine(ctx_, spPr, refs, base.line);
         ReadText(ctx_, obj.child("xdr:txBody"), refs, base, ctx_.limits);
         return MakeControl(id, &base, s);
       }
 
-    StyleRefs refs = ReadStyleRefs(ctx_, obj.child("xdr:style"));
     if (on == "xdr:grpSp") {
       s.kind = ShapeKind::Group;
       s.type = msoGroup;

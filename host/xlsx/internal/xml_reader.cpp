@@ -242,9 +242,7 @@ XmlReader::Event XmlReader::Next() {
       localStore_.assign(colon == std::string::npos ? q : q.substr(colon + 1));
       ns_ = Resolve(colon == std::string::npos ? std::string_view() : std::string_view(q).substr(0, colon), false);
       local_ = localStore_;
-      stack_.pop_back();
-      while (!nsDecls_.empty() && nsDecls_.back().depth > stack_.size()) nsDecls_.pop_back();
-      while (!alt_.empty() && alt_.back().depth > stack_.size()) alt_.pop_back();
+      Pop();
       e = Event::End;
     } else {
       if (!EnsureAt(pos_)) {
@@ -266,12 +264,14 @@ XmlReader::Event XmlReader::Next() {
     if (e == Event::Start && ns_ == Ns::Mc) {
       if (local_ == "AlternateContent") {
         stack_.back().hidden = true;
+        ++hiddenOpen_;
         alt_.push_back({stack_.size(), false});
         continue;
       }
       bool inAlt = !alt_.empty() && alt_.back().depth + 1 == stack_.size();
       if (inAlt && (local_ == "Choice" || local_ == "Fallback")) {
         stack_.back().hidden = true;
+        ++hiddenOpen_;
         bool take = false;
         if (!alt_.back().chosen) {
           if (local_ == "Fallback") {
@@ -301,20 +301,25 @@ XmlReader::Event XmlReader::Next() {
   }
 }
 
+void XmlReader::Pop() {
+  if (stack_.back().hidden) --hiddenOpen_;
+  stack_.pop_back();
+  while (!nsDecls_.empty() && nsDecls_.back().depth > stack_.size()) nsDecls_.pop_back();
+  while (!alt_.empty() && alt_.back().depth > stack_.size()) alt_.pop_back();
+}
+
 void XmlReader::SkipHidden() {
   // The element just started; consume it and its subtree without reporting anything.
   size_t d = stack_.size();
   if (pendingEnd_) {
     pendingEnd_ = false;
-    stack_.pop_back();
-    while (!nsDecls_.empty() && nsDecls_.back().depth > stack_.size()) nsDecls_.pop_back();
+    Pop();
     return;
   }
   for (;;) {
     if (pendingEnd_) {
       pendingEnd_ = false;
-      stack_.pop_back();
-      while (!nsDecls_.empty() && nsDecls_.back().depth > stack_.size()) nsDecls_.pop_back();
+      Pop();
       continue;
     }
     if (!EnsureAt(pos_)) Fail("unexpected end of the part inside <mc:AlternateContent>");
@@ -531,9 +536,7 @@ XmlReader::Event XmlReader::ParseEndTag() {
   ns_ = Resolve(colon == std::string_view::npos ? std::string_view() : raw.substr(0, colon), false);
   local_ = colon == std::string_view::npos ? raw : raw.substr(colon + 1);
   lastPoppedHidden_ = stack_.back().hidden;
-  stack_.pop_back();
-  while (!nsDecls_.empty() && nsDecls_.back().depth > stack_.size()) nsDecls_.pop_back();
-  while (!alt_.empty() && alt_.back().depth > stack_.size()) alt_.pop_back();
+  Pop();
   pos_ = gt + 1;
   return Event::End;
 }

@@ -71,7 +71,8 @@ class XmlReader {
   // Of the current Text event.
   std::string_view text() const { return text_; }
   // Elements open around the current event (the Start event's element included).
-  size_t depth() const { return stack_.size(); }
+  // Markup-compatibility wrappers that were not reported do not count.
+  size_t depth() const { return stack_.size() - hiddenOpen_; }
 
   // After a Start event: skips to its End (consumed).
   void Skip();
@@ -125,6 +126,8 @@ class XmlReader {
   size_t pendingPops_ = 0;   // lenient: ends to report before the current end tag
   bool pendingPopMatch_ = false;
   bool lastPoppedHidden_ = false;
+  size_t hiddenOpen_ = 0;  // open elements that are hidden wrappers
+  void Pop();
 
   Ns ns_ = Ns::None;
   std::string_view local_;
