@@ -121,6 +121,7 @@ void ZipPackage::Init() {
     canonicalName_.emplace(lower, part);
     names_.push_back(part);
   }
+  if (names_.empty()) throw LoadError("", "not a valid xlsx package (zip): the archive holds no parts");
 }
 
 bool ZipPackage::Has(std::string_view partName) const {

@@ -146,11 +146,12 @@ std::string PackageBuilder::Build() const {
                              kMainNs + ">" + sheets_[i].body + "</worksheet>");
     if (!sheets_[i].rels.empty()) e.emplace_back(RelsPartOf(part), RelsXml(sheets_[i].rels));
   }
-  for (const auto& p : parts_) e.push_back(p);
-  for (const auto& [owner, rels] : rels_) e.emplace_back(RelsPartOf(owner), RelsXml(rels));
+  // Omit drops generated parts only; parts given with Part and Rels are always written.
   std::vector<std::pair<std::string, std::string>> kept;
   for (auto& p : e)
     if (std::find(omit_.begin(), omit_.end(), p.first) == omit_.end()) kept.push_back(std::move(p));
+  for (const auto& p : parts_) kept.push_back(p);
+  for (const auto& [owner, rels] : rels_) kept.emplace_back(RelsPartOf(owner), RelsXml(rels));
   return BuildZip(kept);
 }
 

@@ -35,7 +35,8 @@ class PackageBuilder {
   PackageBuilder& Part(const std::string& name, const std::string& data);
   PackageBuilder& Rels(const std::string& ownerPart,
                        std::vector<std::tuple<std::string, std::string, std::string>> rels);
-  // Leaves out a generated part ("xl/workbook.xml", "[Content_Types].xml", ...).
+  // Leaves out a generated part ("xl/workbook.xml", "[Content_Types].xml", ...); parts given
+  // with Part are kept, so a generated part can be replaced.
   PackageBuilder& Omit(const std::string& name);
 
   std::string Build() const;

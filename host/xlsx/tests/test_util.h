@@ -1,6 +1,7 @@
 // Shared bits of the reader tests.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
