@@ -43,6 +43,7 @@ struct RegValue {
   std::u16string name;  // empty: the default value
   DWORD type = REG_NONE;
   std::vector<BYTE> data;
+  bool operator==(const RegValue&) const = default;
 };
 
 // "REG_SZ", "REG_DWORD", ...; "REG_0x1234" for a type without a name.

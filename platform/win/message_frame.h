@@ -4,8 +4,8 @@
 // run on the same machine, so fields are in host byte order; they are still read field by field
 // and checked before anything in them is believed. A connection carries requests (sends and
 // posts) from the process that opened it to the process that accepted it, and replies the other
-// way; a reply answers the most recent request still unanswered on that connection, which is
-// what nested sends produce.
+// way. A reply names the send it answers by its sequence number: several sends may wait on one
+// connection when sends nest, and the answer of an inner one may come after an outer one's.
 #pragma once
 
 #include <cstddef>

@@ -117,9 +117,10 @@ bool SocketAddress(std::uint32_t pid, sockaddr_un* addr) {
 
 // ---- Liveness and stale files ---------------------------------------------------------------
 
-// Removes the files of `pid`, whose lock we hold through `lockFd`.
+// Removes the files of `pid`, a process known to be gone.
 void RemoveFilesOf(int dirFd, std::uint32_t pid) {
   ::unlinkat(dirFd, PidName(pid, ".win").c_str(), 0);
+  ::unlinkat(dirFd, PidName(pid, ".win.tmp").c_str(), 0);
   ::unlinkat(dirFd, PidName(pid, ".sock").c_str(), 0);
   ::unlinkat(dirFd, PidName(pid, ".lock").c_str(), 0);
 }
@@ -272,6 +273,7 @@ class RecvBuffer {
     return buf_.get() + end_;
   }
   void commit(std::size_t n) { end_ += n; }
+  void clear() { begin_ = end_ = 0; }
 
  private:
   std::unique_ptr<unsigned char[]> buf_;
@@ -284,6 +286,11 @@ struct Conn {
   std::uint32_t peerPid = 0;
   RecvBuffer in;
   bool dead = false;
+  // Outgoing connections: sends written and not answered yet, and answers read but not yet
+  // collected by their sender (a nested send on the same connection may read the answer of the
+  // send it interrupted).
+  std::vector<std::uint64_t> awaiting;
+  std::vector<std::pair<std::uint64_t, LRESULT>> answered;
 
   ~Conn() { CloseNoIntr(fd); }
   void Kill() {
@@ -338,6 +345,7 @@ Take TakeFrame(Conn& c, FrameHeader* h, std::vector<unsigned char>* payload) {
              "connection closed",
              c.peerPid, why, h->message, h->payloadBytes);
     c.Kill();
+    c.in.clear();
     return Take::kBad;
   }
   if (c.in.size() - kFrameHeaderBytes < h->payloadBytes) return Take::kNone;
@@ -369,6 +377,7 @@ void AcceptPending() {
     c->fd = fd;
     c->accepted = true;
     c->peerPid = static_cast<std::uint32_t>(cred.pid);
+    ReadSome(*c);  // what the peer wrote right after connecting need not wait for another poll
     g_port.accepted.push_back(std::move(c));
   }
 }
@@ -441,19 +450,21 @@ bool WriteFrame(Conn& c, const FrameHeader& h, const void* payload) {
 }
 
 // Serves one complete request waiting on an accepted connection. True when one was handled
-// (or a bad frame dropped), so the caller re-checks its own condition.
+// (or a bad frame dropped), so the caller re-checks its own condition. What a peer wrote before
+// it closed its end (a post just before it exits) is still delivered.
 bool ServeOne() {
   for (std::size_t i = 0; i < g_port.accepted.size(); ++i) {
     ConnPtr c = g_port.accepted[i];  // kept alive while its message is handled
-    if (c->dead) {
-      g_port.accepted.erase(g_port.accepted.begin() + static_cast<std::ptrdiff_t>(i));
-      --i;
-      continue;
-    }
     FrameHeader h;
     std::vector<unsigned char> payload;
     const Take t = TakeFrame(*c, &h, &payload);
-    if (t == Take::kNone) continue;
+    if (t == Take::kNone) {
+      if (c->dead) {
+        g_port.accepted.erase(g_port.accepted.begin() + static_cast<std::ptrdiff_t>(i));
+        --i;
+      }
+      continue;
+    }
     if (t == Take::kBad) return true;
     const HWND target = ToHwnd(h.hwnd);
     const bool ours = HandleProcess(h.hwnd) == CurrentPid();  // a foreign handle: send answers 0
@@ -506,12 +517,14 @@ void SweepStale(int dirFd) {
   std::vector<std::uint32_t> pids;
   while (dirent* e = ::readdir(dir)) {
     unsigned long pid = 0;
-    char rest[8] = {};
-    if (std::sscanf(e->d_name, "%lu.%7s", &pid, rest) == 2 && std::strcmp(rest, "lock") == 0 && pid != 0 &&
+    int end = 0;
+    if (std::sscanf(e->d_name, "%lu.%n", &pid, &end) == 1 && end > 0 && pid != 0 && pid <= UINT32_MAX &&
         pid != CurrentPid())
       pids.push_back(static_cast<std::uint32_t>(pid));
   }
   ::closedir(dir);
+  std::sort(pids.begin(), pids.end());
+  pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
   for (std::uint32_t pid : pids) ProcessAlive(dirFd, pid);
 }
 
@@ -710,14 +723,25 @@ LRESULT PortSend(std::uint64_t hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     c.reset();
   }
   // Wait for the answer, serving whatever is sent to our own windows meanwhile.
+  c->awaiting.push_back(h.sequence);
   for (;;) {
     FrameHeader reply;
     std::vector<unsigned char> none;
-    const Take t = TakeFrame(*c, &reply, &none);
-    if (t == Take::kFrame) {
-      if (reply.sequence == h.sequence) return static_cast<LRESULT>(reply.lParam);
-      Diagnose("dropped a window-message reply from process %u out of order; connection closed", pid);
-      c->Kill();
+    while (TakeFrame(*c, &reply, &none) == Take::kFrame) {
+      auto it = std::find(c->awaiting.begin(), c->awaiting.end(), reply.sequence);
+      if (it == c->awaiting.end()) {
+        Diagnose("dropped a window-message reply from process %u to no pending send; connection closed", pid);
+        c->Kill();
+        break;
+      }
+      c->awaiting.erase(it);
+      c->answered.emplace_back(reply.sequence, static_cast<LRESULT>(reply.lParam));
+    }
+    for (auto it = c->answered.begin(); it != c->answered.end(); ++it) {
+      if (it->first != h.sequence) continue;
+      const LRESULT result = it->second;
+      c->answered.erase(it);
+      return result;
     }
     if (c->dead) {
       if (auto it = g_port.outgoing.find(pid); it != g_port.outgoing.end() && it->second == c)

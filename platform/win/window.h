@@ -6,7 +6,17 @@
 // through a Unix socket in the user's runtime directory, the caller blocking until the receiver's
 // procedure returns its LRESULT. While a thread blocks in a send it still serves messages sent to
 // its own windows, so nested request/response works as on Windows. WM_COPYDATA carries the bytes
-// of its COPYDATASTRUCT across the process boundary; other messages carry wParam and lParam only.
+// of its COPYDATASTRUCT across the process boundary; other messages carry wParam and lParam only
+// (as 64-bit values: a pointer in them means nothing to the other process).
+//
+// Threads: a window belongs to the thread that created it, and its procedure only ever runs on
+// that thread. SendMessageW to a window of another thread of this process is refused (0,
+// ERROR_ACCESS_DENIED); PostMessageW from any thread queues the message for the owner. The
+// first thread that creates a window (or sends to another process) owns the process's message
+// port: only its windows can be found and reached from other processes, and only it may send to
+// them. The add-in and the companion each run on one thread, which is all this needs.
+//
+// The message port, its directory and its checks are described in message_port.h.
 #pragma once
 
 #include "platform/com/types.h"

@@ -1,11 +1,14 @@
 // Window messages between two real processes: this test and window_helper.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +32,10 @@ struct Note {
   bool operator==(const Note&) const = default;
 };
 
+void PrintTo(const Note& n, std::ostream* os) {
+  *os << "{" << n.wParam << ", " << n.lParam << (n.duringSend ? ", during the send}" : ", after the send}");
+}
+
 std::vector<Note> g_notes;
 bool g_inSend = false;
 std::vector<unsigned char> g_echoed;
@@ -39,6 +46,11 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kMsgNote) {
     g_notes.push_back({wParam, lParam, g_inSend});
     return static_cast<LRESULT>(wParam * 100);
+  }
+  if (msg == kMsgNoteAndCall) {
+    const LRESULT r = SendMessageW(reinterpret_cast<HWND>(lParam), kMsgAdd, 1, 1);
+    g_notes.push_back({wParam, r, g_inSend});
+    return r;
   }
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
@@ -68,6 +80,7 @@ class MessageTest : public ::testing::Test {
     g_notes.clear();
     g_echoed.clear();
     g_inSend = false;
+    ::alarm(30);  // a send that never returns ends the test instead of hanging the suite
     ASSERT_FALSE(qg::msg::MessageDirectory().empty());
     self_ = CreateWindowExW(0, u"QgMessageTestWindow", U16(Unique("self")).c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
                             nullptr, nullptr, nullptr);
@@ -75,6 +88,7 @@ class MessageTest : public ::testing::Test {
   }
   void TearDown() override {
     if (IsWindow(self_)) DestroyWindow(self_);
+    ::alarm(0);
   }
 
   void StartHelper(HelperProcess& helper, const std::string& caption, int runAsUid = -1) {
@@ -258,6 +272,21 @@ TEST_F(MessageTest, MessagesSentBackDuringASendAreHandledInOrderBeforeItReturns)
   EXPECT_EQ(SendMessageW(helper.hwnd(), kMsgAdd, 2, 1), 7);
 }
 
+// Two sends wait on one connection and the outer one's answer arrives first: the test sends
+// kMsgRelay to B; B has C send to the test; inside that, the test sends to B again, which answers
+// the first send (after its pause) before the second.
+TEST_F(MessageTest, AnAnswerThatOvertakesANestedSendReachesItsOwnSender) {
+  HelperProcess c;
+  StartHelper(c, Unique("c"));
+  HelperProcess b;
+  std::string error;
+  ASSERT_TRUE(b.Start({Unique("b"), Unique("c"), -1}, &error)) << error;
+  EXPECT_EQ(SendMarked(b.hwnd(), kMsgRelay, reinterpret_cast<WPARAM>(self_), 0), 5);
+  for (int i = 0; i < 500 && g_notes.empty(); ++i) PumpMessages(10);  // in case C was late
+  EXPECT_EQ(g_notes, (std::vector<Note>{{7, 4, true}}));
+  EXPECT_EQ(SendMessageW(b.hwnd(), kMsgAdd, 2, 2), 8);
+}
+
 TEST_F(MessageTest, TheOtherProcessFindsOurWindowAndSendsToIt) {
   HelperProcess helper;
   StartHelper(helper, Unique("helper"));
@@ -299,6 +328,15 @@ TEST_F(MessageTest, ASendReturnsZeroWhenTheReceiverEndsWhileHandlingIt) {
   EXPECT_EQ(helper.Wait(), 7);
 }
 
+TEST_F(MessageTest, AMessagePostedJustBeforeTheSenderExitsIsDelivered) {
+  HelperProcess helper;
+  StartHelper(helper, Unique("helper"));
+  EXPECT_EQ(SendMessageW(helper.hwnd(), kMsgPostThenExit, reinterpret_cast<WPARAM>(self_), 0), 0);
+  EXPECT_EQ(helper.Wait(), 8);
+  for (int i = 0; i < 500 && g_notes.empty(); ++i) PumpMessages(10);
+  EXPECT_EQ(g_notes, (std::vector<Note>{{99, 0, false}}));
+}
+
 TEST_F(MessageTest, ASendToADestroyedWindowOfALiveProcessReturnsZero) {
   HelperProcess helper;
   StartHelper(helper, Unique("helper"));
@@ -306,6 +344,76 @@ TEST_F(MessageTest, ASendToADestroyedWindowOfALiveProcessReturnsZero) {
   EXPECT_EQ(SendMessageW(helper.hwnd(), kMsgAdd, 1, 1), 0);
   EXPECT_FALSE(IsWindow(helper.hwnd()));
   EXPECT_EQ(FindWindowW(nullptr, U16(Unique("helper")).c_str()), nullptr);
+}
+
+// A window list written by hand for a process id that cannot exist (above pid_max), laid out as
+// the message port writes them: magic, version, count, then per window its handle, thread,
+// style, class and caption lengths in UTF-16 units, class, caption.
+std::string GhostRegistration(std::uint64_t hwnd, const std::u16string& caption) {
+  std::string out;
+  auto u32 = [&](std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  const std::u16string cls = u"GhostClass";
+  u32(0x5257'4751);
+  u32(1);
+  u32(1);
+  out.append(reinterpret_cast<const char*>(&hwnd), 8);
+  u32(1234);
+  u32(WS_POPUP);
+  u32(static_cast<std::uint32_t>(cls.size()));
+  u32(static_cast<std::uint32_t>(caption.size()));
+  out.append(reinterpret_cast<const char*>(cls.data()), cls.size() * 2);
+  out.append(reinterpret_cast<const char*>(caption.data()), caption.size() * 2);
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+TEST_F(MessageTest, WindowListsAreBelievedOnlyWhenWholeAndWhileTheirProcessLives) {
+  std::ifstream maxFile("/proc/sys/kernel/pid_max");
+  std::uint64_t pidMax = 0;
+  maxFile >> pidMax;
+  ASSERT_GT(pidMax, 0u);
+  const auto pid = static_cast<std::uint32_t>(pidMax + 1 + static_cast<std::uint64_t>(::getpid()) % 100000);
+  const std::string dir = qg::msg::MessageDirectory();
+  const std::string base = dir + "/" + std::to_string(pid);
+  const std::u16string caption = U16(Unique("ghost"));
+  const auto ghost = reinterpret_cast<HWND>(static_cast<std::uintptr_t>((std::uint64_t{pid} << 32) | 0x10001));
+  const std::string whole = GhostRegistration(reinterpret_cast<std::uintptr_t>(ghost), caption);
+
+  // While someone holds the process's lock, the list is believed.
+  const int lock = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  WriteFile(base + ".win", whole);
+  EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), ghost);
+  EXPECT_EQ(FindWindowW(u"ghostclass", caption.c_str()), ghost);
+  EXPECT_TRUE(IsWindow(ghost));
+  WCHAR text[256];
+  EXPECT_EQ(GetWindowTextW(ghost, text, 256), static_cast<int>(caption.size()));
+
+  // Every truncation of it, and a count larger than what follows, is ignored.
+  for (std::size_t n = 0; n < whole.size(); ++n) {
+    WriteFile(base + ".win", whole.substr(0, n));
+    EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), nullptr) << n << " bytes";
+  }
+  std::string tooMany = whole;
+  tooMany[8] = 2;
+  WriteFile(base + ".win", tooMany);
+  EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), nullptr);
+  // So is a list naming a window of another process.
+  WriteFile(base + ".win", GhostRegistration(reinterpret_cast<std::uintptr_t>(self_), caption));
+  EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), nullptr);
+
+  // Once the lock is free its process is taken for gone, and its files are removed.
+  WriteFile(base + ".win", whole);
+  ::close(lock);
+  EXPECT_EQ(FindWindowW(nullptr, caption.c_str()), nullptr);
+  EXPECT_FALSE(IsWindow(ghost));
+  struct stat st{};
+  EXPECT_NE(::stat((base + ".win").c_str(), &st), 0);
+  EXPECT_NE(::stat((base + ".lock").c_str(), &st), 0);
 }
 
 TEST_F(MessageTest, MalformedFramesAreDroppedAndTheReceiverKeepsServing) {
@@ -374,7 +482,8 @@ TEST_F(MessageTest, APeerRunningAsAnotherUserIsRefused) {
   {
     RawConnection raw(foreign.socketPath());
     ASSERT_TRUE(raw.connected()) << std::strerror(raw.error());
-    ASSERT_TRUE(raw.WriteHeader(SendFrame(foreign.hwnd(), kMsgAdd, 1, 1)));
+    // The helper may have closed the connection before this write: then it fails with EPIPE.
+    raw.WriteHeader(SendFrame(foreign.hwnd(), kMsgAdd, 1, 1));
     FrameHeader reply;
     EXPECT_FALSE(raw.ReadReply(&reply));
   }

@@ -7,7 +7,10 @@
 // kMsgQuit. Its messages are listed in window_test_support.h.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "platform/win/message_port.h"
 #include "platform/win/tests/window_test_support.h"
@@ -32,6 +35,9 @@ LRESULT CALLBACK_HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case kMsgExitNow:
       std::_Exit(7);
+    case kMsgPostThenExit:
+      PostMessageW(reinterpret_cast<HWND>(wParam), kMsgNote, 99, 0);
+      std::_Exit(8);
     case kMsgCount:
       ++g_count;
       g_lastCounted = wParam;
@@ -46,6 +52,15 @@ LRESULT CALLBACK_HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendMessageW(peer, kMsgNote, 42, 0);
       return 1;
     }
+    case kMsgRelay: {
+      HWND peer = FindWindowW(nullptr, g_peerCaption.c_str());
+      if (!peer || !PostMessageW(peer, kMsgPokeBack, wParam, reinterpret_cast<LPARAM>(hwnd))) return 0;
+      ::usleep(200 * 1000);
+      return 5;
+    }
+    case kMsgPokeBack:
+      SendMessageW(reinterpret_cast<HWND>(wParam), kMsgNoteAndCall, 7, lParam);
+      return 0;
     case kMsgDestroySelf:
       DestroyWindow(hwnd);
       return 1;
@@ -58,6 +73,11 @@ LRESULT CALLBACK_HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         COPYDATASTRUCT back{kDataEchoed, cds->cbData, cds->lpData};
         return SendMessageW(reinterpret_cast<HWND>(wParam), WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd),
                             reinterpret_cast<LPARAM>(&back));
+      }
+      if (cds->dwData == kDataLength) {
+        std::uint32_t size = 0;
+        if (cds->cbData >= 4) std::memcpy(&size, cds->lpData, 4);
+        return static_cast<LRESULT>(cds->cbData) + size;
       }
       return static_cast<LRESULT>(Checksum(cds->lpData, cds->cbData, cds->dwData));
     }

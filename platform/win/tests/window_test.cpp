@@ -27,6 +27,11 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
+void PrintTo(const Seen& s, std::ostream* os) {
+  *os << "{hwnd " << s.hwnd << ", message 0x" << std::hex << s.msg << std::dec << ", " << s.wParam << ", " << s.lParam
+      << "}";
+}
+
 std::vector<Seen> g_seen;
 LRESULT g_createResult = 0;
 bool g_aliveDuringCreate = false;

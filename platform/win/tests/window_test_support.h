@@ -33,13 +33,21 @@ inline constexpr UINT kMsgFindPeer = WM_USER + 6;   // finds the window captione
                                                     // returns 1 when found
 inline constexpr UINT kMsgDestroySelf = WM_USER + 7;  // destroys the helper's window (the process stays)
 inline constexpr UINT kMsgQuit = WM_USER + 8;         // ends the helper's message loop
+inline constexpr UINT kMsgRelay = WM_USER + 9;        // posts kMsgPokeBack(wParam, own hwnd) to the window
+                                                      // captioned argv[2], waits 200 ms without serving
+                                                      // anything, returns 5
+inline constexpr UINT kMsgPokeBack = WM_USER + 10;    // (posted) sends kMsgNoteAndCall(7, lParam) to (HWND)wParam
+inline constexpr UINT kMsgPostThenExit = WM_USER + 11;  // posts kMsgNote(99, 0) to (HWND)wParam, then exits
 inline constexpr UINT kMsgNote = WM_USER + 20;        // what the helper sends back to the test's window
+inline constexpr UINT kMsgNoteAndCall = WM_USER + 21;  // the test's window sends kMsgAdd(1, 1) to (HWND)lParam
 
 // dwData values of WM_COPYDATA.
 inline constexpr ULONG_PTR kDataChecksum = 0x51;  // answer with Checksum()
 inline constexpr ULONG_PTR kDataEcho = 0xEC40;    // send the bytes back to (HWND)wParam with dwData kDataEchoed,
                                                   // answer with that send's result
 inline constexpr ULONG_PTR kDataEchoed = 0xEC41;
+inline constexpr ULONG_PTR kDataLength = 0x4C;  // answer with cbData plus the block's leading 32-bit size
+                                                // (the cost of the transport alone)
 
 inline std::uint64_t Checksum(const void* data, std::size_t n, ULONG_PTR dwData) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -77,7 +85,7 @@ class HelperProcess {
   HelperProcess() = default;
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
-  ~HelperProcess() { Kill(); }
+  ~HelperProcess() { Stop(); }
 
   // Starts the helper and waits (up to 10 s) for its "ready" line. False with `error` set on failure.
   bool Start(const Options& o, std::string* error) {
@@ -121,6 +129,22 @@ class HelperProcess {
     hwnd_ = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
     socketPath_ = sock;
     return true;
+  }
+
+  // Asks the helper to end its message loop (so that it removes its files) and reaps it; kills
+  // it when it does not end within two seconds.
+  void Stop() {
+    if (pid_ > 0 && IsWindow(hwnd_) && PostMessageW(hwnd_, kMsgQuit, 0, 0)) {
+      for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;
+        }
+        ::usleep(10000);
+      }
+    }
+    Kill();
   }
 
   // Kills the helper (SIGKILL: no clean-up of its own) and reaps it.

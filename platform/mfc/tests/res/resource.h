@@ -11,5 +11,6 @@
 #define IDC_LABEL 1004
 #define IDC_KIND 1005
 #define IDM_TEST_MENU 400
+#define IDD_LINK_TEST 301
 #define ID_FILE_LOAD 32768
 #define ID_FILE_SAVE 32769

@@ -1,0 +1,76 @@
+// Shared pieces of the drawing builder.
+#pragma once
+
+#include <string>
+
+#include "companion/build.h"
+#include "companion/record_decode.h"
+
+namespace qg::companion::detail {
+
+// Excel's inner cell margins, points: text keeps this far from the cell's sides.
+inline constexpr double kCellMarginX = 1.5;
+inline constexpr double kCellMarginY = 0.75;
+// Width of one indent level, points.
+inline constexpr double kIndentPoints = 7.5;
+// MTEXT height per font point of the text ratio. Excel's point size measures the em; CAD programs
+// take a text's height as the height of its capitals, about 0.7 of the em in the fonts tables
+// use. Writing the cap height keeps the drawing's texts the size they are on the worksheet.
+inline constexpr double kTextHeightPerFontPoint = 0.7;
+// The default row height, points: the gap between stacked areas.
+inline constexpr double kDefaultRowPoints = 15;
+
+struct BuildContext {
+  BuildContext(const DrawingOptions& options, Drawing& drawing, BuildStats& buildStats)
+      : o(options), d(drawing), stats(buildStats) {}
+
+  const DrawingOptions& o;
+  Drawing& d;
+  BuildStats& stats;
+  double r = 1.0 / 72;   // drawing units per point, cell geometry
+  double th = 1.0 / 72;  // drawing units per font point, text heights
+  std::string borderLayer, textLayer, fillLayer, shapeLayer, imageLayer;
+  std::string drawingFolder;
+
+  // Excel points (x right, y down, from the table's top-left) to block units (y up).
+  Vec2 P(double x, double y) const { return {x * r, -y * r}; }
+  // The linetype name for an Excel line style, defining it on first use; "" for continuous.
+  std::string LinetypeFor(int xlLineStyle);
+  // The linetype name for an Office dash style, defining it on first use; "" for solid.
+  std::string LinetypeForDash(int msoDash);
+  // Entity colour of a border or shape line by LineClrOpt.
+  int LineColor(std::uint32_t colorref, int xlWeight) const;
+  // Entity colour of a text by TextClrOpt.
+  int TextColor(std::uint32_t colorref, bool bold) const;
+  // Entity colour of a fill by FillColorByLayer.
+  int FillColor(std::uint32_t colorref) const;
+};
+
+// Lineweight (1/100 mm) of an Excel border weight.
+int LineweightForXlWeight(int xlWeight);
+// The standard lineweight nearest to a width in points.
+int LineweightForPoints(double points);
+
+// Text ready for MTEXT: line breaks become \P, everything else as Excel gave it.
+struct CellTextFormat {
+  bool useFonts = true;  // UseFontOpt 1: font switches from the runs
+  bool vertical = false; // xlVertical: one character per line
+};
+// The MTEXT content of a cell from its escaped szText, szFontRuns and font fields.
+std::string CellMTextContent(const CellData& c, const CellTextFormat& f);
+// Escapes plain text for MTEXT (backslash and braces) and turns line breaks into \P.
+std::string MTextEscape(std::u16string_view text);
+// Undoes the MTEXT escapes of szText for a TEXT entity: plain UTF-8 lines.
+std::vector<std::string> PlainLines(std::u16string_view escaped);
+// An MTEXT font switch "\f<name>|b<0|1>|i<0|1>;" with characters unsafe in it removed.
+std::string FontSwitch(std::u16string_view name, bool bold, bool italic);
+
+// Builds the entities of one shape into `out`.
+void BuildShape(BuildContext& ctx, const ShapeData& s, std::vector<Entity>& out);
+
+// Horizontal and vertical text placement.
+enum class HPos { Left, Center, Right };
+enum class VPos { Top, Middle, Bottom };
+Attach AttachFor(HPos h, VPos v);
+
+}  // namespace qg::companion::detail

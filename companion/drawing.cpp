@@ -1,0 +1,89 @@
+#include "companion/drawing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+namespace qg::companion {
+
+namespace {
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+}  // namespace
+
+const Block* Drawing::FindBlock(const std::string& name) const {
+  for (const Block& b : blocks)
+    if (b.name == name) return &b;
+  return nullptr;
+}
+
+void Drawing::EnsureLayer(const std::string& name) {
+  for (const Layer& l : layers)
+    if (SameName(l.name, name)) return;
+  layers.push_back(Layer{name, 7});
+}
+
+bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi) {
+  bool any = false;
+  Vec2 a{1e300, 1e300}, b{-1e300, -1e300};
+  std::function<void(const std::vector<Entity>&, Vec2, double, double, Vec2, int)> walk;
+  walk = [&](const std::vector<Entity>& ents, Vec2 at, double rot, double scale, Vec2 base,
+             int depth) {
+    const auto add = [&](Vec2 p) {
+      const Vec2 q = at + Rotate((p - base) * scale, rot);
+      a.x = std::min(a.x, q.x);
+      a.y = std::min(a.y, q.y);
+      b.x = std::max(b.x, q.x);
+      b.y = std::max(b.y, q.y);
+      any = true;
+    };
+    for (const Entity& e : ents) {
+      std::visit(
+          [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, LineEntity>) {
+              add(x.a);
+              add(x.b);
+            } else if constexpr (std::is_same_v<T, PolylineEntity>) {
+              for (Vec2 p : x.points) add(p);
+            } else if constexpr (std::is_same_v<T, HatchEntity>) {
+              for (const auto& l : x.loops)
+                for (Vec2 p : l) add(p);
+            } else if constexpr (std::is_same_v<T, MTextEntity> || std::is_same_v<T, TextEntity>) {
+              add(x.insert);
+            } else if constexpr (std::is_same_v<T, EllipseEntity>) {
+              const double r = std::hypot(x.majorAxis.x, x.majorAxis.y);
+              add(x.center - Vec2{r, r});
+              add(x.center + Vec2{r, r});
+            } else if constexpr (std::is_same_v<T, ArcEntity>) {
+              add(x.center - Vec2{x.radius, x.radius});
+              add(x.center + Vec2{x.radius, x.radius});
+            } else if constexpr (std::is_same_v<T, ImageEntity>) {
+              add(x.insert);
+              add(x.insert + x.u * x.widthPx + x.v * x.heightPx);
+            } else if constexpr (std::is_same_v<T, InsertEntity>) {
+              const Block* blk = d.FindBlock(x.block);
+              if (blk && depth < 8) {
+                // Compose: the inner transform maps into this level's coordinates.
+                const Vec2 innerAt = at + Rotate((x.at - base) * scale, rot);
+                walk(blk->entities, innerAt, rot + x.rotation, scale * x.scale, blk->base,
+                     depth + 1);
+              }
+            }
+          },
+          e);
+    }
+  };
+  walk(d.modelSpace, {0, 0}, 0, 1, {0, 0}, 0);
+  if (any) {
+    if (lo) *lo = a;
+    if (hi) *hi = b;
+  }
+  return any;
+}
+
+}  // namespace qg::companion

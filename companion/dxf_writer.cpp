@@ -1,0 +1,849 @@
+// The DXF writer: a tag writer with three primitives and one function per section and entity.
+//
+// Why not dxflib: its R2000 output has no owner handles on entities and blocks, writes every
+// BLOCK with flags 0 (an anonymous block needs 1), allocates the OBJECTS section with owner
+// handles that do not point back at their dictionaries (the auditor repairs 13 of them in a file
+// with one table), and has no IMAGE, IMAGEDEF, custom hatch patterns or $INSUNITS. Writing the
+// few sections ourselves was smaller than patching around it; the tests read our files back with
+// an independent reader and its auditor.
+#include "companion/dxf_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+#include "companion/text.h"
+
+namespace qg::companion {
+namespace {
+
+// ----- the tag writer ----------------------------------------------------------------------
+
+class TagWriter {
+ public:
+  void Str(int code, std::string_view value) {
+    Code(code);
+    m_out.append(value);
+    m_out += '\n';
+  }
+  void Int(int code, long long value) {
+    Code(code);
+    m_out += std::to_string(value);
+    m_out += '\n';
+  }
+  void Real(int code, double value) {
+    Code(code);
+    m_out += FormatReal(value);
+    m_out += '\n';
+  }
+  void Hex(int code, unsigned long h) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lX", h);
+    Str(code, buf);
+  }
+  void Point(int code, Vec2 p, double z = 0) {
+    Real(code, p.x);
+    Real(code + 10, p.y);
+    Real(code + 20, z);
+  }
+  std::string& Out() { return m_out; }
+
+  static std::string FormatReal(double v) {
+    if (!std::isfinite(v)) v = 0;
+    if (std::fabs(v) < 1e-12) return "0.0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 10);
+    std::string s(buf, r.ptr);
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s += '0';
+    }
+    if (s == "-0.0") s = "0.0";
+    return s;
+  }
+
+ private:
+  void Code(int code) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%3d\n", code);
+    m_out += buf;
+  }
+  std::string m_out;
+};
+
+// Encoded text split into atoms that may not be cut (an escape, a caret pair).
+std::vector<std::string> EncodedAtoms(std::string_view utf8) {
+  std::vector<std::string> atoms;
+  const std::vector<char32_t> cps = CodePoints(utf8);
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    const char32_t c = cps[i];
+    char buf[32];
+    if (c == U'\\' && i + 2 < cps.size() && (cps[i + 1] == U'U' || cps[i + 1] == U'M') &&
+        cps[i + 2] == U'+') {
+      atoms.push_back("\\U+005C");
+    } else if (c == U'^') {
+      atoms.push_back("^ ");
+    } else if (c < 0x20) {
+      atoms.push_back(std::string{'^', char(c + 64)});
+    } else if (c < 0x7F) {
+      atoms.push_back(std::string(1, char(c)));
+    } else if (c <= 0xFFFF) {
+      std::snprintf(buf, sizeof buf, "\\U+%04X", unsigned(c));
+      atoms.push_back(buf);
+    } else {
+      const char32_t v = c - 0x10000;
+      std::snprintf(buf, sizeof buf, "\\U+%04X\\U+%04X", unsigned(0xD800 + (v >> 10)),
+                    unsigned(0xDC00 + (v & 0x3FF)));
+      atoms.push_back(buf);
+    }
+  }
+  return atoms;
+}
+
+}  // namespace
+
+std::string EncodeDxfText(std::string_view utf8) {
+  std::string s;
+  for (const std::string& a : EncodedAtoms(utf8)) s += a;
+  return s;
+}
+
+namespace {
+
+// ----- the document writer -----------------------------------------------------------------
+
+struct ImageRef {
+  unsigned long entity, reactor;
+  int def;
+};
+
+class DocWriter {
+ public:
+  explicit DocWriter(const Drawing& d) : m_d(d) {}
+
+  std::string Write();
+
+ private:
+  unsigned long H() { return m_next++; }
+  void Header(TagWriter& w, Vec2 lo, Vec2 hi);
+  void Classes(TagWriter& w);
+  void Tables(TagWriter& w, Vec2 lo, Vec2 hi);
+  void Blocks(TagWriter& w);
+  void Entities(TagWriter& w);
+  void Objects(TagWriter& w);
+  void Entity(TagWriter& w, const qg::companion::Entity& e, unsigned long owner);
+  void Head(TagWriter& w, const char* type, const EntityStyle& st, unsigned long owner);
+  void TableHead(TagWriter& w, const char* name, unsigned long h, int count);
+  void Name(TagWriter& w, int code, const std::string& s) { w.Str(code, EncodeDxfText(s)); }
+
+  const Drawing& m_d;
+  unsigned long m_next = 1;
+  // Structure handles.
+  unsigned long hVportT = 0, hLtypeT = 0, hLayerT = 0, hStyleT = 0, hViewT = 0, hUcsT = 0,
+                hAppidT = 0, hDimT = 0, hBrT = 0;
+  unsigned long hRoot = 0, hGroup = 0, hLayoutD = 0, hMlineD = 0, hMline = 0, hPlotSet = 0,
+                hPlotStyle = 0, hPlaceholder = 0, hModelLayout = 0, hPaperLayout = 0,
+                hImageDict = 0, hImageVars = 0;
+  unsigned long hModelBr = 0, hPaperBr = 0;
+  std::vector<Layer> m_layers;
+  std::vector<unsigned long> m_blockBr;  // per Drawing::blocks
+  std::vector<unsigned long> m_imageDefH;
+  std::vector<ImageRef> m_images;
+};
+
+void DocWriter::Head(TagWriter& w, const char* type, const EntityStyle& st, unsigned long owner) {
+  w.Str(0, type);
+  w.Hex(5, H());
+  w.Hex(330, owner);
+  w.Str(100, "AcDbEntity");
+  Name(w, 8, st.layer.empty() ? std::string("0") : st.layer);
+  if (!st.linetype.empty()) Name(w, 6, st.linetype);
+  if (st.color != 256) w.Int(62, std::clamp(st.color, 0, 256));
+  if (st.lineweight != -1) w.Int(370, st.lineweight);
+  if (st.linetypeScale != 1) w.Real(48, st.linetypeScale);
+}
+
+void DocWriter::Entity(TagWriter& w, const qg::companion::Entity& ent, unsigned long owner) {
+  std::visit(
+      [&](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, LineEntity>) {
+          Head(w, "LINE", e.style, owner);
+          w.Str(100, "AcDbLine");
+          w.Point(10, e.a);
+          w.Point(11, e.b);
+        } else if constexpr (std::is_same_v<T, PolylineEntity>) {
+          Head(w, "LWPOLYLINE", e.style, owner);
+          w.Str(100, "AcDbPolyline");
+          w.Int(90, long(e.points.size()));
+          w.Int(70, (e.closed ? 1 : 0) | 128);
+          w.Real(43, 0);
+          for (Vec2 p : e.points) {
+            w.Real(10, p.x);
+            w.Real(20, p.y);
+          }
+        } else if constexpr (std::is_same_v<T, HatchEntity>) {
+          Head(w, "HATCH", e.style, owner);
+          w.Str(100, "AcDbHatch");
+          w.Point(10, {0, 0});
+          w.Real(210, 0);
+          w.Real(220, 0);
+          w.Real(230, 1);
+          Name(w, 2, e.solid ? std::string("SOLID") : e.pattern);
+          w.Int(70, e.solid ? 1 : 0);
+          w.Int(71, 0);
+          w.Int(91, long(e.loops.size()));
+          for (const auto& loop : e.loops) {
+            w.Int(92, 3);  // external, polyline
+            w.Int(72, 0);
+            w.Int(73, 1);
+            w.Int(93, long(loop.size()));
+            for (Vec2 p : loop) {
+              w.Real(10, p.x);
+              w.Real(20, p.y);
+            }
+            w.Int(97, 0);
+          }
+          w.Int(75, 1);
+          w.Int(76, e.solid ? 1 : 2);
+          if (!e.solid) {
+            w.Real(52, 0);
+            w.Real(41, 1);
+            w.Int(77, 0);
+            w.Int(78, long(e.patternLines.size()));
+            for (const HatchPatternLine& l : e.patternLines) {
+              w.Real(53, l.angle);
+              w.Real(43, l.origin.x);
+              w.Real(44, l.origin.y);
+              w.Real(45, l.offset.x);
+              w.Real(46, l.offset.y);
+              w.Int(79, long(l.dashes.size()));
+              for (double d : l.dashes) w.Real(49, d);
+            }
+          }
+          w.Int(98, 0);
+        } else if constexpr (std::is_same_v<T, MTextEntity>) {
+          Head(w, "MTEXT", e.style, owner);
+          w.Str(100, "AcDbMText");
+          w.Point(10, e.insert);
+          w.Real(40, e.height);
+          w.Real(41, e.width);
+          w.Int(71, int(e.attach));
+          w.Int(72, 1);
+          // The content in pieces of at most 250 characters, never cutting an escape.
+          std::vector<std::string> chunks(1);
+          for (const std::string& a : EncodedAtoms(e.content)) {
+            if (chunks.back().size() + a.size() > 250) chunks.emplace_back();
+            chunks.back() += a;
+          }
+          for (std::size_t k = 0; k + 1 < chunks.size(); ++k) w.Str(3, chunks[k]);
+          w.Str(1, chunks.back());
+          Name(w, 7, e.textStyle);
+          const double r = e.rotation * M_PI / 180;
+          w.Point(11, {std::cos(r), std::sin(r)});
+          w.Int(73, e.exactSpacing ? 2 : 1);
+          w.Real(44, std::clamp(e.lineSpacing, 0.25, 4.0));
+        } else if constexpr (std::is_same_v<T, TextEntity>) {
+          Head(w, "TEXT", e.style, owner);
+          w.Str(100, "AcDbText");
+          w.Point(10, e.insert);
+          w.Real(40, e.height);
+          w.Str(1, EncodeDxfText(e.text));
+          w.Real(50, e.rotation);
+          Name(w, 7, e.textStyle);
+          w.Int(72, e.hjust);
+          if (e.hjust != 0 || e.vjust != 0) w.Point(11, e.align);
+          w.Str(100, "AcDbText");
+          w.Int(73, e.vjust);
+        } else if constexpr (std::is_same_v<T, EllipseEntity>) {
+          Head(w, "ELLIPSE", e.style, owner);
+          w.Str(100, "AcDbEllipse");
+          w.Point(10, e.center);
+          w.Point(11, e.majorAxis);
+          w.Real(210, 0);
+          w.Real(220, 0);
+          w.Real(230, 1);
+          w.Real(40, std::clamp(e.ratio, 1e-6, 1.0));
+          w.Real(41, e.start);
+          w.Real(42, e.end);
+        } else if constexpr (std::is_same_v<T, ArcEntity>) {
+          Head(w, "ARC", e.style, owner);
+          w.Str(100, "AcDbCircle");
+          w.Point(10, e.center);
+          w.Real(40, e.radius);
+          w.Str(100, "AcDbArc");
+          w.Real(50, e.startDeg);
+          w.Real(51, e.endDeg);
+        } else if constexpr (std::is_same_v<T, ImageEntity>) {
+          if (e.imageDef < 0 || std::size_t(e.imageDef) >= m_imageDefH.size()) return;
+          const unsigned long self = m_next;
+          Head(w, "IMAGE", e.style, owner);
+          const unsigned long reactor = H();
+          m_images.push_back(ImageRef{self, reactor, e.imageDef});
+          w.Str(100, "AcDbRasterImage");
+          w.Int(90, 0);
+          w.Point(10, e.insert);
+          w.Point(11, e.u);
+          w.Point(12, e.v);
+          w.Real(13, e.widthPx);
+          w.Real(23, e.heightPx);
+          w.Hex(340, m_imageDefH[std::size_t(e.imageDef)]);
+          w.Int(70, 7);
+          w.Int(280, 0);
+          w.Int(281, 50);
+          w.Int(282, 50);
+          w.Int(283, 0);
+          w.Hex(360, reactor);
+          w.Int(71, 1);
+          w.Int(91, 2);
+          w.Real(14, -0.5);
+          w.Real(24, -0.5);
+          w.Real(14, e.widthPx - 0.5);
+          w.Real(24, e.heightPx - 0.5);
+        } else if constexpr (std::is_same_v<T, InsertEntity>) {
+          Head(w, "INSERT", e.style, owner);
+          w.Str(100, "AcDbBlockReference");
+          Name(w, 2, e.block);
+          w.Point(10, e.at);
+          w.Real(41, e.scale);
+          w.Real(42, e.scale);
+          w.Real(43, e.scale);
+          w.Real(50, e.rotation);
+        }
+      },
+      ent);
+}
+
+void DocWriter::TableHead(TagWriter& w, const char* name, unsigned long h, int count) {
+  w.Str(0, "TABLE");
+  w.Str(2, name);
+  w.Hex(5, h);
+  w.Hex(330, 0);
+  w.Str(100, "AcDbSymbolTable");
+  w.Int(70, count);
+}
+
+void DocWriter::Header(TagWriter& w, Vec2 lo, Vec2 hi) {
+  w.Str(0, "SECTION");
+  w.Str(2, "HEADER");
+  const auto var = [&](const char* n) { w.Str(9, n); };
+  var("$ACADVER");
+  w.Str(1, "AC1015");
+  var("$ACADMAINTVER");
+  w.Int(70, 6);
+  var("$DWGCODEPAGE");
+  w.Str(3, "ANSI_1252");
+  var("$INSBASE");
+  w.Point(10, {0, 0});
+  var("$EXTMIN");
+  w.Point(10, lo);
+  var("$EXTMAX");
+  w.Point(10, hi);
+  var("$LIMMIN");
+  w.Real(10, lo.x);
+  w.Real(20, lo.y);
+  var("$LIMMAX");
+  w.Real(10, hi.x);
+  w.Real(20, hi.y);
+  var("$LTSCALE");
+  w.Real(40, 1);
+  var("$TEXTSTYLE");
+  w.Str(7, "Standard");
+  var("$CLAYER");
+  w.Str(8, "0");
+  var("$CELTYPE");
+  w.Str(6, "ByLayer");
+  var("$CECOLOR");
+  w.Int(62, 256);
+  var("$CELWEIGHT");
+  w.Int(370, -1);
+  var("$DIMSTYLE");
+  w.Str(2, "Standard");
+  var("$LWDISPLAY");
+  w.Int(290, 1);
+  var("$INSUNITS");
+  w.Int(70, m_d.insUnits);
+  var("$MEASUREMENT");
+  w.Int(70, m_d.insUnits == 1 || m_d.insUnits == 2 ? 0 : 1);
+  var("$HANDSEED");
+  w.Hex(5, m_next);
+  w.Str(0, "ENDSEC");
+}
+
+void DocWriter::Classes(TagWriter& w) {
+  w.Str(0, "SECTION");
+  w.Str(2, "CLASSES");
+  struct Cls {
+    const char *dxf, *cpp, *app;
+    int flags, entity;
+  };
+  std::vector<Cls> cls = {{"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 0, 0},
+                          {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, 0},
+                          {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, 0}};
+  if (!m_d.imageDefs.empty()) {
+    cls.push_back({"IMAGE", "AcDbRasterImage", "ISM", 127, 1});
+    cls.push_back({"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, 0});
+    cls.push_back({"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, 0});
+    cls.push_back({"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, 0});
+  }
+  for (const Cls& c : cls) {
+    w.Str(0, "CLASS");
+    w.Str(1, c.dxf);
+    w.Str(2, c.cpp);
+    w.Str(3, c.app);
+    w.Int(90, c.flags);
+    w.Int(280, 0);
+    w.Int(281, c.entity);
+  }
+  w.Str(0, "ENDSEC");
+}
+
+void DocWriter::Tables(TagWriter& w, Vec2 lo, Vec2 hi) {
+  w.Str(0, "SECTION");
+  w.Str(2, "TABLES");
+  // VPORT: the active view shows the whole drawing.
+  TableHead(w, "VPORT", hVportT, 1);
+  {
+    const Vec2 c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
+    const double height = std::max({(hi.y - lo.y) * 1.1, (hi.x - lo.x) * 1.1 / 1.5, 1e-3});
+    w.Str(0, "VPORT");
+    w.Hex(5, H());
+    w.Hex(330, hVportT);
+    w.Str(100, "AcDbSymbolTableRecord");
+    w.Str(100, "AcDbViewportTableRecord");
+    w.Str(2, "*Active");
+    w.Int(70, 0);
+    w.Real(10, 0);
+    w.Real(20, 0);
+    w.Real(11, 1);
+    w.Real(21, 1);
+    w.Real(12, c.x);
+    w.Real(22, c.y);
+    w.Real(13, 0);
+    w.Real(23, 0);
+    w.Real(14, 0.5);
+    w.Real(24, 0.5);
+    w.Real(15, 0.5);
+    w.Real(25, 0.5);
+    w.Point(16, {0, 0}, 1);
+    w.Point(17, {0, 0}, 0);
+    w.Real(40, height);
+    w.Real(41, 1.5);
+    w.Real(42, 50);
+    w.Real(43, 0);
+    w.Real(44, 0);
+    w.Real(50, 0);
+    w.Real(51, 0);
+    w.Int(71, 0);
+    w.Int(72, 1000);
+    w.Int(73, 1);
+    w.Int(74, 3);
+    w.Int(75, 0);
+    w.Int(76, 0);
+    w.Int(77, 0);
+    w.Int(78, 0);
+  }
+  w.Str(0, "ENDTAB");
+
+  // LTYPE
+  TableHead(w, "LTYPE", hLtypeT, int(3 + m_d.linetypes.size()));
+  const auto ltype = [&](const std::string& name, const std::string& desc,
+                         const std::vector<double>& pattern) {
+    w.Str(0, "LTYPE");
+    w.Hex(5, H());
+    w.Hex(330, hLtypeT);
+    w.Str(100, "AcDbSymbolTableRecord");
+    w.Str(100, "AcDbLinetypeTableRecord");
+    Name(w, 2, name);
+    w.Int(70, 0);
+    Name(w, 3, desc);
+    w.Int(72, 65);
+    w.Int(73, long(pattern.size()));
+    double total = 0;
+    for (double v : pattern) total += std::fabs(v);
+    w.Real(40, total);
+    for (double v : pattern) {
+      w.Real(49, v);
+      w.Int(74, 0);
+    }
+  };
+  ltype("ByBlock", "", {});
+  ltype("ByLayer", "", {});
+  ltype("Continuous", "Solid line", {});
+  for (const Linetype& l : m_d.linetypes) ltype(l.name, l.description, l.pattern);
+  w.Str(0, "ENDTAB");
+
+  // LAYER
+  TableHead(w, "LAYER", hLayerT, int(m_layers.size()));
+  for (const Layer& l : m_layers) {
+    w.Str(0, "LAYER");
+    w.Hex(5, H());
+    w.Hex(330, hLayerT);
+    w.Str(100, "AcDbSymbolTableRecord");
+    w.Str(100, "AcDbLayerTableRecord");
+    Name(w, 2, l.name);
+    w.Int(70, 0);
+    w.Int(62, std::clamp(l.color, 1, 255));
+    w.Str(6, "Continuous");
+    w.Int(370, -3);
+    w.Hex(390, hPlaceholder);
+  }
+  w.Str(0, "ENDTAB");
+
+  // STYLE
+  TableHead(w, "STYLE", hStyleT, 1);
+  w.Str(0, "STYLE");
+  w.Hex(5, H());
+  w.Hex(330, hStyleT);
+  w.Str(100, "AcDbSymbolTableRecord");
+  w.Str(100, "AcDbTextStyleTableRecord");
+  w.Str(2, "Standard");
+  w.Int(70, 0);
+  w.Real(40, 0);
+  w.Real(41, 1);
+  w.Real(50, 0);
+  w.Int(71, 0);
+  w.Real(42, 2.5);
+  w.Str(3, "txt");
+  w.Str(4, "");
+  w.Str(0, "ENDTAB");
+
+  TableHead(w, "VIEW", hViewT, 0);
+  w.Str(0, "ENDTAB");
+  TableHead(w, "UCS", hUcsT, 0);
+  w.Str(0, "ENDTAB");
+
+  TableHead(w, "APPID", hAppidT, 1);
+  w.Str(0, "APPID");
+  w.Hex(5, H());
+  w.Hex(330, hAppidT);
+  w.Str(100, "AcDbSymbolTableRecord");
+  w.Str(100, "AcDbRegAppTableRecord");
+  w.Str(2, "ACAD");
+  w.Int(70, 0);
+  w.Str(0, "ENDTAB");
+
+  TableHead(w, "DIMSTYLE", hDimT, 1);
+  w.Str(100, "AcDbDimStyleTable");
+  w.Str(0, "DIMSTYLE");
+  w.Hex(105, H());
+  w.Hex(330, hDimT);
+  w.Str(100, "AcDbSymbolTableRecord");
+  w.Str(100, "AcDbDimStyleTableRecord");
+  w.Str(2, "Standard");
+  w.Int(70, 0);
+  w.Str(0, "ENDTAB");
+
+  TableHead(w, "BLOCK_RECORD", hBrT, int(2 + m_d.blocks.size()));
+  const auto br = [&](unsigned long h, const std::string& name, unsigned long layout) {
+    w.Str(0, "BLOCK_RECORD");
+    w.Hex(5, h);
+    w.Hex(330, hBrT);
+    w.Str(100, "AcDbSymbolTableRecord");
+    w.Str(100, "AcDbBlockTableRecord");
+    Name(w, 2, name);
+    w.Hex(340, layout);
+  };
+  br(hModelBr, "*Model_Space", hModelLayout);
+  br(hPaperBr, "*Paper_Space", hPaperLayout);
+  for (std::size_t i = 0; i < m_d.blocks.size(); ++i) br(m_blockBr[i], m_d.blocks[i].name, 0);
+  w.Str(0, "ENDTAB");
+  w.Str(0, "ENDSEC");
+}
+
+void DocWriter::Blocks(TagWriter& w) {
+  w.Str(0, "SECTION");
+  w.Str(2, "BLOCKS");
+  const auto block = [&](unsigned long br, const std::string& name, int flags, Vec2 base,
+                         const std::vector<qg::companion::Entity>* ents, bool paper) {
+    w.Str(0, "BLOCK");
+    w.Hex(5, H());
+    w.Hex(330, br);
+    w.Str(100, "AcDbEntity");
+    if (paper) w.Int(67, 1);
+    w.Str(8, "0");
+    w.Str(100, "AcDbBlockBegin");
+    Name(w, 2, name);
+    w.Int(70, flags);
+    w.Point(10, base);
+    Name(w, 3, name);
+    w.Str(1, "");
+    if (ents)
+      for (const auto& e : *ents) Entity(w, e, br);
+    w.Str(0, "ENDBLK");
+    w.Hex(5, H());
+    w.Hex(330, br);
+    w.Str(100, "AcDbEntity");
+    if (paper) w.Int(67, 1);
+    w.Str(8, "0");
+    w.Str(100, "AcDbBlockEnd");
+  };
+  block(hModelBr, "*Model_Space", 0, {0, 0}, nullptr, false);
+  block(hPaperBr, "*Paper_Space", 0, {0, 0}, nullptr, true);
+  for (std::size_t i = 0; i < m_d.blocks.size(); ++i) {
+    const Block& b = m_d.blocks[i];
+    const bool anonymous = !b.name.empty() && b.name[0] == '*';
+    block(m_blockBr[i], b.name, anonymous ? 1 : 0, b.base, &b.entities, false);
+  }
+  w.Str(0, "ENDSEC");
+}
+
+void DocWriter::Entities(TagWriter& w) {
+  w.Str(0, "SECTION");
+  w.Str(2, "ENTITIES");
+  for (const auto& e : m_d.modelSpace) Entity(w, e, hModelBr);
+  w.Str(0, "ENDSEC");
+}
+
+void DocWriter::Objects(TagWriter& w) {
+  w.Str(0, "SECTION");
+  w.Str(2, "OBJECTS");
+  const auto dict = [&](unsigned long h, unsigned long owner,
+                        const std::vector<std::pair<std::string, unsigned long>>& entries) {
+    w.Str(0, "DICTIONARY");
+    w.Hex(5, h);
+    w.Hex(330, owner);
+    w.Str(100, "AcDbDictionary");
+    w.Int(281, 1);
+    for (const auto& [name, target] : entries) {
+      Name(w, 3, name);
+      w.Hex(350, target);
+    }
+  };
+  std::vector<std::pair<std::string, unsigned long>> root = {{"ACAD_GROUP", hGroup}};
+  if (hImageDict) {
+    root.push_back({"ACAD_IMAGE_DICT", hImageDict});
+    root.push_back({"ACAD_IMAGE_VARS", hImageVars});
+  }
+  root.push_back({"ACAD_LAYOUT", hLayoutD});
+  root.push_back({"ACAD_MLINESTYLE", hMlineD});
+  root.push_back({"ACAD_PLOTSETTINGS", hPlotSet});
+  root.push_back({"ACAD_PLOTSTYLENAME", hPlotStyle});
+  dict(hRoot, 0, root);
+  dict(hGroup, hRoot, {});
+  dict(hLayoutD, hRoot, {{"Layout1", hPaperLayout}, {"Model", hModelLayout}});
+  dict(hMlineD, hRoot, {{"Standard", hMline}});
+  dict(hPlotSet, hRoot, {});
+
+  w.Str(0, "ACDBDICTIONARYWDFLT");
+  w.Hex(5, hPlotStyle);
+  w.Hex(330, hRoot);
+  w.Str(100, "AcDbDictionary");
+  w.Int(281, 1);
+  w.Str(3, "Normal");
+  w.Hex(350, hPlaceholder);
+  w.Str(100, "AcDbDictionaryWithDefault");
+  w.Hex(340, hPlaceholder);
+  w.Str(0, "ACDBPLACEHOLDER");
+  w.Hex(5, hPlaceholder);
+  w.Hex(330, hPlotStyle);
+
+  w.Str(0, "MLINESTYLE");
+  w.Hex(5, hMline);
+  w.Hex(330, hMlineD);
+  w.Str(100, "AcDbMlineStyle");
+  w.Str(2, "Standard");
+  w.Int(70, 0);
+  w.Str(3, "");
+  w.Int(62, 256);
+  w.Real(51, 90);
+  w.Real(52, 90);
+  w.Int(71, 2);
+  w.Real(49, 0.5);
+  w.Int(62, 256);
+  w.Str(6, "BYLAYER");
+  w.Real(49, -0.5);
+  w.Int(62, 256);
+  w.Str(6, "BYLAYER");
+
+  const Vec2 lo{0, 0};
+  const auto layout = [&](unsigned long h, const char* name, int tab, unsigned long br, bool model) {
+    w.Str(0, "LAYOUT");
+    w.Hex(5, h);
+    w.Hex(330, hLayoutD);
+    w.Str(100, "AcDbPlotSettings");
+    w.Str(1, "");
+    w.Str(2, "none_device");
+    w.Str(4, "ISO_A4_(210.00_x_297.00_MM)");
+    w.Str(6, "");
+    w.Real(40, 7.5);
+    w.Real(41, 20);
+    w.Real(42, 7.5);
+    w.Real(43, 20);
+    w.Real(44, 210);
+    w.Real(45, 297);
+    w.Real(46, 0);
+    w.Real(47, 0);
+    w.Real(48, 0);
+    w.Real(49, 0);
+    w.Real(140, 0);
+    w.Real(141, 0);
+    w.Real(142, 1);
+    w.Real(143, 1);
+    w.Int(70, model ? 1024 : 0);
+    w.Int(72, 1);
+    w.Int(73, 0);
+    w.Int(74, 5);
+    w.Str(7, "");
+    w.Int(75, 16);
+    w.Real(147, 1);
+    w.Real(148, 0);
+    w.Real(149, 0);
+    w.Str(100, "AcDbLayout");
+    w.Str(1, name);
+    w.Int(70, 1);
+    w.Int(71, tab);
+    w.Real(10, lo.x);
+    w.Real(20, lo.y);
+    w.Real(11, 420);
+    w.Real(21, 297);
+    w.Point(12, {0, 0});
+    w.Point(14, {1e20, 1e20}, 1e20);
+    w.Point(15, {-1e20, -1e20}, -1e20);
+    w.Real(146, 0);
+    w.Point(13, {0, 0});
+    w.Point(16, {1, 0});
+    w.Point(17, {0, 1});
+    w.Int(76, 0);
+    w.Hex(330, br);
+  };
+  layout(hModelLayout, "Model", 0, hModelBr, true);
+  layout(hPaperLayout, "Layout1", 1, hPaperBr, false);
+
+  if (hImageDict) {
+    // Image definitions: one dictionary entry each, named after the file, made unique.
+    std::vector<std::pair<std::string, unsigned long>> entries;
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < m_d.imageDefs.size(); ++i) {
+      std::string base = std::filesystem::path(m_d.imageDefs[i].path).stem().string();
+      if (base.empty()) base = "image";
+      std::string name = base;
+      for (int k = 2; used.count(name); ++k) name = base + "_" + std::to_string(k);
+      used.insert(name);
+      entries.push_back({name, m_imageDefH[i]});
+    }
+    dict(hImageDict, hRoot, entries);
+    for (std::size_t i = 0; i < m_d.imageDefs.size(); ++i) {
+      const ImageDef& def = m_d.imageDefs[i];
+      w.Str(0, "IMAGEDEF");
+      w.Hex(5, m_imageDefH[i]);
+      w.Str(102, "{ACAD_REACTORS");
+      w.Hex(330, hImageDict);
+      for (const ImageRef& r : m_images)
+        if (r.def == int(i)) w.Hex(330, r.reactor);
+      w.Str(102, "}");
+      w.Hex(330, hImageDict);
+      w.Str(100, "AcDbRasterImageDef");
+      w.Int(90, 0);
+      w.Str(1, EncodeDxfText(def.path));
+      w.Real(10, def.widthPx);
+      w.Real(20, def.heightPx);
+      w.Real(11, 1);
+      w.Real(21, 1);
+      w.Int(280, 1);
+      w.Int(281, 0);
+    }
+    for (const ImageRef& r : m_images) {
+      w.Str(0, "IMAGEDEF_REACTOR");
+      w.Hex(5, r.reactor);
+      w.Hex(330, r.entity);
+      w.Str(100, "AcDbRasterImageDefReactor");
+      w.Int(90, 2);
+      w.Hex(330, r.entity);
+    }
+    w.Str(0, "RASTERVARIABLES");
+    w.Hex(5, hImageVars);
+    w.Hex(330, hRoot);
+    w.Str(100, "AcDbRasterVariables");
+    w.Int(90, 0);
+    w.Int(70, 0);
+    w.Int(71, 1);
+    w.Int(72, 0);
+  }
+  w.Str(0, "ENDSEC");
+}
+
+std::string DocWriter::Write() {
+  // Layers: the drawing's, then any an entity names that is missing.
+  m_layers = m_d.layers;
+  const auto has = [&](const std::string& n) {
+    for (const Layer& l : m_layers)
+      if (l.name == n) return true;
+    return false;
+  };
+  if (!has("0")) m_layers.insert(m_layers.begin(), Layer{"0", 7});
+  const auto use = [&](const EntityStyle& s) {
+    const std::string n = s.layer.empty() ? "0" : s.layer;
+    if (!has(n)) m_layers.push_back(Layer{n, 7});
+  };
+  const auto scan = [&](const std::vector<qg::companion::Entity>& ents) {
+    for (const auto& e : ents) std::visit([&](const auto& x) { use(x.style); }, e);
+  };
+  scan(m_d.modelSpace);
+  for (const Block& b : m_d.blocks) scan(b.entities);
+
+  for (unsigned long* h : {&hVportT, &hLtypeT, &hLayerT, &hStyleT, &hViewT, &hUcsT, &hAppidT,
+                           &hDimT, &hBrT, &hRoot, &hGroup, &hLayoutD, &hMlineD, &hMline,
+                           &hPlotSet, &hPlotStyle, &hPlaceholder, &hModelLayout, &hPaperLayout,
+                           &hModelBr, &hPaperBr})
+    *h = H();
+  for (std::size_t i = 0; i < m_d.blocks.size(); ++i) m_blockBr.push_back(H());
+  if (!m_d.imageDefs.empty()) {
+    hImageDict = H();
+    hImageVars = H();
+    for (std::size_t i = 0; i < m_d.imageDefs.size(); ++i) m_imageDefH.push_back(H());
+  }
+
+  Vec2 lo{0, 0}, hi{1, 1};
+  DrawingExtents(m_d, &lo, &hi);
+
+  TagWriter body;
+  Classes(body);
+  Tables(body, lo, hi);
+  Blocks(body);
+  Entities(body);
+  Objects(body);
+  body.Str(0, "EOF");
+
+  TagWriter head;
+  for (const std::string& note : m_d.notes) head.Str(999, EncodeDxfText(note));
+  Header(head, lo, hi);
+  return head.Out() + body.Out();
+}
+
+}  // namespace
+
+std::string DxfText(const Drawing& drawing) { return DocWriter(drawing).Write(); }
+
+bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error) {
+  const std::string text = DxfText(drawing);
+  const std::string temp = path + ".part" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) {
+    if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    if (error) *error = "cannot write " + temp + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (error) *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qg::companion

@@ -1,0 +1,30 @@
+// DXF output of a drawing: AutoCAD 2000 (AC1015), ASCII.
+//
+// The file carries what AC1015 needs to open without repair: handles and owner handles on every
+// object, the BLOCK_RECORD table with one record per block, the model and paper space layouts,
+// the OBJECTS section with the root dictionary, plot style and multiline style entries, and for
+// images their definitions, reactors and the raster variables. Text is written in code page
+// ANSI_1252 with every character outside ASCII as a \U+XXXX escape (characters beyond U+FFFF as
+// two escapes of their UTF-16 units), so that any text survives. The notes of the drawing are
+// written as 999 comments at the top.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "companion/drawing.h"
+
+namespace qg::companion {
+
+// The whole DXF text of a drawing.
+std::string DxfText(const Drawing& drawing);
+
+// Writes the DXF to `path` through a temporary file in the same folder, renamed when complete.
+// Returns false with *error naming the file on failure; nothing is left under `path` then.
+bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error);
+
+// Text for a DXF string value: ASCII as is, other characters as \U+XXXX, "^" as "^ ", control
+// characters as ^ and a letter, a backslash that would start a \U+ or \M+ escape as \U+005C.
+std::string EncodeDxfText(std::string_view utf8);
+
+}  // namespace qg::companion

@@ -1,0 +1,250 @@
+#include "companion/record_decode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "companion/excel_constants.h"
+#include "companion/text.h"
+
+namespace qg::companion {
+namespace {
+
+// Positions and sizes beyond a billion points (about 5,600 km) are not a worksheet.
+constexpr double kMaxLength = 1e9;
+
+double Finite(double v, double lo = -kMaxLength, double hi = kMaxLength) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, lo, hi);
+}
+
+double Length(double v) { return Finite(v, 0, kMaxLength); }
+
+template <std::size_t N>
+bool OneOf(int v, const int (&set)[N]) {
+  return std::find(std::begin(set), std::end(set), v) != std::end(set);
+}
+
+int LineStyle(LONG v) {
+  static const int kStyles[] = {0, xl::kLineNone, xl::kLineContinuous, xl::kLineDash,
+                                xl::kLineDashDot, xl::kLineDashDotDot, xl::kLineDot,
+                                xl::kLineDouble, xl::kLineSlantDashDot};
+  return OneOf(v, kStyles) ? v : xl::kLineNone;
+}
+
+int Weight(LONG v) {
+  static const int kWeights[] = {xl::kWeightHairline, xl::kWeightThin, xl::kWeightMedium,
+                                 xl::kWeightThick};
+  return OneOf(v, kWeights) ? v : xl::kWeightThin;
+}
+
+Edge DecodeEdge(LONG style, LONG weight, DWORD color, BYTE fromCondition) {
+  Edge e;
+  e.lineStyle = LineStyle(style);
+  e.weight = Weight(weight);
+  e.color = color & 0xFFFFFF;
+  e.fromCondition = fromCondition != 0;
+  return e;
+}
+
+int HAlign(LONG v) {
+  static const int k[] = {xl::kHAlignGeneral, xl::kHAlignLeft, xl::kHAlignCenter,
+                          xl::kHAlignRight, xl::kHAlignFill, xl::kHAlignJustify,
+                          xl::kHAlignCenterAcrossSelection, xl::kHAlignDistributed};
+  return OneOf(v, k) ? v : xl::kHAlignGeneral;
+}
+
+int VAlign(LONG v, int fallback) {
+  static const int k[] = {xl::kVAlignTop, xl::kVAlignCenter, xl::kVAlignBottom,
+                          xl::kVAlignJustify, xl::kVAlignDistributed};
+  return OneOf(v, k) ? v : fallback;
+}
+
+int Orientation(LONG v) {
+  static const int k[] = {xl::kOrientHorizontal, xl::kOrientUpward, xl::kOrientDownward,
+                          xl::kOrientVertical};
+  if (OneOf(v, k)) return v;
+  if (v >= -90 && v <= 90) return v;
+  return xl::kOrientHorizontal;
+}
+
+int Pattern(LONG v) {
+  static const int k[] = {0, xl::kNone, xl::kAutomatic, xl::kPatternSolid, xl::kPatternChecker,
+                          xl::kPatternSemiGray75, xl::kPatternLightHorizontal,
+                          xl::kPatternLightVertical, xl::kPatternLightDown, xl::kPatternLightUp,
+                          xl::kPatternGrid, xl::kPatternCrissCross, xl::kPatternGray16,
+                          xl::kPatternGray8, xl::kPatternGray25, xl::kPatternGray50,
+                          xl::kPatternGray75, xl::kPatternHorizontal, xl::kPatternVertical,
+                          xl::kPatternDown, xl::kPatternUp, xl::kPatternLinearGradient,
+                          xl::kPatternRectangularGradient};
+  return OneOf(v, k) ? v : xl::kPatternSolid;
+}
+
+int Underline(LONG v) {
+  static const int k[] = {xl::kUnderlineSingle, xl::kUnderlineDouble,
+                          xl::kUnderlineSingleAccounting, xl::kUnderlineDoubleAccounting};
+  return OneOf(v, k) ? v : xl::kUnderlineNone;
+}
+
+int ArrowStyle(LONG v) { return v >= 1 && v <= 6 ? v : mso::kArrowNone; }
+int ArrowSize(LONG v) { return v >= 1 && v <= 3 ? v : 2; }
+
+template <std::size_t N>
+std::u16string Str(const WCHAR (&field)[N]) {
+  return FieldString(field, N);
+}
+
+}  // namespace
+
+const char* DecodeStatusText(DecodeStatus status) {
+  switch (status) {
+    case DecodeStatus::kOk: return "ok";
+    case DecodeStatus::kUnknownSize: return "unknown record size";
+    case DecodeStatus::kSizeFieldMismatch: return "size field disagrees with the byte count";
+    case DecodeStatus::kNoData: return "no data";
+  }
+  return "unknown status";
+}
+
+std::uint32_t RecordSizeField(const void* bytes, std::size_t size) {
+  if (bytes == nullptr || size < 4) return 0;
+  const auto* b = static_cast<const std::uint8_t*>(bytes);
+  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+         std::uint32_t(b[3]) << 24;
+}
+
+std::string DescribeRejection(const void* bytes, std::size_t size, DecodeStatus status) {
+  std::string s = "record of " + std::to_string(size) + " bytes: " + DecodeStatusText(status);
+  if (status == DecodeStatus::kSizeFieldMismatch)
+    s += " (size field " + std::to_string(RecordSizeField(bytes, size)) + ")";
+  return s;
+}
+
+DecodeStatus DecodeCellRecord(const void* bytes, std::size_t size, CellData* out) {
+  if (bytes == nullptr) return DecodeStatus::kNoData;
+  if (size != kCellRecordSize) return DecodeStatus::kUnknownSize;
+  if (RecordSizeField(bytes, size) != kCellRecordSize) return DecodeStatus::kSizeFieldMismatch;
+  // The record may sit at any address in a message buffer: copy it to an aligned one.
+  static_assert(sizeof(CellRecord) == kCellRecordSize);
+  auto r = std::make_unique<CellRecord>();
+  std::memcpy(r.get(), bytes, sizeof(CellRecord));
+
+  CellData c;
+  c.left = Finite(r->dLeft);
+  c.top = Finite(r->dTop);
+  c.width = Length(r->dWidth);
+  c.height = Length(r->dHeight);
+  c.mergeWidth = Length(r->dMergeWidth);
+  c.mergeHeight = Length(r->dMergeHeight);
+  c.fontSize = Finite(r->dFontSize, 0, 1638);
+  c.orientation = Orientation(r->nOrientation);
+  c.indentLevel = std::clamp<LONG>(r->nIndentLevel, 0, 250);
+  c.hAlign = HAlign(r->nHAlign);
+  c.vAlign = VAlign(r->nVAlign, xl::kVAlignBottom);
+  c.fillColor = r->crFillColor & 0xFFFFFF;
+  c.fillColorIndex = r->nFillColorIndex;
+  c.pattern = Pattern(r->nPattern);
+  c.patternColor = r->crPatternColor & 0xFFFFFF;
+  c.underline = Underline(r->nUnderline);
+  c.fontColor = r->crFontColor & 0xFFFFFF;
+  c.wrapText = r->bWrapText != 0;
+  c.bold = r->bBold != 0;
+  c.italic = r->bItalic != 0;
+  c.strikethrough = r->bStrikethrough != 0;
+  const auto edge = [](const BorderEdge& e) {
+    return DecodeEdge(e.nLineStyle, e.nWeight, e.crColor, e.bFromCondition);
+  };
+  c.edgeLeft = edge(r->edgeLeft);
+  c.edgeTop = edge(r->edgeTop);
+  c.edgeRight = edge(r->edgeRight);
+  c.edgeBottom = edge(r->edgeBottom);
+  c.diagonalDown = DecodeEdge(r->diagonalDown.nLineStyle, r->diagonalDown.nWeight,
+                              r->diagonalDown.crColor, 0);
+  c.diagonalUp =
+      DecodeEdge(r->diagonalUp.nLineStyle, r->diagonalUp.nWeight, r->diagonalUp.crColor, 0);
+  c.address = Str(r->szAddress);
+  c.mergeAddress = Str(r->szMergeAddress);
+  c.text = Str(r->szText);
+  c.formula = Str(r->szFormula);
+  c.fontRuns = Str(r->szFontRuns);
+  c.fontName = Str(r->szFontName);
+  c.areaAddress = Str(r->szAreaAddress);
+  c.sheetName = Str(r->szSheetName);
+  if (out) *out = std::move(c);
+  return DecodeStatus::kOk;
+}
+
+DecodeStatus DecodeShapeRecord(const void* bytes, std::size_t size, ShapeData* out) {
+  if (bytes == nullptr) return DecodeStatus::kNoData;
+  if (size != kShapeRecordSize) return DecodeStatus::kUnknownSize;
+  if (RecordSizeField(bytes, size) != kShapeRecordSize) return DecodeStatus::kSizeFieldMismatch;
+  auto r = std::make_unique<ShapeRecord>();
+  std::memcpy(r.get(), bytes, sizeof(ShapeRecord));
+
+  ShapeData s;
+  s.left = Finite(r->dLeft);
+  s.top = Finite(r->dTop);
+  s.width = Length(r->dWidth);
+  s.height = Length(r->dHeight);
+  s.rotation = Finite(r->dRotation, -36000, 36000);
+  s.fontSize = Finite(r->dFontSize, 0, 1638);
+  s.lineWeight = Finite(r->dLineWeight, 0, 1584);
+  s.lineTransparency = Finite(r->dLineTransparency, 0, 1);
+  s.fillTransparency = Finite(r->dFillTransparency, 0, 1);
+  s.adjust1 = Finite(r->dAdjust1);
+  s.adjust2 = Finite(r->dAdjust2);
+  s.lineVisible = r->nLineVisible;
+  s.lineColor = r->crLineColor & 0xFFFFFF;
+  s.lineDashStyle = r->nLineDashStyle >= 1 && r->nLineDashStyle <= 8 ? r->nLineDashStyle : 1;
+  s.beginArrowStyle = ArrowStyle(r->nBeginArrowStyle);
+  s.beginArrowLength = ArrowSize(r->nBeginArrowLength);
+  s.beginArrowWidth = ArrowSize(r->nBeginArrowWidth);
+  s.endArrowStyle = ArrowStyle(r->nEndArrowStyle);
+  s.endArrowLength = ArrowSize(r->nEndArrowLength);
+  s.endArrowWidth = ArrowSize(r->nEndArrowWidth);
+  s.fillColor = r->crFillColor & 0xFFFFFF;
+  s.fillVisible = r->nFillVisible;
+  s.verticalFlip = r->nVerticalFlip;
+  s.horizontalFlip = r->nHorizontalFlip;
+  s.type = r->nType;
+  s.autoShapeType = r->nAutoShapeType;
+  s.formControlType = r->nFormControlType;
+  s.value = r->nValue;
+  s.max = r->nMax;
+  s.min = r->nMin;
+  s.hAlign = HAlign(r->nHAlign);
+  if (s.hAlign == xl::kHAlignGeneral && r->nHAlign != xl::kHAlignGeneral) s.hAlign = xl::kHAlignLeft;
+  s.vAlign = VAlign(r->nVAlign, xl::kVAlignTop);
+  s.underline = Underline(r->nUnderline);
+  s.fontColor = DWORD(r->crFontColor) & 0xFFFFFF;
+  s.connector = r->nConnector;
+  s.connectorType = r->nConnectorType >= 1 && r->nConnectorType <= 3 ? r->nConnectorType : 1;
+  s.bold = r->bBold != 0;
+  s.italic = r->bItalic != 0;
+  s.picturePath = Str(r->szPicturePath);
+  s.fontName = Str(r->szFontName);
+  s.text = Str(r->szText);
+  if (out) *out = std::move(s);
+  return DecodeStatus::kOk;
+}
+
+DecodeStatus DecodeRecord(const void* bytes, std::size_t size, DecodedRecord* out) {
+  if (out) *out = std::monostate{};
+  if (bytes == nullptr) return DecodeStatus::kNoData;
+  if (size == kCellRecordSize) {
+    CellData c;
+    const DecodeStatus st = DecodeCellRecord(bytes, size, &c);
+    if (st == DecodeStatus::kOk && out) *out = std::move(c);
+    return st;
+  }
+  if (size == kShapeRecordSize) {
+    ShapeData s;
+    const DecodeStatus st = DecodeShapeRecord(bytes, size, &s);
+    if (st == DecodeStatus::kOk && out) *out = std::move(s);
+    return st;
+  }
+  return DecodeStatus::kUnknownSize;
+}
+
+}  // namespace qg::companion

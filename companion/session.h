@@ -1,0 +1,94 @@
+// The companion's side of one import: the message stream turned into tables of decoded records.
+//
+// The window procedure (or a capture being replayed) hands every message to HandleMessage.
+// WM_TABLE_SIZE (rows, columns) starts a table; each cell record that follows is placed by its
+// position in the sequence, row by row, never by its address text; records beyond rows x columns
+// are dropped and counted. Shape records belong to the table they follow. IMPORT_DONE completes
+// the import and calls the done handler; ADDIN_DISCONNECTING is noted. A table that received fewer
+// records than announced keeps what came; IsComplete() tells. A WM_TABLE_SIZE after IMPORT_DONE
+// starts a new import and forgets the previous one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "companion/record_decode.h"
+
+namespace qg::companion {
+
+// One message of the link as the companion sees it. For WM_COPYDATA, wParam is the sender's
+// window, lParam the COPYDATASTRUCT's dwData and bytes its data; other messages carry no bytes.
+struct LinkMessage {
+  std::uint32_t id = 0;
+  std::int64_t wParam = 0;
+  std::int64_t lParam = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// One imported area.
+struct ImportedTable {
+  int rows = 0;
+  int columns = 0;
+  std::vector<CellData> cells;    // row-major, at most rows x columns
+  std::vector<ShapeData> shapes;  // in the order received
+
+  std::size_t Announced() const { return std::size_t(rows) * std::size_t(columns); }
+  bool IsComplete() const { return cells.size() == Announced(); }
+  // The cell at (row, column), or null when it never arrived or lies outside the table.
+  const CellData* At(int row, int column) const;
+};
+
+// What the session refused or found odd; all counts since the last import began.
+struct SessionCounters {
+  std::size_t rejectedRecords = 0;     // wrong size or size field
+  std::size_t extraCells = 0;          // cell records beyond rows x columns
+  std::size_t cellsWithoutTable = 0;   // cell records before any WM_TABLE_SIZE
+  std::size_t shapesWithoutTable = 0;  // shape records before any WM_TABLE_SIZE
+  std::size_t badTableSizes = 0;       // WM_TABLE_SIZE with a negative or oversized count
+  std::size_t unknownSignals = 0;      // WM_COMPANION_SIGNAL codes other than 1 and 2
+  std::size_t unknownMessages = 0;     // message ids the link does not use
+};
+
+class CompanionSession {
+ public:
+  // Tables larger than this many cells are refused (Excel's grid holds 17,179,869,184).
+  static constexpr std::uint64_t kMaxCells = 50'000'000;
+
+  // Handles one message; returns false when the message id is not one of the link's.
+  bool HandleMessage(const LinkMessage& message);
+
+  void OnTableSize(std::int64_t rows, std::int64_t columns);
+  void OnRecord(const void* bytes, std::size_t size);
+  void OnSignal(std::int64_t code);
+
+  // Called when IMPORT_DONE arrives, after the session has marked the import done.
+  void SetDoneHandler(std::function<void(const CompanionSession&)> handler) {
+    m_onDone = std::move(handler);
+  }
+
+  const std::vector<ImportedTable>& Tables() const { return m_tables; }
+  const SessionCounters& Counters() const { return m_counters; }
+  // True once IMPORT_DONE arrived for the current import.
+  bool ImportDone() const { return m_done; }
+  // True once ADDIN_DISCONNECTING arrived.
+  bool AddinDisconnected() const { return m_disconnected; }
+  // The reasons of the last few refused records, for a log.
+  const std::vector<std::string>& Rejections() const { return m_rejections; }
+
+  // Forgets everything of the current import.
+  void Reset();
+
+ private:
+  void BeginIfDone();
+
+  std::vector<ImportedTable> m_tables;
+  SessionCounters m_counters;
+  std::vector<std::string> m_rejections;
+  bool m_done = false;
+  bool m_disconnected = false;
+  std::function<void(const CompanionSession&)> m_onDone;
+};
+
+}  // namespace qg::companion

@@ -1,0 +1,250 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "companion/build.h"
+#include "companion/dxf_writer.h"
+#include "dxf_reader.h"
+#include "companion/text.h"
+#include "fixture.h"
+
+namespace qg::companion {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+std::vector<const Json*> OfType(const Json& entities, const std::string& type) {
+  std::vector<const Json*> out;
+  for (const Json& e : entities.a)
+    if (e["type"].s == type) out.push_back(&e);
+  return out;
+}
+
+TEST(DxfOutput, RichImportPassesTheAuditor) {
+  const fs::path dir = TestDir();
+  const std::string png = (dir / "pic1.png").string();
+  WriteTinyPng(png);
+  CompanionSession s;
+  FeedRichImport(s, png);
+  DrawingOptions o;
+  o.BorderLayer = "Borders";
+  o.TextLayer = "*";
+  o.ImageLayer = "Images";
+  o.LinkPathType = 1;
+  const Drawing d = BuildDrawing(s, o, {10, 20}, dir.string());
+  const std::string path = (dir / "out.dxf").string();
+  std::string error;
+  ASSERT_TRUE(WriteDxf(d, path, &error)) << error;
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+
+  const Json r = ReadDxfReport(path);
+  EXPECT_EQ(r["version"].s, "AC1015");
+  EXPECT_EQ(r["errors"].size(), 0u) << (r["errors"].size() ? r["errors"][0].s : "");
+  EXPECT_EQ(r["fixes"].size(), 0u) << (r["fixes"].size() ? r["fixes"][0].s : "");
+  EXPECT_EQ(r["recover_errors"].size(), 0u);
+  EXPECT_EQ(r["insunits"].n, 1);  // 72 points per unit: inches
+  EXPECT_EQ(r["codepage"].s, "ANSI_1252");
+
+  const Json& ms = r["modelspace"];
+  ASSERT_EQ(ms.size(), 1u);
+  EXPECT_EQ(ms[0]["type"].s, "INSERT");
+  EXPECT_EQ(ms[0]["name"].s, "*U1");
+  EXPECT_DOUBLE_EQ(ms[0]["insert"][0].n, 10);
+  EXPECT_DOUBLE_EQ(ms[0]["insert"][1].n, 20);
+  const Json& blk = r["blocks"]["*U1"];
+  EXPECT_EQ(int(blk["flags"].n) & 1, 1);
+  const Json& ents = blk["entities"];
+  const auto mtexts = OfType(ents, "MTEXT");
+  std::vector<std::string> plain;
+  for (const Json* m : mtexts) plain.push_back((*m)["plain"].s);
+  const auto has = [&](const std::string& t) {
+    return std::find(plain.begin(), plain.end(), t) != plain.end();
+  };
+  EXPECT_TRUE(has("Title 表題 {x}")) << ::testing::PrintToString(plain);
+  EXPECT_TRUE(has("日本語テキスト"));
+  EXPECT_TRUE(has("1234.5"));
+  EXPECT_TRUE(has("Box {1}"));
+  EXPECT_TRUE(has("Hello world, wrapped^"));  // the superscript run is a stack
+  EXPECT_EQ(OfType(ents, "IMAGE").size(), 1u);
+  EXPECT_EQ(OfType(ents, "IMAGE")[0]->operator[]("path").s, "pic1.png");  // relative
+  EXPECT_EQ(OfType(ents, "ELLIPSE").size(), 1u);  // the oval
+  EXPECT_GE(OfType(ents, "HATCH").size(), 3u);
+  EXPECT_GE(OfType(ents, "LWPOLYLINE").size(), 4u);
+  const auto& layers = r["layers"].a;
+  const auto hasLayer = [&](const std::string& n) {
+    return std::any_of(layers.begin(), layers.end(), [&](const Json& l) { return l.s == n; });
+  };
+  EXPECT_TRUE(hasLayer("0"));
+  EXPECT_TRUE(hasLayer("Borders"));
+  EXPECT_TRUE(hasLayer("Images"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qg::companion
+
+namespace qg::companion {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+using Cells = std::vector<std::unique_ptr<CellRecord>>;
+
+TEST(DxfText, EncodesEveryCharacterForCodePage1252) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"plain ASCII", "plain ASCII"},
+      {"日本", "\\U+65E5\\U+672C"},
+      {"café", "caf\\U+00E9"},
+      {"a^b", "a^ b"},
+      {"tab\there", "tab^Ihere"},
+      {"\\P and \\fArial;", "\\P and \\fArial;"},
+      {"\\U+0041", "\\U+005CU+0041"},  // a literal backslash that would start an escape
+      {"😀", "\\U+D83D\\U+DE00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EncodeDxfText(c.in), c.out) << c.in;
+}
+
+TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
+  const fs::path dir = TestDir();
+  Cells cells = Grid({15, 15}, {200, 200});
+  std::u16string longText;
+  for (int i = 0; i < 300; ++i) longText += char16_t(u'あ' + i % 80);
+  longText += u"😀 end";
+  SetField(cells[0]->szText, longText);
+  SetField(cells[1]->szText, u"line one\nline 二");
+  SetField(cells[2]->szText, u"a \\\\U+0041 b");
+  CompanionSession s;
+  Feed(s, 2, 2, cells);
+  DrawingOptions o;
+  o.TableObjOpt = 1;
+  const Drawing mtext = BuildDrawing(s, o);
+  o.TextObjOpt = 1;
+  o.UseFontOpt = 0;
+  const Drawing text = BuildDrawing(s, o);
+  const std::string p1 = (dir / "mtext.dxf").string(), p2 = (dir / "text.dxf").string();
+  std::string error;
+  ASSERT_TRUE(WriteDxf(mtext, p1, &error)) << error;
+  ASSERT_TRUE(WriteDxf(text, p2, &error)) << error;
+
+  const Json r1 = ReadDxfReport(p1);
+  EXPECT_EQ(r1["errors"].size(), 0u);
+  EXPECT_EQ(r1["fixes"].size(), 0u);
+  ASSERT_EQ(r1["comments"].size(), 1u);
+  EXPECT_NE(r1["comments"][0].s.find("table object is not available"), std::string::npos);
+  std::vector<std::string> plain;
+  for (const Json& e : r1["blocks"]["*U1"]["entities"].a)
+    if (e["type"].s == "MTEXT") plain.push_back(e["plain"].s);
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(plain[0], ToUtf8(longText));
+  EXPECT_EQ(plain[1], "line one\nline 二");
+  EXPECT_EQ(plain[2], "a \\U+0041 b");
+
+  const Json r2 = ReadDxfReport(p2);
+  EXPECT_EQ(r2["errors"].size(), 0u);
+  EXPECT_EQ(r2["fixes"].size(), 0u);
+  std::vector<std::string> texts;
+  for (const Json& e : r2["blocks"]["*U1"]["entities"].a)
+    if (e["type"].s == "TEXT") texts.push_back(e["text"].s);
+  EXPECT_EQ(texts, (std::vector<std::string>{ToUtf8(longText), "line one", "line 二", "a \\U+0041 b"}));
+  fs::remove_all(dir);
+}
+
+TEST(DxfOutput, FailedWriteLeavesNothing) {
+  const fs::path dir = TestDir();
+  std::string error;
+  EXPECT_FALSE(WriteDxf(Drawing{}, (dir / "missing" / "x.dxf").string(), &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+  // Renaming onto a folder fails after the temporary was written: it is removed again.
+  fs::create_directories(dir / "taken.dxf" / "inside");
+  EXPECT_FALSE(WriteDxf(Drawing{}, (dir / "taken.dxf").string(), &error));
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qg::companion
+
+namespace qg::companion {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+TEST(DxfOutput, EveryShapeKindAndLineBordersPassTheAuditor) {
+  const fs::path dir = TestDir();
+  std::vector<std::unique_ptr<ShapeRecord>> shapes;
+  int k = 0;
+  const auto add = [&](int type, int autoShape, auto&& tweak) {
+    auto s = MakeShape(type, autoShape, (k % 6) * 60, (k / 6) * 40, 50, 30);
+    s->nFillVisible = -1;
+    s->crFillColor = 0x00AADDFF;
+    s->nLineDashStyle = 1 + k % 8;
+    s->dRotation = k * 7;
+    tweak(*s);
+    shapes.push_back(std::move(s));
+    ++k;
+  };
+  for (int a : {1, 5, 6, 7, 9, 10, 25, 33, 34, 35, 36, 81, 137}) add(1, a, [](ShapeRecord&) {});
+  add(17, 1, [](ShapeRecord& s) { SetField(s.szText, u"text box ü"); s.nValue = 2; });
+  for (int arrow = 1; arrow <= 6; ++arrow)
+    add(9, -2, [&](ShapeRecord& s) {
+      s.nBeginArrowStyle = arrow;
+      s.nEndArrowStyle = 7 - arrow;
+      s.nEndArrowLength = 3;
+      s.nVerticalFlip = -1;
+    });
+  for (int ct = 1; ct <= 3; ++ct)
+    add(1, -2, [&](ShapeRecord& s) {
+      s.nConnector = -1;
+      s.nConnectorType = ct;
+      s.dAdjust1 = 0.3;
+    });
+  for (int fc : {0, 1, 2, 3, 4, 5, 7, 8, 9, 13})
+    add(8, -2, [&](ShapeRecord& s) {
+      s.nFormControlType = fc;
+      s.nValue = 1;
+      SetField(s.szText, u"Ctl");
+    });
+  add(13, 1, [](ShapeRecord& s) { SetField(s.szPicturePath, u"/nowhere/chart.wmf"); });
+  Cells cells = Grid({15, 15}, {48, 48});
+  for (auto& c : cells)
+    for (BorderEdge* e : {&c->edgeLeft, &c->edgeTop, &c->edgeRight, &c->edgeBottom})
+      *e = BorderEdge{5, 2, 0x00FF8000, 0, {}};
+  CompanionSession s;
+  Feed(s, 2, 2, cells, shapes);
+  DrawingOptions o;
+  o.BorderObjOpt = 1;
+  o.InsertionPointType = 3;
+  o.RotationDegree = 15;
+  o.LineSpacing = 2;
+  BuildStats stats;
+  const Drawing d = BuildDrawing(s, o, {100, -50}, {}, &stats);
+  EXPECT_EQ(stats.skippedShapes, 1u);  // the metafile
+  const std::string path = (dir / "shapes.dxf").string();
+  std::string error;
+  ASSERT_TRUE(WriteDxf(d, path, &error)) << error;
+  const Json r = ReadDxfReport(path);
+  EXPECT_EQ(r["errors"].size(), 0u) << (r["errors"].size() ? r["errors"][0].s : "");
+  EXPECT_EQ(r["fixes"].size(), 0u) << (r["fixes"].size() ? r["fixes"][0].s : "");
+  std::map<std::string, int> counts;
+  for (const Json& e : r["blocks"]["*U1"]["entities"].a) ++counts[e["type"].s];
+  EXPECT_EQ(counts["LINE"], 12);  // 2 x 2 cells: 12 distinct edges
+  EXPECT_GE(counts["ELLIPSE"], 2);
+  EXPECT_GE(counts["HATCH"], 15);
+  EXPECT_EQ(counts["MTEXT"], 7);  // the text box and six captioned controls
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qg::companion

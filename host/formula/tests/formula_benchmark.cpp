@@ -1,0 +1,71 @@
+// Evaluating conditional-format conditions over 10,000 cells with the parse cache, as the
+// reader does for a large formatted range.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "host/formula/engine.h"
+#include "host/formula/tests/test_context.h"
+
+namespace qg::formula {
+namespace {
+
+constexpr int kCells = 10000;
+
+testing::SheetContext MakeSheet() {
+  testing::SheetContext ctx;
+  for (int r = 1; r <= kCells; ++r) {
+    ctx.SetCell(0, r, 1, Value::Number(r % 97));
+    ctx.SetCell(0, r, 2, Value::String(r % 3 ? u"banana split" : u"apple pie"));
+    ctx.SetCell(0, r, 3, Value::Number(45000 + r % 400));
+  }
+  ctx.set_now(45200.5);
+  return ctx;
+}
+
+// The rewritten condition differs per cell ($A$1, $A$2, ...), so each cell has its own text;
+// `same_text` evaluates one text for every cell instead.
+void RunCondition(benchmark::State& state, const std::u16string& pattern, bool same_text) {
+  testing::SheetContext ctx = MakeSheet();
+  FormulaEngine engine(1024);
+  std::vector<std::u16string> texts;
+  for (int r = 1; r <= kCells; ++r) {
+    std::u16string t = pattern;
+    const std::string digits = std::to_string(same_text ? 1 : r);
+    const std::u16string row(digits.begin(), digits.end());
+    for (size_t p; (p = t.find(u'#')) != std::u16string::npos;) t.replace(p, 1, row);
+    texts.push_back(std::move(t));
+  }
+  size_t met = 0;
+  for (auto _ : state) {
+    for (int r = 1; r <= kCells; ++r) {
+      ctx.set_active(r, 1);
+      const Value v = engine.Evaluate(texts[static_cast<size_t>(r - 1)], ctx);
+      met += v.is_bool() && v.boolean();
+    }
+  }
+  benchmark::DoNotOptimize(met);
+  state.SetItemsProcessed(state.iterations() * kCells);
+  state.counters["parses"] = static_cast<double>(engine.cache().stats().parses);
+}
+
+void BM_CellValueBetween(benchmark::State& s) { RunCondition(s, u"AND(5<=$A$#, $A$#<=10)", false); }
+void BM_CellValueBetweenSameText(benchmark::State& s) { RunCondition(s, u"AND(5<=$A$#, $A$#<=10)", true); }
+void BM_TextContains(benchmark::State& s) { RunCondition(s, u"=NOT(ISERROR(SEARCH(\"pie\",$B$#)))", true); }
+void BM_Blanks(benchmark::State& s) { RunCondition(s, u"=LEN(TRIM($B$#))=0", true); }
+void BM_DateThisWeek(benchmark::State& s) {
+  RunCondition(s,
+               u"=AND(TODAY()-ROUNDDOWN($C$#,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN($C$#,0)-TODAY()<=7-WEEKDAY(TODAY()))",
+               true);
+}
+void BM_Duplicates100(benchmark::State& s) { RunCondition(s, u"=COUNTIF($A$1:$A$100,$A$#)>1", true); }
+
+BENCHMARK(BM_CellValueBetween)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellValueBetweenSameText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextContains)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blanks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DateThisWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Duplicates100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qg::formula

@@ -1,0 +1,309 @@
+#include "host/numfmt/font_metrics.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "host/numfmt/internal/utf16.h"
+
+namespace qg::numfmt {
+namespace detail {
+
+// One opened face: its advances as fractions of an em.
+struct FaceData {
+  FontMetrics* owner = nullptr;
+  FT_Face face = nullptr;  // null: no file, widths estimated
+  std::string family;
+  std::string file;
+  std::array<float, 256> latin{};
+  // Characters above U+00FF, filled on first use under the owner's lock.
+  mutable std::unordered_map<char32_t, float> others;
+};
+
+}  // namespace detail
+
+using detail::FaceData;
+
+namespace {
+
+constexpr float kEstimateEm = 0.5f;  // width of a character when no font file is usable
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+}  // namespace
+
+struct FontMetrics::Impl {
+  std::mutex mutex;
+  FT_Library library = nullptr;
+  FcConfig* config = nullptr;
+  std::unordered_map<std::string, FaceData*> byName;                  // "name|b|i"
+  std::unordered_map<std::string, std::unique_ptr<FaceData>> byFile;  // "file#index"
+  std::unordered_map<char32_t, FaceData*> fallback;                   // face for a missing character
+  std::vector<FaceData*> fallbackFaces;                               // the faces found so far
+  FaceData none;                                                      // no font at all
+  FontMetrics* self = nullptr;
+
+  ~Impl() {
+    for (auto& [key, face] : byFile) {
+      if (face->face) FT_Done_Face(face->face);
+    }
+    if (library) FT_Done_FreeType(library);
+    if (config) FcConfigDestroy(config);
+  }
+
+  // Em fraction of glyph `gi` of a face.
+  static float GlyphEm(const FaceData& f, FT_UInt gi) {
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(f.face, gi, FT_LOAD_NO_SCALE, &advance) != 0) return kEstimateEm;
+    const int upem = f.face->units_per_EM;
+    if (upem <= 0) return kEstimateEm;
+    return static_cast<float>(advance) / static_cast<float>(upem);
+  }
+
+  // Em fraction of a character in a face, looking in a fallback face when it has no glyph.
+  // Lock held (or the face still being built).
+  float CharEm(FaceData& f, char32_t c, bool allowFallback) {
+    if (IsControl(c)) return 0;
+    if (!f.face) return kEstimateEm;
+    FT_UInt gi = FT_Get_Char_Index(f.face, c);
+    if (gi != 0) return GlyphEm(f, gi);
+    if (allowFallback) {
+      if (FaceData* other = FallbackFace(c); other && other != &f && other->face) {
+        FT_UInt ogi = FT_Get_Char_Index(other->face, c);
+        if (ogi != 0) return GlyphEm(*other, ogi);
+      }
+    }
+    return GlyphEm(f, 0);  // the missing-glyph box
+  }
+
+  FaceData* OpenFile(const std::string& file, int index, const std::string& family) {
+    std::string key = file + "#" + std::to_string(index);
+    auto it = byFile.find(key);
+    if (it != byFile.end()) return it->second.get();
+    auto data = std::make_unique<FaceData>();
+    data->owner = self;
+    data->file = file;
+    data->family = family;
+    if (!library || FT_New_Face(library, file.c_str(), index, &data->face) != 0) data->face = nullptr;
+    if (!data->face) {
+      data->family.clear();
+      data->file.clear();
+    }
+    FaceData* raw = data.get();
+    byFile.emplace(std::move(key), std::move(data));
+    // Latin-1 from the face itself; fallbacks are looked up here too so that the table is
+    // final and can be read without the lock.
+    for (char32_t c = 0; c < 256; ++c) raw->latin[c] = CharEm(*raw, c, true);
+    return raw;
+  }
+
+  // Matches a fontconfig pattern and opens the face it names; null when nothing matches.
+  FaceData* Match(FcPattern* pattern) {
+    if (!config) return nullptr;
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    if (!match) return nullptr;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    int index = 0;
+    FaceData* face = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      FcPatternGetString(match, FC_FAMILY, 0, &family);
+      face = OpenFile(reinterpret_cast<const char*>(file), index,
+                      family ? reinterpret_cast<const char*>(family) : "");
+    }
+    FcPatternDestroy(match);
+    return face;
+  }
+
+  FaceData* FallbackFace(char32_t c) {
+    auto it = fallback.find(c);
+    if (it != fallback.end()) return it->second;
+    fallback[c] = nullptr;  // guards against recursion while the face opens
+    // A face already found for another character usually has this one too (a CJK face
+    // covers thousands): asking fontconfig for each character would cost a match each.
+    for (FaceData* known : fallbackFaces) {
+      if (known->face && FT_Get_Char_Index(known->face, c) != 0) {
+        fallback[c] = known;
+        return known;
+      }
+    }
+    FaceData* face = nullptr;
+    if (config) {
+      FcPattern* p = FcPatternCreate();
+      FcCharSet* cs = FcCharSetCreate();
+      FcCharSetAddChar(cs, c);
+      FcPatternAddCharSet(p, FC_CHARSET, cs);
+      FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+      face = Match(p);
+      FcCharSetDestroy(cs);
+      FcPatternDestroy(p);
+    }
+    fallback[c] = face;
+    if (face && face->face && std::find(fallbackFaces.begin(), fallbackFaces.end(), face) == fallbackFaces.end()) {
+      fallbackFaces.push_back(face);
+    }
+    return face;
+  }
+
+  FaceData* ByName(const std::string& name, bool bold, bool italic) {
+    std::string key = LowerAscii(name) + (bold ? "|b" : "|") + (italic ? "i" : "");
+    auto it = byName.find(key);
+    if (it != byName.end()) return it->second;
+    FaceData* face = nullptr;
+    if (config) {
+      std::string family = SubstituteFamily(name);
+      FcPattern* p = FcPatternCreate();
+      FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+      FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      face = Match(p);
+      FcPatternDestroy(p);
+    }
+    if (!face || !face->face) face = &none;
+    byName.emplace(std::move(key), face);
+    return face;
+  }
+};
+
+FontMetrics::FontMetrics() : impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  impl_->none.owner = this;
+  for (auto& e : impl_->none.latin) e = kEstimateEm;
+  for (char32_t c = 0; c < 256; ++c) {
+    if (IsControl(c)) impl_->none.latin[c] = 0;
+  }
+  if (FT_Init_FreeType(&impl_->library) != 0) impl_->library = nullptr;
+  impl_->config = FcInitLoadConfigAndFonts();
+}
+
+FontMetrics::~FontMetrics() = default;
+
+FontMetrics& FontMetrics::Default() {
+  static FontMetrics instance;
+  return instance;
+}
+
+Font FontMetrics::Resolve(const FontSpec& spec) {
+  double size = spec.sizePt;
+  if (!std::isfinite(size) || size <= 0) size = 11;
+  if (size > 4096) size = 4096;
+  std::string name = detail::ToUtf8(spec.name);
+  if (name.empty()) name = "Calibri";
+  Font font;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    font.face_ = impl_->ByName(name, spec.bold, spec.italic);
+  }
+  font.ppem_ = size * 96.0 / 72.0;
+  return font;
+}
+
+std::string FontMetrics::SubstituteFamily(std::string_view name) {
+  struct Entry {
+    std::string_view office;  // lower case (UTF-8 for the Japanese names)
+    std::string_view family;
+  };
+  static constexpr Entry kTable[] = {
+      {"calibri", "Carlito"},
+      {"calibri light", "Carlito"},
+      {"cambria", "Caladea"},
+      {"arial", "Liberation Sans"},
+      {"helvetica", "Liberation Sans"},
+      {"arial narrow", "Liberation Sans Narrow"},
+      {"times new roman", "Liberation Serif"},
+      {"times", "Liberation Serif"},
+      {"courier new", "Liberation Mono"},
+      {"courier", "Liberation Mono"},
+      {"ms gothic", "Noto Sans Mono CJK JP"},
+      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "Noto Sans Mono CJK JP"},  // ＭＳ ゴシック
+      {"ms pgothic", "Noto Sans CJK JP"},
+      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "Noto Sans CJK JP"},  // ＭＳ Ｐゴシック
+      {"ms ui gothic", "Noto Sans CJK JP"},
+      {"meiryo", "Noto Sans CJK JP"},
+      {"meiryo ui", "Noto Sans CJK JP"},
+      {"\xE3\x83\xA1\xE3\x82\xA4\xE3\x83\xAA\xE3\x82\xAA", "Noto Sans CJK JP"},  // メイリオ
+      {"yu gothic", "Noto Sans CJK JP"},
+      {"\xE6\xB8\xB8\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "Noto Sans CJK JP"},  // 游ゴシック
+      {"ms mincho", "Noto Serif CJK JP"},
+      {"ms pmincho", "Noto Serif CJK JP"},
+      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D", "Noto Serif CJK JP"},  // ＭＳ 明朝
+      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE6\x98\x8E\xE6\x9C\x9D", "Noto Serif CJK JP"},  // ＭＳ Ｐ明朝
+      {"yu mincho", "Noto Serif CJK JP"},
+  };
+  std::string lower = LowerAscii(name);
+  for (const Entry& e : kTable) {
+    if (lower == e.office) return std::string(e.family);
+  }
+  return std::string(name);
+}
+
+double Font::CharWidthPx(char32_t c) const {
+  if (!face_) return std::round(kEstimateEm * ppem_);
+  float em;
+  if (c < 256) {
+    em = face_->latin[c];
+  } else {
+    FontMetrics::Impl& impl = *face_->owner->impl_;
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    auto it = face_->others.find(c);
+    if (it != face_->others.end()) {
+      em = it->second;
+    } else {
+      em = impl.CharEm(const_cast<FaceData&>(*face_), c, true);
+      face_->others.emplace(c, em);
+    }
+  }
+  return std::round(static_cast<double>(em) * ppem_);
+}
+
+double Font::TextWidthPx(std::u16string_view text) const {
+  double width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char16_t u = text[i];
+    if (u < 256 && face_) {
+      width += std::round(static_cast<double>(face_->latin[u]) * ppem_);
+      ++i;
+      continue;
+    }
+    width += CharWidthPx(detail::NextCodePoint(text, i));
+  }
+  return width;
+}
+
+int Font::MaxDigitWidthPx() const {
+  double best = 0;
+  for (char32_t c = U'0'; c <= U'9'; ++c) best = std::max(best, CharWidthPx(c));
+  return static_cast<int>(best);
+}
+
+const std::string& Font::family() const {
+  static const std::string empty;
+  return face_ ? face_->family : empty;
+}
+
+const std::string& Font::file() const {
+  static const std::string empty;
+  return face_ ? face_->file : empty;
+}
+
+}  // namespace qg::numfmt

@@ -1,0 +1,171 @@
+// Dates and times from serial numbers.
+//
+// 1900 system: serial 1 is 1900-01-01 and serial 60 is the 29th of February 1900, a day that
+// never was but that Excel keeps for compatibility with older spreadsheets; serial 0 shows as
+// 1/0/1900. Weekdays follow Excel's count, in which serial 1 is a Sunday. 1904 system: serial
+// 0 is 1904-01-01. The last showable day is 9999-12-31.
+//
+// The time is rounded to the precision shown: whole seconds, or the fractional seconds of the
+// format (.0 .00 .000); a time that rounds up to midnight moves to the next day. Minutes and
+// hours are not rounded: 10:30:59.4 shows as 10:30 under h:mm.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "host/numfmt/internal/render.h"
+
+namespace qg::numfmt::detail {
+namespace {
+
+constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int* year, int* month, int* day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int>(y + (m <= 2));
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
+}
+
+struct DateParts {
+  int year = 1900, month = 1, day = 0, weekday = 0;  // weekday 0 Sunday
+  std::int64_t totalSeconds = 0;                     // from serial 0, for elapsed times
+  int hour = 0, minute = 0, second = 0;
+  std::int64_t subSecond = 0;                        // in 10^-subSecondDigits
+};
+
+// Splits serial day `days` into the calendar date.
+void SetDate(std::int64_t days, bool date1904, DateParts& p) {
+  if (date1904) {
+    CivilFromDays(DaysFromCivil(1904, 1, 1) + days, &p.year, &p.month, &p.day);
+    p.weekday = static_cast<int>((days + 5) % 7);
+    return;
+  }
+  p.weekday = static_cast<int>((days + 6) % 7);
+  if (days == 0) {
+    p.year = 1900; p.month = 1; p.day = 0;
+  } else if (days == 60) {
+    p.year = 1900; p.month = 2; p.day = 29;
+  } else {
+    CivilFromDays(DaysFromCivil(1899, 12, 31) + (days < 60 ? days : days - 1), &p.year, &p.month, &p.day);
+  }
+}
+
+void Number(Output& out, std::int64_t n, int width) {
+  std::string s = std::to_string(n < 0 ? -n : n);
+  for (int i = static_cast<int>(s.size()); i < width; ++i) out.Add(u'0');
+  out.AddAscii(s);
+}
+
+}  // namespace
+
+bool RenderDate(const Section& s, double v, bool date1904, Output& out) {
+  const std::int64_t lastDay = DaysFromCivil(9999, 12, 31) -
+                               (date1904 ? DaysFromCivil(1904, 1, 1) : DaysFromCivil(1899, 12, 31) - 1);
+  if (!(v >= 0) || v >= static_cast<double>(lastDay + 1)) return false;
+
+  std::int64_t scale = 1;
+  for (int i = 0; i < s.subSecondDigits; ++i) scale *= 10;
+  const std::int64_t perDay = 86400 * scale;
+  const auto ticks = static_cast<std::int64_t>(std::llround(v * static_cast<double>(perDay)));
+  const std::int64_t days = ticks / perDay;
+  if (days > lastDay) return false;
+  const std::int64_t inDay = ticks % perDay;
+
+  DateParts p;
+  if (s.hasDate) SetDate(days, date1904, p);
+  else p.weekday = static_cast<int>((days + (date1904 ? 5 : 6)) % 7);
+  p.totalSeconds = ticks / scale;
+  const std::int64_t secs = inDay / scale;
+  p.subSecond = inDay % scale;
+  p.hour = static_cast<int>(secs / 3600);
+  p.minute = static_cast<int>(secs / 60 % 60);
+  p.second = static_cast<int>(secs % 60);
+
+  bool elapsedHours = false, elapsedMinutes = false;
+  for (const Token& t : s.tokens) {
+    if (t.kind == TokenKind::Elapsed && t.ch == u'h') elapsedHours = true;
+    if (t.kind == TokenKind::Elapsed && t.ch == u'm') elapsedMinutes = true;
+  }
+
+  for (const Token& t : s.tokens) {
+    switch (t.kind) {
+      case TokenKind::Literal: out.Add(t.text); break;
+      case TokenKind::Skip: out.Skip(t.ch); break;
+      case TokenKind::Fill: out.Fill(t.ch); break;
+      case TokenKind::Year:
+        if (t.count <= 2) Number(out, p.year % 100, 2);
+        else Number(out, p.year, 4);
+        break;
+      case TokenKind::Month:
+        if (t.count == 1) Number(out, p.month, 1);
+        else if (t.count == 2) Number(out, p.month, 2);
+        else if (t.count == 3) out.AddAscii(std::string_view(kMonths[p.month - 1], 3));
+        else if (t.count == 5) out.AddAscii(std::string_view(kMonths[p.month - 1], 1));
+        else out.AddAscii(kMonths[p.month - 1]);
+        break;
+      case TokenKind::Day:
+        if (t.count == 1) Number(out, p.day, 1);
+        else if (t.count == 2) Number(out, p.day, 2);
+        else if (t.count == 3) out.AddAscii(std::string_view(kDays[p.weekday], 3));
+        else out.AddAscii(kDays[p.weekday]);
+        break;
+      case TokenKind::Hour: {
+        int h = p.hour;
+        if (s.hour12) h = h % 12 == 0 ? 12 : h % 12;
+        Number(out, h, t.count >= 2 ? 2 : 1);
+        break;
+      }
+      case TokenKind::Minute:
+        Number(out, elapsedMinutes ? p.totalSeconds / 60 : p.minute, t.count >= 2 ? 2 : 1);
+        break;
+      case TokenKind::Second:
+        Number(out, p.second, t.count >= 2 ? 2 : 1);
+        break;
+      case TokenKind::SubSecond: {
+        out.Add(u'.');
+        std::string digits = std::to_string(p.subSecond);
+        digits.insert(0, static_cast<std::size_t>(s.subSecondDigits) - digits.size(), '0');
+        out.AddAscii(std::string_view(digits).substr(0, static_cast<std::size_t>(t.count)));
+        break;
+      }
+      case TokenKind::AmPm: {
+        bool pm = p.hour >= 12;
+        if (t.text == u"AM/PM") out.Add(pm ? u"PM" : u"AM");
+        else out.Add(pm ? t.text[2] : t.text[0]);
+        break;
+      }
+      case TokenKind::Elapsed: {
+        std::int64_t n = t.ch == u'h' ? p.totalSeconds / 3600
+                       : t.ch == u'm' ? (elapsedHours ? p.totalSeconds / 60 % 60 : p.totalSeconds / 60)
+                                      : (elapsedHours || elapsedMinutes ? p.totalSeconds % 60 : p.totalSeconds);
+        Number(out, n, t.count);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace qg::numfmt::detail

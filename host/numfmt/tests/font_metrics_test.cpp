@@ -1,0 +1,101 @@
+// Font metrics over the fonts of this machine (Carlito and Liberation are set-up packages).
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "host/numfmt/font_metrics.h"
+
+namespace qg::numfmt {
+namespace {
+
+TEST(FontMetrics, OfficeFontsResolveToMetricCompatibleFamilies) {
+  FontMetrics& m = FontMetrics::Default();
+  struct Row { std::u16string name; const char* family; };
+  for (const Row& row : std::vector<Row>{{u"Calibri", "Carlito"},
+                                         {u"calibri", "Carlito"},
+                                         {u"Arial", "Liberation Sans"},
+                                         {u"Times New Roman", "Liberation Serif"},
+                                         {u"Courier New", "Liberation Mono"}}) {
+    Font f = m.Resolve(FontSpec{row.name, 11, false, false});
+    EXPECT_EQ(f.family(), row.family) << std::string(row.name.begin(), row.name.end());
+    EXPECT_FALSE(f.file().empty());
+  }
+  EXPECT_EQ(FontMetrics::SubstituteFamily("CALIBRI"), "Carlito");
+  EXPECT_EQ(FontMetrics::SubstituteFamily("Verdana"), "Verdana");
+}
+
+TEST(FontMetrics, MaximumDigitWidthMatchesExcel) {
+  FontMetrics& m = FontMetrics::Default();
+  EXPECT_EQ(m.MaxDigitWidthPx(FontSpec{u"Calibri", 11, false, false}), 7);
+  EXPECT_EQ(m.MaxDigitWidthPx(FontSpec{u"Arial", 10, false, false}), 7);
+  // Bigger type, wider digits.
+  EXPECT_GT(m.MaxDigitWidthPx(FontSpec{u"Calibri", 20, false, false}), 7);
+}
+
+TEST(FontMetrics, TextWidthsAddUpAndFollowTheFace) {
+  FontMetrics& m = FontMetrics::Default();
+  Font calibri = m.Resolve(FontSpec{u"Calibri", 11, false, false});
+  EXPECT_EQ(calibri.TextWidthPx(u""), 0);
+  EXPECT_EQ(calibri.TextWidthPx(u"00000000"), 56);
+  EXPECT_DOUBLE_EQ(calibri.TextWidthPx(u"ab"), calibri.CharWidthPx(U'a') + calibri.CharWidthPx(U'b'));
+  EXPECT_DOUBLE_EQ(calibri.TextWidthPt(u"00000000"), 42);
+  // Narrow and wide letters differ in a proportional face, not in a monospaced one.
+  EXPECT_LT(calibri.TextWidthPx(u"iiii"), calibri.TextWidthPx(u"WWWW"));
+  Font mono = m.Resolve(FontSpec{u"Courier New", 10, false, false});
+  EXPECT_EQ(mono.TextWidthPx(u"iiii"), mono.TextWidthPx(u"WWWW"));
+  // Bold is wider than regular for the same text.
+  Font bold = m.Resolve(FontSpec{u"Arial", 10, true, false});
+  Font regular = m.Resolve(FontSpec{u"Arial", 10, false, false});
+  EXPECT_GT(bold.TextWidthPx(u"Quillgrid totals"), regular.TextWidthPx(u"Quillgrid totals"));
+  // Twice the size, about twice the width.
+  Font big = m.Resolve(FontSpec{u"Arial", 20, false, false});
+  EXPECT_NEAR(big.TextWidthPx(u"Quillgrid totals"), 2 * regular.TextWidthPx(u"Quillgrid totals"), 8);
+}
+
+TEST(FontMetrics, CharactersMissingFromTheFaceAreMeasuredElsewhere) {
+  FontMetrics& m = FontMetrics::Default();
+  Font calibri = m.Resolve(FontSpec{u"Calibri", 11, false, false});
+  // Japanese is not in Carlito: measured in a CJK face, about one em each.
+  double w = calibri.TextWidthPx(u"\u6771\u4eac");
+  EXPECT_GT(w, 2 * 0.8 * calibri.ppem());
+  EXPECT_LT(w, 2 * 1.2 * calibri.ppem());
+  // A character outside the BMP (surrogate pair) counts once, control characters not at all.
+  EXPECT_EQ(calibri.TextWidthPx(u"\t\r\n"), 0);
+  EXPECT_GT(calibri.TextWidthPx(u"\U0001F600"), 0);
+}
+
+TEST(FontMetrics, OddSpecsStillMeasure) {
+  FontMetrics& m = FontMetrics::Default();
+  Font unknown = m.Resolve(FontSpec{u"No Such Font 12345", 11, false, false});
+  EXPECT_GT(unknown.TextWidthPx(u"123"), 0);
+  Font empty = m.Resolve(FontSpec{u"", 11, false, false});
+  EXPECT_EQ(empty.family(), "Carlito");  // an empty name is the default font
+  Font zero = m.Resolve(FontSpec{u"Arial", 0, false, false});
+  EXPECT_DOUBLE_EQ(zero.ppem(), 11 * 96.0 / 72.0);
+  Font nan = m.Resolve(FontSpec{u"Arial", std::numeric_limits<double>::quiet_NaN(), false, false});
+  EXPECT_DOUBLE_EQ(nan.ppem(), 11 * 96.0 / 72.0);
+}
+
+TEST(FontMetrics, SeparateInstancesAndThreadsAgree) {
+  FontMetrics own;
+  FontSpec spec{u"Calibri", 11, false, false};
+  const double expected = FontMetrics::Default().Resolve(spec).TextWidthPx(u"\u3042\u3044 Total 123");
+  EXPECT_EQ(own.Resolve(spec).TextWidthPx(u"\u3042\u3044 Total 123"), expected);
+  std::vector<std::thread> threads;
+  std::vector<double> results(4);
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      for (int k = 0; k < 200; ++k) {
+        results[static_cast<std::size_t>(i)] =
+            own.Resolve(spec).TextWidthPx(std::u16string(1, static_cast<char16_t>(0x4E00 + k)) + u" Total 123");
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (double r : results) EXPECT_GT(r, 0);
+}
+
+}  // namespace
+}  // namespace qg::numfmt

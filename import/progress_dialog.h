@@ -1,0 +1,25 @@
+// CProgressDialog: the modeless progress window of an import. The table reader drives it: a
+// text line ("Table Size: %d rows X %d columns") and a smooth bar stepped once per cell.
+#pragma once
+
+#include "platform/mfc/controls.h"
+#include "platform/mfc/dialog.h"
+
+inline constexpr const WCHAR* kProgressDialogTemplate = u"IDD_877DD189_4E3A_4AAB_AFAA_6A3F3478573F";
+inline constexpr int IDC_IMPORT_PROGRESS = 201;
+inline constexpr int IDC_IMPORT_TEXT = 219;
+
+class CProgressDialog : public CDialog {
+ public:
+  CProgressDialog();
+
+  // Creates the window, modeless and without parent, centred on the screen.
+  BOOL Create();
+  void SetText(const CString& text);
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+  CProgressCtrl m_progress;  // id 201
+  CStatic m_text;            // id 219
+};

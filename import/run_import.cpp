@@ -1,0 +1,277 @@
+// RunImport: one import from the choice of range to the completion signal.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "addin/xqg_addin.h"
+#include "addin/module.h"
+#include "import/progress_dialog.h"
+#include "link/signal_dialog.h"
+#include "options/registry.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
+#include "reader/read_table.h"
+#include "shapes/read_shapes.h"
+#include "util/tokenizer.h"
+#include "util/uti_func.h"
+
+namespace {
+
+// Fixed buffers of the driver: longer texts are cut to fit.
+constexpr int kAddressChars = 511;
+constexpr int kSheetNameChars = 127;
+
+CString Truncated(const CString& text, int maxChars) {
+  return text.GetLength() > maxChars ? text.Left(maxChars) : text;
+}
+
+// Turns screen updating off for the import and back on when it ends, on every path; a failure
+// of either call is ignored.
+class ScreenUpdatingOff {
+ public:
+  explicit ScreenUpdatingOff(excel::_Application* app) : m_app(app) {
+    if (m_app) m_app->put_ScreenUpdating(VARIANT_FALSE);
+  }
+  ~ScreenUpdatingOff() {
+    if (m_app) m_app->put_ScreenUpdating(VARIANT_TRUE);
+  }
+
+ private:
+  excel::_Application* m_app;
+};
+
+// Owns the progress window from its creation to the end of the import.
+class ProgressWindow {
+ public:
+  ~ProgressWindow() { Destroy(); }
+  CProgressDialog* Create() {
+    m_dialog = std::make_unique<CProgressDialog>();
+    m_dialog->Create();
+    m_dialog->ShowWindow(SW_SHOW);
+    return m_dialog.get();
+  }
+  void Destroy() {
+    if (m_dialog) {
+      m_dialog->DestroyWindow();
+      m_dialog.reset();
+    }
+  }
+  CProgressDialog* get() const { return m_dialog.get(); }
+
+ private:
+  std::unique_ptr<CProgressDialog> m_dialog;
+};
+
+bool WantsShapes(int importObj) { return (importObj & (0x10 | 0x20 | 0x40)) != 0; }
+
+CComPtr<excel::Range> AsRange(IDispatch* dispatch) { return CComPtr<excel::Range>(dispatch); }
+
+}  // namespace
+
+LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
+  QG_ADDIN_MODULE_STATE();
+
+  CString logPath = CUtiFunc::GetMyDocumentsFolder();
+  CUtiFunc::AddBackslash(logPath);
+  logPath += u"Quillgrid-Import.log";
+  m_log.Open(logPath);
+
+  if (!m_spApp) {
+    QG_STEP(this);
+    return m_nLine;
+  }
+
+  LONG nRow = 0, nColumn = 0, nShape = -1;
+  double left = 0, top = 0, width = 0, height = 0;
+  CString address, sheetName, workbookName, workbookFolder;
+  std::optional<ScreenUpdatingOff> screen;  // declared first: screen updating returns last
+  ProgressWindow progress;
+  int funcState = 0;
+
+  try {
+    QG_STEP(this);
+    CRegistry::SetRegistryKey(HKEY_CURRENT_USER, kCompanyKey);
+    funcState = static_cast<int>(CRegistry::GetProfileInt(kGlobalSection, u"FuncState", 0));
+
+    screen.emplace(m_spApp);
+
+    QG_STEP(this);
+    const CString section = CRegistry::GetImportSection(funcState);
+    const int importObj = static_cast<int>(CRegistry::GetProfileInt(section, u"ImportObj", 0x7F));
+
+    CComPtr<excel::_Worksheet> sheet;
+    {
+      IDispatch* active = nullptr;
+      HRESULT hr = m_spApp->get_ActiveSheet(&active);
+      CComPtr<IDispatch> activeSheet = AdoptRef(active);
+      if (SUCCEEDED(hr) && activeSheet) sheet = CComPtr<excel::_Worksheet>(activeSheet.p());
+      if (FAILED(hr) && hr == VBA_E_IGNORE) _com_issue_error(hr);
+      if (!sheet) {
+        CString message;
+        message.Format(u"Invalid active worksheet: 0x%x, %d", SUCCEEDED(hr) ? E_NOINTERFACE : hr, m_nLine);
+        AfxMessageBox(message, MB_OK);
+        return m_nLine;
+      }
+    }
+
+    CComPtr<excel::Range> range;
+    QG_STEP(this);
+    if (bSelectedRange) {
+      IDispatch* selected = nullptr;
+      HRESULT hr = m_spApp->get_Selection(&selected);
+      CComPtr<IDispatch> selection = AdoptRef(selected);
+      if (hr == VBA_E_IGNORE) _com_issue_error(hr);
+      if (FAILED(hr) || !selection) {
+        CString message;
+        message.Format(u"Invalid selection: 0x%x, %d", FAILED(hr) ? hr : E_POINTER, m_nLine);
+        AfxMessageBox(message, MB_OK);
+        return m_nLine;
+      }
+      QG_STEP(this);
+      range = AsRange(selection);
+      if (!range) {
+        CString message;
+        message.Format(u"Invalid selected range: 0x%x, %d", E_NOINTERFACE, m_nLine);
+        AfxMessageBox(message, MB_OK);
+        return m_nLine;
+      }
+      address = Truncated(CString(range->GetAddress().str()), kAddressChars);
+      QG_STEP(this);
+      if (CRegistry::GetProfileInt(section, u"UseRangeName", 0)) {
+        try {
+          _variant_t nameVariant = range->GetName();
+          if (nameVariant.vt == VT_DISPATCH && nameVariant.pdispVal) {
+            CComPtr<excel::Name> name(nameVariant.pdispVal);
+            if (name) address = Truncated(CString(name->GetName().str()), kAddressChars);
+          }
+        } catch (const _com_error& e) {
+          if (e.Error() == VBA_E_IGNORE) throw;
+          // No defined name: the address stays.
+        }
+      }
+    } else {
+      bool done = false;
+      if (CRegistry::GetProfileInt(section, u"OnlyPrintArea", 0)) {
+        QG_STEP(this);
+        CString printArea(sheet->GetPageSetup()->GetPrintArea().str());
+        QG_STEP(this);
+        if (!printArea.IsEmpty()) {
+          range = sheet->GetRange(_variant_t(std::u16string_view(printArea)));
+          QG_STEP(this);
+          bSelectedRange = TRUE;
+          done = true;
+        }
+      }
+      if (!done) {
+        LONG rows = 400, columns = 200;
+        CComPtr<excel::Range> used;
+        try {
+          used = sheet->GetUsedRange();
+          if (used) {
+            rows = used->GetRows()->GetCount();
+            columns = used->GetColumns()->GetCount();
+          }
+        } catch (const _com_error& e) {
+          if (e.Error() == VBA_E_IGNORE) throw;
+          used = nullptr;
+          rows = 400, columns = 200;
+        }
+        QG_STEP(this);
+        QG_STEP(this);
+        if (used && rows < 300 && columns < 100) {
+          range = used;
+        } else {
+          LONG rowLimit = rows, columnLimit = columns;
+          if (rows >= 300) {
+            QG_STEP(this);
+            CComPtr<excel::Range> last =
+                sheet->GetCells()->DoFind(_variant_t(u"*"), _variant_t(excel::xlByRows), excel::xlPrevious);
+            if (last) rowLimit = std::min(rows, static_cast<LONG>(last->GetRow() * 1.2));
+          }
+          QG_STEP(this);
+          if (columns >= 100) {
+            CComPtr<excel::Range> last =
+                sheet->GetCells()->DoFind(_variant_t(u"*"), _variant_t(excel::xlByColumns), excel::xlPrevious);
+            if (last) columnLimit = std::min(columns, static_cast<LONG>(last->GetColumn() * 1.2));
+          }
+          QG_STEP(this);
+          CComPtr<excel::Range> cells = sheet->GetCells();
+          CComPtr<excel::Range> first = cells->GetItem(_variant_t(1L), _variant_t(1L));
+          CComPtr<excel::Range> lastCell = cells->GetItem(_variant_t(rowLimit), _variant_t(columnLimit));
+          range = sheet->GetRange(_variant_t(static_cast<IDispatch*>(first.p())),
+                                  _variant_t(static_cast<IDispatch*>(lastCell.p())));
+          if (!range) {
+            CString message;
+            message.Format(u"Invalid range: %ld, %ld", static_cast<long>(rowLimit), static_cast<long>(columnLimit));
+            AfxMessageBox(message, MB_OK);
+            return m_nLine;
+          }
+        }
+      }
+    }
+
+    QG_STEP(this);
+    CProgressDialog* progressDialog = progress.Create();
+
+    QG_STEP(this);
+    CComPtr<excel::_Workbook> workbook = m_spApp->GetActiveWorkbook();
+    workbookName = CString(workbook->GetName().str());
+    workbookFolder = CString(workbook->GetPath().str());
+
+    QG_STEP(this);
+    sheetName = Truncated(CString(sheet->GetName().str()), kSheetNameChars);
+
+    auto readArea = [&](excel::Range* area, const CString& areaAddress) {
+      ReadTable(this, area, workbook, sheet, &nRow, &nColumn, areaAddress, sheetName, &left, &top, &width, &height,
+                progressDialog);
+      if (WantsShapes(importObj)) {
+        LONG rc = ReadShapes(this, sheet, &nShape, funcState, importObj, left, top, bSelectedRange, width, height,
+                             workbookFolder, workbookName);
+        if (rc == VBA_E_IGNORE) _com_issue_error(VBA_E_IGNORE);
+      }
+    };
+
+    if (bSelectedRange && funcState == 0 && address.Find(u',') >= 0) {
+      CTokenizer parts(address, u",");
+      QG_STEP(this);
+      CString part;
+      while (parts.NextToken(part)) {
+        CComPtr<excel::Range> area = sheet->GetRange(_variant_t(std::u16string_view(part)));
+        readArea(area, part);
+      }
+    } else {
+      QG_STEP(this);
+      readArea(range, address);
+    }
+
+    QG_STEP(this);
+    if (funcState == 0 && CRegistry::GetProfileInt(kGlobalSection, u"SaveLatestFolder", 1))
+      CRegistry::WriteProfileString(kGlobalSection, u"LatestFolder", workbookFolder);
+
+    QG_STEP(this);
+    if (m_pSignalDlg) m_pSignalDlg->SignalCompanion(IMPORT_DONE);
+
+    QG_STEP(this);
+    progress.Destroy();
+    return 0;
+  } catch (const _com_error& e) {
+    progress.Destroy();
+    if (e.Error() == VBA_E_IGNORE) return VBA_E_IGNORE;
+    if (CRegistry::GetProfileInt(kGlobalSection, u"ShowError", 1)) {
+      CString message;
+      message.Format(u"Tarvo Quillgrid Error: %s, %d, %d, %d, %d", static_cast<LPCWSTR>(CString(e.Description())),
+                     m_nLine, nShape, nRow, nColumn);
+      AfxMessageBox(message, MB_OK);
+    }
+    return m_nLine;
+  } catch (...) {
+    progress.Destroy();
+    if (CRegistry::GetProfileInt(kGlobalSection, u"ShowError", 1)) {
+      CString message;
+      message.Format(u"Unknown Error: %d, %d, %d, %d", m_nLine, nShape, nRow, nColumn);
+      AfxMessageBox(message, MB_OK);
+    }
+    return m_nLine;
+  }
+}

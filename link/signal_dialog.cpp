@@ -1,0 +1,44 @@
+#include "link/signal_dialog.h"
+
+#include "addin/xqg_addin.h"
+
+BEGIN_MESSAGE_MAP(CSignalDialog, CDialog)
+  ON_MESSAGE(WM_IMPORT_REQUEST, OnImportRequest)
+END_MESSAGE_MAP()
+
+CSignalDialog::CSignalDialog(CXQGAddin* addin, CWnd* parent)
+    : CDialog(kSignalDialogTemplate, parent), m_pAddin(addin) {}
+
+BOOL CSignalDialog::Create() { return CDialog::Create(kSignalDialogTemplate, nullptr); }
+
+BOOL CSignalDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  FindCompanion();
+  return TRUE;
+}
+
+BOOL CSignalDialog::FindCompanion() {
+  m_hCompanion = ::FindWindowW(nullptr, kCompanionWindowCaption);
+  return m_hCompanion != nullptr;
+}
+
+void CSignalDialog::NotifyCompanion(WPARAM wParam, LPARAM lParam) {
+  if (FindCompanion()) ::SendMessageW(m_hCompanion, WM_TABLE_SIZE, wParam, lParam);
+}
+
+void CSignalDialog::SignalCompanion(LPARAM code) {
+  if (m_hCompanion) ::SendMessageW(m_hCompanion, WM_COMPANION_SIGNAL, 0, code);
+}
+
+BOOL CSignalDialog::SendToCompanion(const void* record, DWORD size) {
+  if (!m_hCompanion) return FALSE;
+  COPYDATASTRUCT data{kLinkCopyDataTag, size, const_cast<void*>(record)};
+  ::SendMessageW(m_hCompanion, WM_COPYDATA, reinterpret_cast<WPARAM>(GetSafeHwnd()),
+                 reinterpret_cast<LPARAM>(&data));
+  return TRUE;
+}
+
+LRESULT CSignalDialog::OnImportRequest(WPARAM, LPARAM lParam) {
+  if (!m_pAddin) return 0;
+  return m_pAddin->RunImport(lParam != 0);
+}

@@ -1,0 +1,11 @@
+// The whole framework stand-in in one include.
+#pragma once
+
+#include "platform/mfc/controls.h"
+#include "platform/mfc/cstring.h"
+#include "platform/mfc/dialog.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
+#include "platform/mfc/uidriver.h"
+#include "platform/mfc/winstyles.h"
+#include "platform/mfc/wnd.h"
