@@ -14,8 +14,7 @@ using namespace model;
 using namespace model::xlc;
 
 std::string Fixture(const char* name) {
-  const char* dir = std::getenv("QG_TEST_DATA");
-  return std::string(dir ? dir : "testdata") + "/xlsx/" + name;
+  return std::string(QG_SOURCE_DIR) + "/testdata/xlsx/" + name;
 }
 
 TEST(FixturesTest, BasicWorkbook) {
