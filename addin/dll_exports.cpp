@@ -3,7 +3,7 @@
 #include "addin/registration.h"
 #include "addin/xqg_addin.h"
 #include "platform/com/module.h"
-#include "platform/win/activation.h"
+#include "platform/win/shell.h"
 
 namespace {
 
@@ -59,7 +59,9 @@ __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid,
 __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return ModuleLockCount() == 0 ? S_OK : S_FALSE; }
 
 __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
-  return RegisterAddin(GetModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer)));
+  WCHAR path[4096] = {};
+  if (!GetModuleFileNameW(reinterpret_cast<HMODULE>(&DllRegisterServer), path, 4096)) return SELFREG_E_CLASS;
+  return RegisterAddin(path);
 }
 
 __attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return UnregisterAddin(); }

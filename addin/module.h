@@ -3,8 +3,7 @@
 #pragma once
 
 #include "platform/mfc/resources.h"
-
-HINSTANCE AddinModule();
+#include "res/res.h"
 
 // Makes the add-in's module current for the rest of the scope and restores the previous one.
-#define QG_ADDIN_MODULE_STATE() CModuleStateGuard qgModuleState_(AddinModule())
+#define QG_ADDIN_MODULE_STATE() CModuleStateGuard qgModuleState_(QuillgridResources())

@@ -4,6 +4,11 @@
 
 #include "platform/win/shell.h"
 
+namespace {
+// The native path separator, which AddBackslash appends.
+constexpr WCHAR kPathSeparator = u'/';
+}  // namespace
+
 bool CUtiFunc::IsEqual(double a, double b) { return std::fabs(a - b) < kTolerance; }
 bool CUtiFunc::IsGreater(double a, double b) { return a - b > kTolerance; }
 bool CUtiFunc::IsGreaterOrEqual(double a, double b) { return a - b > -kTolerance; }
@@ -16,8 +21,13 @@ void CUtiFunc::AddBackslash(CString& path) {
 }
 
 CString CUtiFunc::GetMyDocumentsFolder() {
-  std::u16string folder = GetDocumentsFolder();
-  CString path(folder.empty() ? std::u16string(u".") : folder);
-  AddBackslash(path);
-  return path;
+  CString folder(u".");
+  PIDLIST_ABSOLUTE pidl = nullptr;
+  if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &pidl)) && pidl) {
+    WCHAR path[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(pidl, path)) folder = path;
+    ILFree(pidl);
+  }
+  AddBackslash(folder);
+  return folder;
 }

@@ -14,7 +14,7 @@ using Table = std::unordered_map<std::u16string_view, const FunctionInfo*>;
 Table BuildTable() {
   Table t;
   for (const FunctionInfo* list : {kLogicalFunctions, kTextFunctions, kMathFunctions, kStatFunctions,
-                                   kDateFunctions, kInfoFunctions}) {
+                                   kDateFunctions, kInfoFunctions, kLookupFunctions}) {
     for (const FunctionInfo* f = list; !f->name.empty(); ++f) t.emplace(f->name, f);
   }
   return t;

@@ -47,5 +47,6 @@ extern const FunctionInfo kMathFunctions[];
 extern const FunctionInfo kStatFunctions[];
 extern const FunctionInfo kDateFunctions[];
 extern const FunctionInfo kInfoFunctions[];
+extern const FunctionInfo kLookupFunctions[];
 
 }  // namespace qg::formula

@@ -200,13 +200,19 @@ class Lexer {
     if (digits[0] == '.') digits.insert(digits.begin(), '0');
     double v = 0;
     auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    t->kind = Tok::Number;
     if (res.ec == std::errc::result_out_of_range) {
-      if (std::fabs(v) > 1) return Fail(i_, "number out of range");
-      v = 0;  // underflow: a tiny literal is 0
+      // 1E-400 is 0; 1E+400 is no number a cell can hold: #NUM!.
+      const size_t e = digits.find('e');
+      if (e != std::string::npos && digits[e + 1] == '-') {
+        v = 0;
+      } else {
+        t->kind = Tok::Error;
+        t->error = ErrorCode::Num;
+      }
     } else if (res.ec != std::errc()) {
       return Fail(i_, "malformed number");
     }
-    t->kind = Tok::Number;
     t->number = v;
     i_ = j;
     return std::nullopt;
@@ -690,6 +696,7 @@ ParseResult ParseFormula(std::u16string_view text) {
   while (start < text.size() && text[start] == u' ') ++start;
   if (start < text.size() && text[start] == u'=') ++start;
   std::vector<Token> tokens;
+  tokens.reserve(text.size() / 2 + 4);
   Lexer lexer(text.substr(start));
   auto fail = [&](const Failure& f) {
     r.status = f.status;
@@ -699,6 +706,7 @@ ParseResult ParseFormula(std::u16string_view text) {
   };
   if (auto f = lexer.Run(&tokens)) return fail(*f);
   auto formula = std::make_shared<Formula>();
+  formula->nodes.reserve(tokens.size() + 1);
   try {
     Parser parser(std::move(tokens), formula.get());
     formula->root = parser.ParseAll();

@@ -90,6 +90,7 @@ void CDialog::CreateTemplateControls(const mfc::DialogTemplate& t) {
 }
 
 INT_PTR CDialog::DoModal() {
+  if (IsCreated()) return -1;  // already running (modal or modeless)
   const mfc::DialogTemplate* t = FindTemplate();
   if (!t) return -1;
   ApplyTemplate(*t, m_pParentWnd);

@@ -21,7 +21,7 @@ FormatArg MakeFormatArg(const CString& s) {
 
 namespace {
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -39,17 +39,17 @@ void AppendAscii(std::u16string& out, std::string_view s) {
   for (char c : s) out += static_cast<char16_t>(static_cast<unsigned char>(c));
 }
 
-// Pads body (already carrying its sign/prefix in prefix) to the width of the spec.
-void Emit(std::u16string& out, const Spec& spec, std::u16string_view prefix, std::u16string_view body,
+// Pads body (already carrying its sign/prefix in prefix) to the width of the dir.
+void Emit(std::u16string& out, const Directive& dir, std::u16string_view prefix, std::u16string_view body,
           bool zeroPadAllowed) {
   const std::size_t len = prefix.size() + body.size();
-  const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+  const std::size_t width = dir.width > 0 ? static_cast<std::size_t>(dir.width) : 0;
   const std::size_t pad = width > len ? width - len : 0;
-  if (spec.left) {
+  if (dir.left) {
     out.append(prefix);
     out.append(body);
     out.append(pad, u' ');
-  } else if (spec.zero && zeroPadAllowed) {
+  } else if (dir.zero && zeroPadAllowed) {
     out.append(prefix);
     out.append(pad, u'0');
     out.append(body);
@@ -65,8 +65,8 @@ std::uint64_t Mask(int bits) { return bits >= 64 ? ~std::uint64_t{0} : (std::uin
 // The integer value of an argument seen as the directive's type: a value that fits the
 // directive's width (signed or unsigned) is reinterpreted at that width, as the C library would
 // read it; a wider value is kept whole rather than cut.
-void IntegerOf(const FormatArg& a, const Spec& spec, bool isSigned, std::uint64_t& magnitude, bool& negative) {
-  int bits = std::min(spec.lengthBits, 64);
+void IntegerOf(const FormatArg& a, const Directive& dir, bool isSigned, std::uint64_t& magnitude, bool& negative) {
+  int bits = std::min(dir.lengthBits, 64);
   std::uint64_t raw;
   bool fits;
   if (a.kind == FormatArg::Kind::Signed) {
@@ -101,29 +101,29 @@ void IntegerOf(const FormatArg& a, const Spec& spec, bool isSigned, std::uint64_
   magnitude = raw;
 }
 
-void FormatInteger(std::u16string& out, const Spec& spec, const FormatArg& a) {
-  const char conv = spec.conv;
+void FormatInteger(std::u16string& out, const Directive& dir, const FormatArg& a) {
+  const char conv = dir.conv;
   const bool isSigned = conv == 'd' || conv == 'i';
   std::uint64_t magnitude = 0;
   bool negative = false;
-  IntegerOf(a, spec, isSigned, magnitude, negative);
+  IntegerOf(a, dir, isSigned, magnitude, negative);
 
   const int base = (conv == 'x' || conv == 'X') ? 16 : conv == 'o' ? 8 : 10;
   char digits[80];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude, base);
   std::string body(digits, end);
   if (conv == 'X') std::transform(body.begin(), body.end(), body.begin(), [](char c) { return c >= 'a' && c <= 'f' ? c - 32 : c; });
-  if (spec.precision >= 0) {
-    if (spec.precision == 0 && magnitude == 0) body.clear();
-    if (body.size() < static_cast<std::size_t>(spec.precision)) body.insert(0, spec.precision - body.size(), '0');
+  if (dir.precision >= 0) {
+    if (dir.precision == 0 && magnitude == 0) body.clear();
+    if (body.size() < static_cast<std::size_t>(dir.precision)) body.insert(0, dir.precision - body.size(), '0');
   }
   std::string prefix;
   if (isSigned) {
     if (negative) prefix = "-";
-    else if (spec.plus) prefix = "+";
-    else if (spec.space) prefix = " ";
+    else if (dir.plus) prefix = "+";
+    else if (dir.space) prefix = " ";
   }
-  if (spec.alt && magnitude != 0) {
+  if (dir.alt && magnitude != 0) {
     if (conv == 'x') prefix += "0x";
     else if (conv == 'X') prefix += "0X";
     else if (conv == 'o' && (body.empty() || body[0] != '0')) body.insert(0, "0");
@@ -131,46 +131,46 @@ void FormatInteger(std::u16string& out, const Spec& spec, const FormatArg& a) {
   std::u16string p16, b16;
   AppendAscii(p16, prefix);
   AppendAscii(b16, body);
-  Emit(out, spec, p16, b16, spec.precision < 0);
+  Emit(out, dir, p16, b16, dir.precision < 0);
 }
 
-void FormatDouble(std::u16string& out, const Spec& spec, double v) {
-  const char conv = spec.conv;
+void FormatDouble(std::u16string& out, const Directive& dir, double v) {
+  const char conv = dir.conv;
   const bool upper = conv == 'F' || conv == 'E' || conv == 'G' || conv == 'A';
   const char lower = static_cast<char>(upper ? conv + 32 : conv);
   std::string prefix;
   if (std::signbit(v)) prefix = "-";
-  else if (spec.plus) prefix = "+";
-  else if (spec.space) prefix = " ";
+  else if (dir.plus) prefix = "+";
+  else if (dir.space) prefix = " ";
   const double x = std::fabs(v);
 
   std::string body;
   if (std::isinf(x) || std::isnan(x)) {
     body = std::isinf(x) ? "inf" : "nan";
   } else {
-    int prec = spec.precision < 0 ? 6 : std::min(spec.precision, 350);
+    int prec = dir.precision < 0 ? 6 : std::min(dir.precision, 350);
     char buf[1024];
     std::to_chars_result r{};
     switch (lower) {
       case 'f':
         r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, prec);
         body.assign(buf, r.ptr);
-        if (spec.alt && prec == 0) body += '.';
+        if (dir.alt && prec == 0) body += '.';
         break;
       case 'e':
         r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, prec);
         body.assign(buf, r.ptr);
-        if (spec.alt && prec == 0) body.insert(body.find('e'), ".");
+        if (dir.alt && prec == 0) body.insert(body.find('e'), ".");
         break;
       case 'a':
-        if (spec.precision < 0) r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::hex);
+        if (dir.precision < 0) r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::hex);
         else r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::hex, prec);
         body = "0x" + std::string(buf, r.ptr);
-        if (spec.alt && body.find('.') == std::string::npos) body.insert(body.find('p'), ".");
+        if (dir.alt && body.find('.') == std::string::npos) body.insert(body.find('p'), ".");
         break;
       default: {  // 'g'
         const int p = prec == 0 ? 1 : prec;
-        if (!spec.alt) {
+        if (!dir.alt) {
           r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, p);
           body.assign(buf, r.ptr);
         } else {
@@ -197,10 +197,10 @@ void FormatDouble(std::u16string& out, const Spec& spec, double v) {
   std::u16string p16, b16;
   AppendAscii(p16, prefix);
   AppendAscii(b16, body);
-  Emit(out, spec, p16, b16, std::isfinite(v));
+  Emit(out, dir, p16, b16, std::isfinite(v));
 }
 
-void FormatString(std::u16string& out, const Spec& spec, const FormatArg& a, bool wantWide) {
+void FormatString(std::u16string& out, const Directive& dir, const FormatArg& a, bool wantWide) {
   std::u16string text;
   if (a.kind == FormatArg::Kind::WideString) {
     if (a.ws == nullptr) text = u"(null)";
@@ -216,15 +216,15 @@ void FormatString(std::u16string& out, const Spec& spec, const FormatArg& a, boo
     text = u"(?)";  // not a string: never read memory the caller did not mean as text
   }
   (void)wantWide;  // both widths are accepted; the argument's own type decides the decoding
-  if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision)) text.resize(spec.precision);
-  Emit(out, spec, u"", text, false);
+  if (dir.precision >= 0 && text.size() > static_cast<std::size_t>(dir.precision)) text.resize(dir.precision);
+  Emit(out, dir, u"", text, false);
 }
 
-void FormatChar(std::u16string& out, const Spec& spec, const FormatArg& a) {
+void FormatChar(std::u16string& out, const Directive& dir, const FormatArg& a) {
   std::u16string text;
   if (a.kind == FormatArg::Kind::Signed || a.kind == FormatArg::Kind::Unsigned) {
     std::uint64_t c = a.kind == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(a.i) : a.u;
-    if (spec.conv == 'C' || spec.narrow) c &= 0xFF;
+    if (dir.conv == 'C' || dir.narrow) c &= 0xFF;
     if (c >= 0x10000 && c <= 0x10FFFF) {
       c -= 0x10000;
       text += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -235,7 +235,7 @@ void FormatChar(std::u16string& out, const Spec& spec, const FormatArg& a) {
   } else {
     text = u"(?)";
   }
-  Emit(out, spec, u"", text, false);
+  Emit(out, dir, u"", text, false);
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -264,57 +264,57 @@ void FormatAppend(std::u16string& out, std::u16string_view format, std::span<con
       continue;
     }
     const std::size_t start = i++;
-    Spec spec;
+    Directive dir;
     for (; i < format.size(); ++i) {
       const char16_t f = format[i];
-      if (f == u'-') spec.left = true;
-      else if (f == u'+') spec.plus = true;
-      else if (f == u' ') spec.space = true;
-      else if (f == u'0') spec.zero = true;
-      else if (f == u'#') spec.alt = true;
+      if (f == u'-') dir.left = true;
+      else if (f == u'+') dir.plus = true;
+      else if (f == u' ') dir.space = true;
+      else if (f == u'0') dir.zero = true;
+      else if (f == u'#') dir.alt = true;
       else break;
     }
     bool missing = false;
     if (i < format.size() && format[i] == u'*') {
       ++i;
-      if (!takeInt(spec.width)) missing = true;
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      if (!takeInt(dir.width)) missing = true;
+      if (dir.width < 0) {
+        dir.left = true;
+        dir.width = -dir.width;
       }
     } else {
       while (i < format.size() && IsDigit(format[i])) {
-        spec.width = std::min(spec.width * 10 + (format[i] - u'0'), 100000);
+        dir.width = std::min(dir.width * 10 + (format[i] - u'0'), 100000);
         ++i;
       }
     }
     if (i < format.size() && format[i] == u'.') {
       ++i;
-      spec.precision = 0;
+      dir.precision = 0;
       if (i < format.size() && format[i] == u'*') {
         ++i;
-        if (!takeInt(spec.precision)) missing = true;
-        if (spec.precision < 0) spec.precision = -1;
+        if (!takeInt(dir.precision)) missing = true;
+        if (dir.precision < 0) dir.precision = -1;
       } else {
         while (i < format.size() && IsDigit(format[i])) {
-          spec.precision = std::min(spec.precision * 10 + (format[i] - u'0'), 100000);
+          dir.precision = std::min(dir.precision * 10 + (format[i] - u'0'), 100000);
           ++i;
         }
       }
     }
     // Length modifiers.
     auto at = [&](std::u16string_view s) { return format.substr(i, s.size()) == s; };
-    if (at(u"I64")) { spec.lengthBits = 64; i += 3; }
-    else if (at(u"I32")) { spec.lengthBits = 32; i += 3; }
-    else if (at(u"ll")) { spec.lengthBits = 64; i += 2; }
-    else if (at(u"hh")) { spec.lengthBits = 8; spec.narrow = true; i += 2; }
+    if (at(u"I64")) { dir.lengthBits = 64; i += 3; }
+    else if (at(u"I32")) { dir.lengthBits = 32; i += 3; }
+    else if (at(u"ll")) { dir.lengthBits = 64; i += 2; }
+    else if (at(u"hh")) { dir.lengthBits = 8; dir.narrow = true; i += 2; }
     else if (i < format.size()) {
       switch (format[i]) {
-        case u'h': spec.lengthBits = 16; spec.narrow = true; ++i; break;
-        case u'l': spec.wide = true; ++i; break;  // long is 32 bits here, as on Windows
-        case u'w': spec.wide = true; ++i; break;
-        case u'L': case u'q': case u'j': spec.lengthBits = 64; ++i; break;
-        case u'z': case u't': case u'I': spec.lengthBits = 64; ++i; break;
+        case u'h': dir.lengthBits = 16; dir.narrow = true; ++i; break;
+        case u'l': dir.wide = true; ++i; break;  // long is 32 bits here, as on Windows
+        case u'w': dir.wide = true; ++i; break;
+        case u'L': case u'q': case u'j': dir.lengthBits = 64; ++i; break;
+        case u'z': case u't': case u'I': dir.lengthBits = 64; ++i; break;
         default: break;
       }
     }
@@ -327,8 +327,8 @@ void FormatAppend(std::u16string& out, std::u16string_view format, std::span<con
       out += u'%';
       continue;
     }
-    spec.conv = conv < 0x80 ? static_cast<char>(conv) : '?';
-    const bool known = std::strchr("diuoxXfFeEgGaAcCsSpn", spec.conv) != nullptr && spec.conv != 0;
+    dir.conv = conv < 0x80 ? static_cast<char>(conv) : '?';
+    const bool known = std::strchr("diuoxXfFeEgGaAcCsSpn", dir.conv) != nullptr && dir.conv != 0;
     if (!known) {
       out.append(format.substr(start, i - start));
       continue;
@@ -338,30 +338,30 @@ void FormatAppend(std::u16string& out, std::u16string_view format, std::span<con
       continue;
     }
     const FormatArg& a = args[next++];
-    switch (spec.conv) {
+    switch (dir.conv) {
       case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
-        if (a.kind == FormatArg::Kind::Double) FormatInteger(out, spec, MakeFormatArg(static_cast<std::int64_t>(a.d)));
+        if (a.kind == FormatArg::Kind::Double) FormatInteger(out, dir, MakeFormatArg(static_cast<std::int64_t>(a.d)));
         else if (a.kind == FormatArg::Kind::WideString || a.kind == FormatArg::Kind::NarrowString)
-          Emit(out, spec, u"", u"(?)", false);
-        else FormatInteger(out, spec, a);
+          Emit(out, dir, u"", u"(?)", false);
+        else FormatInteger(out, dir, a);
         break;
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-        if (a.kind == FormatArg::Kind::Double) FormatDouble(out, spec, a.d);
-        else if (a.kind == FormatArg::Kind::Signed) FormatDouble(out, spec, static_cast<double>(a.i));
-        else if (a.kind == FormatArg::Kind::Unsigned) FormatDouble(out, spec, static_cast<double>(a.u));
-        else Emit(out, spec, u"", u"(?)", false);
+        if (a.kind == FormatArg::Kind::Double) FormatDouble(out, dir, a.d);
+        else if (a.kind == FormatArg::Kind::Signed) FormatDouble(out, dir, static_cast<double>(a.i));
+        else if (a.kind == FormatArg::Kind::Unsigned) FormatDouble(out, dir, static_cast<double>(a.u));
+        else Emit(out, dir, u"", u"(?)", false);
         break;
       case 'c': case 'C':
-        FormatChar(out, spec, a);
+        FormatChar(out, dir, a);
         break;
       case 's':
-        FormatString(out, spec, a, !spec.narrow);
+        FormatString(out, dir, a, !dir.narrow);
         break;
       case 'S':
-        FormatString(out, spec, a, spec.wide);
+        FormatString(out, dir, a, dir.wide);
         break;
       case 'p': {
-        Spec p = spec;
+        Directive p = dir;
         p.conv = 'X';
         p.lengthBits = 64;
         if (p.precision < 0) p.precision = 16;

@@ -189,6 +189,10 @@ class CModuleStateGuard {
   HINSTANCE m_previous;
 };
 
+// The entry-point idiom: AFX_MANAGE_STATE(QuillgridResources()); at the top of a method makes
+// the add-in's module current until the method returns.
+#define AFX_MANAGE_STATE(module) CModuleStateGuard afxModuleStateGuard_(module)
+
 // Lookups in the current module (or the given one) and the current language.
 const mfc::DialogTemplate* AfxFindDialogTemplate(const mfc::ResourceName& name, HINSTANCE module = nullptr);
 const mfc::MenuTemplate* AfxFindMenuTemplate(const mfc::ResourceName& name, HINSTANCE module = nullptr);

@@ -96,11 +96,3 @@ void CoFreeUnusedLibraries() {
     }
   }
 }
-
-std::u16string GetModulePathOfAddress(const void* address) {
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fname) return {};
-  char resolved[4096];
-  if (realpath(info.dli_fname, resolved)) return Utf8ToUtf16(resolved);
-  return Utf8ToUtf16(info.dli_fname);
-}

@@ -18,9 +18,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 // Unloads the libraries whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
 
-// The full path of the loaded library (or program) that contains address; empty when unknown.
-std::u16string GetModulePathOfAddress(const void* address);
-
 // The signatures of an in-process server's exports.
 using PFN_DllGetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
 using PFN_DllCanUnloadNow = HRESULT (*)();

@@ -273,6 +273,7 @@ class RecvBuffer {
     return buf_.get() + end_;
   }
   void commit(std::size_t n) { end_ += n; }
+  void clear() { begin_ = end_ = 0; }
 
  private:
   std::unique_ptr<unsigned char[]> buf_;
@@ -344,6 +345,7 @@ Take TakeFrame(Conn& c, FrameHeader* h, std::vector<unsigned char>* payload) {
              "connection closed",
              c.peerPid, why, h->message, h->payloadBytes);
     c.Kill();
+    c.in.clear();
     return Take::kBad;
   }
   if (c.in.size() - kFrameHeaderBytes < h->payloadBytes) return Take::kNone;
@@ -375,6 +377,7 @@ void AcceptPending() {
     c->fd = fd;
     c->accepted = true;
     c->peerPid = static_cast<std::uint32_t>(cred.pid);
+    ReadSome(*c);  // what the peer wrote right after connecting need not wait for another poll
     g_port.accepted.push_back(std::move(c));
   }
 }
@@ -447,19 +450,21 @@ bool WriteFrame(Conn& c, const FrameHeader& h, const void* payload) {
 }
 
 // Serves one complete request waiting on an accepted connection. True when one was handled
-// (or a bad frame dropped), so the caller re-checks its own condition.
+// (or a bad frame dropped), so the caller re-checks its own condition. What a peer wrote before
+// it closed its end (a post just before it exits) is still delivered.
 bool ServeOne() {
   for (std::size_t i = 0; i < g_port.accepted.size(); ++i) {
     ConnPtr c = g_port.accepted[i];  // kept alive while its message is handled
-    if (c->dead) {
-      g_port.accepted.erase(g_port.accepted.begin() + static_cast<std::ptrdiff_t>(i));
-      --i;
-      continue;
-    }
     FrameHeader h;
     std::vector<unsigned char> payload;
     const Take t = TakeFrame(*c, &h, &payload);
-    if (t == Take::kNone) continue;
+    if (t == Take::kNone) {
+      if (c->dead) {
+        g_port.accepted.erase(g_port.accepted.begin() + static_cast<std::ptrdiff_t>(i));
+        --i;
+      }
+      continue;
+    }
     if (t == Take::kBad) return true;
     const HWND target = ToHwnd(h.hwnd);
     const bool ours = HandleProcess(h.hwnd) == CurrentPid();  // a foreign handle: send answers 0

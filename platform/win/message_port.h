@@ -4,6 +4,8 @@
 // $XDG_RUNTIME_DIR/quillgrid, or /tmp/quillgrid-<uid> when XDG_RUNTIME_DIR is not set. The
 // directory must be a real directory (not a symbolic link) owned by this user with mode 0700;
 // otherwise it is refused with a message on standard error and windows stay local to the process.
+// The directory is chosen on first use; a test that must not meet the windows of other test
+// processes (fixed captions) points XDG_RUNTIME_DIR at a private directory before that.
 //
 //   <pid>.lock  held with an exclusive flock() for as long as the process lives. The kernel drops
 //               the lock when the process ends, however it ends, so a lock that can be taken

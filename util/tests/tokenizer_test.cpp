@@ -7,7 +7,7 @@
 namespace {
 
 std::vector<std::u16string> Tokens(const std::u16string& source, const std::u16string& delimiters) {
-  CTokenizer tokenizer(CString(source), CString(delimiters));
+  CTokenizer tokenizer{CString(source), CString(delimiters)};
   std::vector<std::u16string> out;
   CString token;
   while (tokenizer.NextToken(token)) out.push_back(token.str());
@@ -36,7 +36,7 @@ TEST(Tokenizer, SplitsAtAnyDelimiterAndSkipsRuns) {
 }
 
 TEST(Tokenizer, KeepsAFalseAnswerOnceExhausted) {
-  CTokenizer tokenizer(CString(u"a"), CString(u","));
+  CTokenizer tokenizer{CString(u"a"), CString(u",")};
   CString token;
   EXPECT_TRUE(tokenizer.NextToken(token));
   EXPECT_FALSE(tokenizer.NextToken(token));

@@ -80,6 +80,11 @@ TEST_F(FunctionsTest, TextFormats) {
       {u"=TEXT(1/3,\"General\")", S(u"0.333333333333333")},
       {u"=TEXT(\"abc\",\"0\")", S(u"abc")},
       {u"=TEXT(\"3\",\"0.0\")", S(u"3.0")},
+      {u"=TEXT(0.5,\"@\")", S(u"0.5")},
+      {u"=TEXT(1,\"\")", S(u"")},
+      {u"=TEXT(1,REPT(\"0\",40))", E(ErrorCode::Value)},
+      {u"=TEXT(123456789012345678,\"0\")", S(u"123456789012346000")},
+      {u"=TEXT(0.000123,\"0.00000\")", S(u"0.00012")},
       {u"=TEXT(45292,\"yyyy-mm-dd\")", E(ErrorCode::Value)},  // date formats need the context's formats
   });
 }
@@ -218,6 +223,38 @@ TEST_F(FunctionsTest, Statistics) {
       {u"=STDEVP(1,2,3,4)", N(1.118033988749895)},
       {u"=STDEV(1)", E(ErrorCode::Div0)},
       {u"=VAR(1,2,3,4)", N(1.6666666666666667)},
+  });
+}
+
+TEST_F(FunctionsTest, Lookup) {
+  Check({
+      {u"=MATCH(8,A1:A10,0)", N(8)},
+      {u"=MATCH(\"ABC\",A1:A10,0)", N(4)},
+      {u"=MATCH(\"a*\",A1:A10,0)", N(4)},
+      {u"=MATCH(\"3\",A1:A10,0)", N(9)},  // text matches text only
+      {u"=MATCH(4,A1:A10,0)", E(ErrorCode::NA)},
+      {u"=MATCH(2.5,{1,2,3})", N(2)},
+      {u"=MATCH(0,{1,2,3})", E(ErrorCode::NA)},
+      {u"=MATCH(2.5,{3,2,1},-1)", N(1)},
+      {u"=MATCH(2,{3,2,1},-1)", N(2)},
+      {u"=MATCH(1,A1:B2,0)", E(ErrorCode::NA)},
+      {u"=ISNUMBER(MATCH($A$8,$A:$A,0))", B(true)},
+      {u"=VLOOKUP(2,A1:B3,2,FALSE)", S(u"banana")},
+      {u"=VLOOKUP(2.5,A1:B3,2)", S(u"banana")},
+      {u"=VLOOKUP(2,A1:B3,3,FALSE)", E(ErrorCode::Ref)},
+      {u"=VLOOKUP(2,A1:B3,0,FALSE)", E(ErrorCode::Value)},
+      {u"=VLOOKUP(9,A1:B3,2,FALSE)", E(ErrorCode::NA)},
+      {u"=HLOOKUP(\"b\",{\"a\",\"b\";1,2},2,FALSE)", N(2)},
+      {u"=INDEX(A1:A10,3)", N(3)},
+      {u"=INDEX(A1:B3,2,2)", S(u"banana")},
+      {u"=INDEX(E1:E8,1)*2", N(10)},
+      {u"=INDEX(A1:E1,5)", N(5)},  // one row: the index is the column
+      {u"=INDEX(A1:A3,4)", E(ErrorCode::Ref)},
+      {u"=SUM(A1:INDEX(A:A,3))", N(6)},
+      {u"=SUM(INDEX(A1:B3,0,1))", N(6)},
+      {u"=INDEX({1,2;3,4},2,1)", N(3)},
+      {u"=INDEX({1,2,3},2)", N(2)},
+      {u"=INDEX({1,2;3,4},0,2)", Arr(2, 1, {N(2), N(4)})},
   });
 }
 

@@ -189,6 +189,21 @@ TEST(ModuleState, GuardMakesAModuleCurrentAndRestores) {
   EXPECT_EQ(mfc::CResourceModule::FromHandle(reinterpret_cast<HINSTANCE>(&s)), nullptr);
 }
 
+HINSTANCE CurrentInsideEntryPoint(HINSTANCE module) {
+  AFX_MANAGE_STATE(module);
+  return AfxGetResourceHandle();
+}
+
+TEST(ModuleState, ManageStateMacroLastsForTheFunction) {
+  std::vector<mfc::ResourceSet> a(1), b(1);
+  mfc::CResourceModule moduleA(u"A", std::move(a));
+  mfc::CResourceModule moduleB(u"B", std::move(b));
+  AfxSetResourceHandle(moduleA.Handle());
+  EXPECT_EQ(CurrentInsideEntryPoint(moduleB.Handle()), moduleB.Handle());
+  EXPECT_EQ(AfxGetResourceHandle(), moduleA.Handle());
+  AfxSetResourceHandle(nullptr);
+}
+
 TEST(ModuleState, EmbeddedModuleParsedWithoutError) {
   mfc::CResourceModule* m = mfc::CResourceModule::FromHandle(MfcTestResources());
   ASSERT_NE(m, nullptr);

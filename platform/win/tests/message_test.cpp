@@ -328,6 +328,15 @@ TEST_F(MessageTest, ASendReturnsZeroWhenTheReceiverEndsWhileHandlingIt) {
   EXPECT_EQ(helper.Wait(), 7);
 }
 
+TEST_F(MessageTest, AMessagePostedJustBeforeTheSenderExitsIsDelivered) {
+  HelperProcess helper;
+  StartHelper(helper, Unique("helper"));
+  EXPECT_EQ(SendMessageW(helper.hwnd(), kMsgPostThenExit, reinterpret_cast<WPARAM>(self_), 0), 0);
+  EXPECT_EQ(helper.Wait(), 8);
+  for (int i = 0; i < 500 && g_notes.empty(); ++i) PumpMessages(10);
+  EXPECT_EQ(g_notes, (std::vector<Note>{{99, 0, false}}));
+}
+
 TEST_F(MessageTest, ASendToADestroyedWindowOfALiveProcessReturnsZero) {
   HelperProcess helper;
   StartHelper(helper, Unique("helper"));

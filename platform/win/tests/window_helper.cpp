@@ -35,6 +35,9 @@ LRESULT CALLBACK_HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case kMsgExitNow:
       std::_Exit(7);
+    case kMsgPostThenExit:
+      PostMessageW(reinterpret_cast<HWND>(wParam), kMsgNote, 99, 0);
+      std::_Exit(8);
     case kMsgCount:
       ++g_count;
       g_lastCounted = wParam;

@@ -37,6 +37,7 @@ inline constexpr UINT kMsgRelay = WM_USER + 9;        // posts kMsgPokeBack(wPar
                                                       // captioned argv[2], waits 200 ms without serving
                                                       // anything, returns 5
 inline constexpr UINT kMsgPokeBack = WM_USER + 10;    // (posted) sends kMsgNoteAndCall(7, lParam) to (HWND)wParam
+inline constexpr UINT kMsgPostThenExit = WM_USER + 11;  // posts kMsgNote(99, 0) to (HWND)wParam, then exits
 inline constexpr UINT kMsgNote = WM_USER + 20;        // what the helper sends back to the test's window
 inline constexpr UINT kMsgNoteAndCall = WM_USER + 21;  // the test's window sends kMsgAdd(1, 1) to (HWND)lParam
 
