@@ -8,3 +8,8 @@ qg_test(reader_tests
   SOURCES tests/escape_test.cpp tests/char_font_test.cpp tests/variant_value_test.cpp
           tests/formula_rewrite_test.cpp tests/condition_expression_test.cpp
   LIBS qg_reader_cells)
+
+# The readers against the Excel stand-in.
+qg_test(reader_host_tests
+  SOURCES tests/cell_text_test.cpp
+  LIBS qg_reader_cells qg_host_excel)
