@@ -11,5 +11,5 @@ qg_test(reader_tests
 
 # The readers against the Excel stand-in.
 qg_test(reader_host_tests
-  SOURCES tests/cell_text_test.cpp tests/cell_font_test.cpp tests/cell_fill_borders_test.cpp
+  SOURCES tests/cell_text_test.cpp tests/cell_font_test.cpp tests/cell_fill_borders_test.cpp tests/conditional_formats_test.cpp
   LIBS qg_reader_cells qg_host_excel)
