@@ -1,5 +1,6 @@
 // The cell's displayed text, its formula and its alignment.
 #include <algorithm>
+#include <cstring>
 
 #include "reader/cell_readers.h"
 #include "reader/field_text.h"
@@ -13,6 +14,7 @@ constexpr std::size_t kMaxCarriedText = 4096;
 constexpr std::size_t kMaxCarriedFormula = 512;
 
 bool IsHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Value types that Excel aligns to the right under general alignment. Currency (VT_CY) is not
 // among them: it keeps general alignment.
@@ -44,20 +46,34 @@ std::size_t EscapeCellText(std::u16string_view source, WCHAR* destination, std::
   if (units == 0) return 0;
   const std::size_t room = units - 1;  // the terminator's unit stays free
   std::size_t out = 0;
-  for (std::size_t i = 0; i < source.size(); ++i) {
+  std::size_t i = 0;
+  while (i < source.size()) {
+    // Plain units go over in one copy, up to the next unit that needs care.
+    std::size_t plain = i;
+    while (plain < source.size() && !IsEscapedUnit(source[plain]) && !IsHighSurrogate(source[plain])) ++plain;
+    const std::size_t n = std::min(plain - i, room - out);
+    std::memcpy(destination + out, source.data() + i, n * sizeof(WCHAR));
+    out += n;
+    i += n;
+    if (i < plain || i == source.size()) break;  // the field is full, or the text is done
+
     const WCHAR unit = source[i];
     if (IsEscapedUnit(unit)) {
       if (out + 2 > room) break;
       destination[out++] = u'\\';
       destination[out++] = unit;
-    } else if (IsHighSurrogate(unit) && i + 1 < source.size()) {
+      ++i;
+    } else if (i + 1 < source.size() && IsLowSurrogate(source[i + 1])) {
       // A character outside the basic plane is copied whole or not at all.
       if (out + 2 > room) break;
       destination[out++] = unit;
-      destination[out++] = source[++i];
+      destination[out++] = source[i + 1];
+      i += 2;
     } else {
+      // A lone high surrogate is copied as the unit it is.
       if (out + 1 > room) break;
       destination[out++] = unit;
+      ++i;
     }
   }
   destination[out] = 0;

@@ -26,6 +26,9 @@ TEST(EscapeCellText, EscapesBackslashAndBracesOnly) {
       {u"100% ^ | ; \" '", u"100% ^ | ; \" '"},
       {u"\u65e5\u672c {\u8a9e}", u"\u65e5\u672c \\{\u8a9e\\}"},
       {u"", u""},
+      {u"\U0001F600{", u"\U0001F600\\{"},
+      {std::u16string(u"\xD800{", 2), std::u16string(u"\xD800\\{", 3)},  // a lone surrogate is no pair
+      {std::u16string(u"x\xD800", 2), std::u16string(u"x\xD800", 2)},
   };
   for (const EscapeCase& c : cases) {
     WCHAR field[64] = {};

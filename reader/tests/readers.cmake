@@ -13,3 +13,5 @@ qg_test(reader_tests
 qg_test(reader_host_tests
   SOURCES tests/cell_text_test.cpp tests/cell_font_test.cpp tests/cell_fill_borders_test.cpp tests/conditional_formats_test.cpp
   LIBS qg_reader_cells qg_host_excel)
+
+qg_benchmark(reader_benchmark SOURCES tests/readers_benchmark.cpp LIBS qg_reader_cells qg_host_excel)
