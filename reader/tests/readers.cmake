@@ -15,3 +15,6 @@ qg_test(reader_host_tests
   LIBS qg_reader_cells qg_host_excel)
 
 qg_benchmark(reader_benchmark SOURCES tests/readers_benchmark.cpp LIBS qg_reader_cells qg_host_excel)
+
+# The readers' add-in entry points, linked with the whole add-in.
+qg_test(reader_addin_tests SOURCES tests/addin_entry_test.cpp LIBS qg_addin_parts qg_host_excel)
