@@ -3,7 +3,6 @@
 #include "reader/conditional_formats.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "addin/xqg_addin.h"
 #include "reader/cell_readers.h"
@@ -121,8 +120,8 @@ bool IsExpressionResultMet(const VARIANT& result) {
     case VT_BOOL: return result.boolVal != 0;
     case VT_I4: return result.lVal != 0;
     case VT_I8: return result.llVal != 0;
-    case VT_R4: return !(std::fabs(static_cast<double>(result.fltVal)) < CUtiFunc::kTolerance);
-    case VT_R8: return !(std::fabs(result.dblVal) < CUtiFunc::kTolerance);
+    case VT_R4: return !CUtiFunc::IsEqual(static_cast<double>(result.fltVal), 0.0);
+    case VT_R8: return !CUtiFunc::IsEqual(result.dblVal, 0.0);
     case VT_ARRAY | VT_VARIANT: {
       SAFEARRAY* array = result.parray;
       if (!array || SafeArrayGetDim(array) != 1) return false;
