@@ -25,7 +25,9 @@ std::size_t EscapeCellText(std::u16string_view source, WCHAR (&destination)[N]) 
 constexpr bool IsEscapedUnit(WCHAR unit) noexcept { return unit == u'\\' || unit == u'{' || unit == u'}'; }
 
 // The cell's displayed text (escaped for MTEXT) into szText and, with formulaFlag, its formula
-// into szFormula. Gives the VARIANT type of the cell's value and the length of the text.
+// into szFormula. Gives the VARIANT type of the cell's value and the length of the text before
+// escaping (also when the text is too long to carry). An error reading the text or the value is
+// not caught; one reading the formula is dropped.
 void ReadCellText(CXQGAddin* addin, CellRecord& record, excel::Range* cell, LONG formulaFlag, VARTYPE* valueType,
                   int* textLength);
 
