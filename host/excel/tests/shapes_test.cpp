@@ -248,7 +248,18 @@ std::vector<uint8_t> ClipboardBytes(const char16_t* format) {
   return out;
 }
 
-TEST(ShapeCopy, PictureGoesOnTheClipboardAsItsOwnImage) {
+// Leaves the process's clipboard empty after each test.
+class ShapeCopy : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+  }
+};
+
+TEST_F(ShapeCopy, PictureGoesOnTheClipboardAsItsOwnImage) {
   ExcelHost host(Drawing());
   auto pic = ActiveSheet(host)->GetShapes()->GetItem(_variant_t(u"Picture 7"));
   pic->DoCopy();
@@ -270,7 +281,7 @@ struct FixedRenderer : IShapePictureRenderer {
   }
 };
 
-TEST(ShapeCopy, OtherShapesNeedTheRenderer) {
+TEST_F(ShapeCopy, OtherShapesNeedTheRenderer) {
   ExcelHost host(Drawing());
   auto shapes = ActiveSheet(host)->GetShapes();
   auto chart = shapes->GetItem(_variant_t(u"Chart 8"));
@@ -294,7 +305,7 @@ TEST(ShapeCopy, OtherShapesNeedTheRenderer) {
   EXPECT_EQ(ErrorOf([&] { chart->DoCopyPicture(vtMissing(), _variant_t(long(excel::xlBitmap))); }), E_NOTIMPL);
 }
 
-TEST(ShapeCopy, WithoutClipboardNothingIsCopied) {
+TEST_F(ShapeCopy, WithoutClipboardNothingIsCopied) {
   ExcelHost host(Drawing());
   host.SetClipboard(nullptr);
   auto pic = ActiveSheet(host)->GetShapes()->GetItem(_variant_t(u"Picture 7"));
