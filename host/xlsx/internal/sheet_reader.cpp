@@ -414,14 +414,14 @@ class SheetParser {
       if (e == XmlReader::Event::End && r_.depth() < cellDepth) break;
       if (e != XmlReader::Event::Start || r_.depth() != cellDepth + 1) continue;
       if (r_.name() == "v") {
-        value_ = r_.ReadText();
+        r_.ReadTextInto(value_);
         hasValue = true;
       } else if (r_.name() == "f") {
         hasFormula = true;
         fTypeStore = r_.Attr("t");
         fRef = r_.Attr("ref");
         fSi = r_.Attr("si");
-        formula_ = r_.ReadText();
+        r_.ReadTextInto(formula_);
       } else if (r_.name() == "is") {
         pugi::xml_document doc;
         ReadSubtree(r_, doc);
