@@ -24,8 +24,10 @@ namespace {
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 
-// The first section of a format code with quoted text, escaped characters and fill/padding
-// marks removed; bracketed parts are kept so the caller can read them.
+bool IsCurrencySymbol(char16_t c);
+
+// The first section of a format code with escaped characters and fill/padding marks removed;
+// quoted text is dropped, except that a currency symbol inside it (as in "\"$\"#,##0.00") is kept.
 std::u16string FirstSection(std::u16string_view code) {
   std::u16string out;
   for (size_t i = 0; i < code.size(); ++i) {
@@ -34,10 +36,17 @@ std::u16string FirstSection(std::u16string_view code) {
     if (c == u'"') {
       size_t j = code.find(u'"', i + 1);
       if (j == std::u16string_view::npos) break;
+      for (size_t k = i + 1; k < j; ++k)
+        if (IsCurrencySymbol(code[k])) out.push_back(code[k]);
       i = j;
       continue;
     }
-    if (c == u'\\' || c == u'_' || c == u'*') {
+    if (c == u'\\') {
+      if (i + 1 < code.size() && IsCurrencySymbol(code[i + 1])) out.push_back(code[i + 1]);
+      ++i;
+      continue;
+    }
+    if (c == u'_' || c == u'*') {
       ++i;
       continue;
     }

@@ -83,6 +83,9 @@ struct ColumnRange {
   int32_t style = -1;      // column format for cells without their own; -1 none
 };
 
+// What kind of sheet a tab is; only worksheets hold cells.
+enum class SheetKind : uint8_t { Worksheet, Chart, Dialog, Macro };
+
 // XlSheetVisibility.
 enum class SheetVisibility : int32_t { Visible = -1, Hidden = 0, VeryHidden = 2 };
 
@@ -112,6 +115,7 @@ class Worksheet {
 
   std::u16string name;
   SheetVisibility visibility = SheetVisibility::Visible;
+  SheetKind kind = SheetKind::Worksheet;
   SheetView view;
   PageSetup pageSetup;
   std::vector<ConditionalRule> conditionalRules;  // in the file's order
