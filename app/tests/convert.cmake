@@ -14,3 +14,11 @@ qg_test(convert_run_test
 if(TARGET convert_run_test)
   add_dependencies(convert_run_test quillgrid-addin)
 endif()
+
+qg_benchmark(convert_benchmark
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/convert_benchmark.cpp
+  LIBS qg_app qg_mfc)
+if(TARGET convert_benchmark)
+  target_compile_definitions(convert_benchmark PRIVATE QG_QUILLGRID_EXE="$<TARGET_FILE:quillgrid>")
+  add_dependencies(convert_benchmark quillgrid quillgrid-addin)
+endif()
