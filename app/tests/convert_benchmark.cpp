@@ -31,9 +31,10 @@ const fs::path& Root() {
     ::setenv("XDG_RUNTIME_DIR", (r / "run").c_str(), 1);
     ::setenv("HOME", (r / "home").c_str(), 1);
     ::setenv("QUILLGRID_REGISTRY", (r / "registry.sqlite3").c_str(), 1);
+    static const std::string* const kept = new std::string(r.string());  // outlives `root`
     std::atexit([] {
       std::error_code ec;
-      fs::remove_all(Root(), ec);
+      fs::remove_all(*kept, ec);
     });
     return r;
   }();
