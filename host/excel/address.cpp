@@ -11,14 +11,25 @@ using model::RangeRef;
 
 namespace {
 
-void AppendAscii(std::u16string& out, std::string_view s) {
-  for (char c : s) out.push_back(char16_t(static_cast<unsigned char>(c)));
+void AppendInt(std::u16string& out, int64_t v) {
+  char16_t buf[24];
+  size_t n = 0;
+  bool neg = v < 0;
+  uint64_t u = neg ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
+  do {
+    buf[n++] = char16_t(u'0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (neg) out.push_back(u'-');
+  while (n) out.push_back(buf[--n]);
 }
-void AppendInt(std::u16string& out, int64_t v) { AppendAscii(out, std::to_string(v)); }
 
 void AppendA1Column(std::u16string& out, int32_t col, bool abs) {
   if (abs) out.push_back(u'$');
-  AppendAscii(out, model::ColumnLetters(col));
+  char16_t buf[4];
+  size_t n = 0;
+  for (; col > 0 && n < 4; col = (col - 1) / 26) buf[n++] = char16_t(u'A' + (col - 1) % 26);
+  while (n) out.push_back(buf[--n]);
 }
 void AppendA1Row(std::u16string& out, int32_t row, bool abs) {
   if (abs) out.push_back(u'$');

@@ -1,4 +1,4 @@
-#include "host/excel/internal/fallback_evaluator.h"
+#include "host/excel/hooks.h"
 
 #include <charconv>
 #include <cmath>

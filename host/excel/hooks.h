@@ -2,10 +2,12 @@
 // type of Range.Value), of formula evaluation (Application.Evaluate, Worksheet.Evaluate) and of
 // shape rendering and the clipboard (Shape.Copy, Shape.CopyPicture).
 //
-// Each seam is a small abstract class with a built-in default (default_hooks.cpp): General
-// formatting of numbers, an evaluator of literals, references and simple operators, and no
-// renderer or clipboard. Wiring a real library in means changing the defaults in that one file,
-// or calling ExcelHost::SetCellText / SetEvaluator / SetPictureRenderer / SetClipboard.
+// Each seam is a small abstract class. The defaults (default_hooks.cpp) are the number-format
+// engine (host/numfmt), the formula engine (host/formula), no shape renderer and the process's
+// clipboard (platform/win); simpler built-in implementations stand by (General formatting, an
+// evaluator of literals, references and a few operators). Another implementation is wired in by
+// changing that one file, or per host with ExcelHost::SetCellText / SetEvaluator /
+// SetPictureRenderer / SetClipboard.
 #pragma once
 
 #include <cstdint>
@@ -72,9 +74,9 @@ struct EvalContext {
 class FormulaEvaluator {
  public:
   virtual ~FormulaEvaluator() = default;
-  // Evaluates an expression as Excel's Evaluate does (a leading "=" is allowed). A text that
-  // does not parse gives the error #NAME?; references give the cells' values (an array for more
-  // than one cell).
+  // Evaluates an expression as Excel's Evaluate does (a leading "=" is allowed): an unknown name
+  // or function gives #NAME?; references give the cells' values (an array for more than one
+  // cell).
   virtual EvalValue Evaluate(const EvalContext& context, std::u16string_view expression) = 0;
 };
 
@@ -109,10 +111,28 @@ class ClipboardSink {
   virtual int32_t Put(std::vector<ClipboardItem> items) = 0;
 };
 
-// The built-in defaults (default_hooks.cpp).
+// The defaults (default_hooks.cpp).
 std::shared_ptr<CellTextProvider> MakeDefaultCellText();
 std::shared_ptr<FormulaEvaluator> MakeDefaultEvaluator();
 std::shared_ptr<IShapePictureRenderer> MakeDefaultPictureRenderer();  // null: none
-std::shared_ptr<ClipboardSink> MakeDefaultClipboard();                // null: none
+std::shared_ptr<ClipboardSink> MakeDefaultClipboard();
+
+// The implementations.
+// Range.Text through host/numfmt: the cell's number format, its font and its column width (a
+// number that does not fit shows "#" marks); dates by the format's kind, currency by its symbol.
+std::shared_ptr<CellTextProvider> MakeNumberFormatCellText();
+// General for every number, whatever its format (no fit rule).
+std::shared_ptr<CellTextProvider> MakeGeneralCellText();
+// Evaluate through host/formula.
+std::shared_ptr<FormulaEvaluator> MakeFormulaEngineEvaluator();
+// Literals, references, names, arithmetic, "&", comparisons, AND OR NOT IF ROW COLUMN ISBLANK
+// ISERROR ISNUMBER ISTEXT SUM.
+std::shared_ptr<FormulaEvaluator> MakeFallbackEvaluator();
+// The clipboard of platform/win: registered formats for image files, CF_METAFILEPICT for the
+// metafile.
+std::shared_ptr<ClipboardSink> MakeSystemClipboard();
+
+// True when a number format code shows a currency symbol ("$", "\u20AC", [$\u20AC-407], "\"$\"").
+bool IsCurrencyFormat(std::u16string_view code);
 
 }  // namespace qg::host

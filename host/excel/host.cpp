@@ -32,7 +32,9 @@ ExcelHost::ExcelHost(std::unique_ptr<model::Workbook> workbook) : ExcelHost() {
   if (workbook) AddWorkbook(std::move(workbook));
 }
 
-ExcelHost::~ExcelHost() = default;
+// Closing Excel lets go of its add-ins: an add-in that holds the Application (as a connected
+// add-in does) would otherwise keep the host alive through it forever.
+ExcelHost::~ExcelHost() { core_->comAddIns.clear(); }
 
 CComPtr<excel::_Application> ExcelHost::Application() const { return app_; }
 void ExcelHost::SetVersion(std::u16string version) { core_->version = std::move(version); }

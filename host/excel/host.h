@@ -69,7 +69,8 @@ class ExcelHost {
   const std::vector<model::CellRef>& Activations() const;  // every Range.Activate, in order
 
   // --- COM add-ins --------------------------------------------------------------------------------
-  // Adds an entry to Application.COMAddIns (object may be null: installed but not loaded).
+  // Adds an entry to Application.COMAddIns (object may be null: installed but not loaded). The
+  // host holds the object until it is destroyed.
   void AddComAddIn(std::u16string progId, CComPtr<IDispatch> object);
 
   // --- call counts and failures --------------------------------------------------------------

@@ -249,13 +249,18 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
   }
   HRESULT get_Width(VARIANT* r) override {
     return Get(Member::Range_Width, r, [&](VARIANT* out) {
-      SetR8(out, sheet_.ws().RangeWidth(areas_.front()));
+      const RangeRef& a = areas_.front();
+      const model::Worksheet& ws = sheet_.ws();
+      // One column: its own width, 0 when hidden (what ColumnsWidth gives, without its scan).
+      SetR8(out, a.left == a.right ? (ws.IsColumnHidden(a.left) ? 0.0 : ws.ColumnWidth(a.left)) : ws.RangeWidth(a));
       return S_OK;
     });
   }
   HRESULT get_Height(VARIANT* r) override {
     return Get(Member::Range_Height, r, [&](VARIANT* out) {
-      SetR8(out, sheet_.ws().RangeHeight(areas_.front()));
+      const RangeRef& a = areas_.front();
+      const model::Worksheet& ws = sheet_.ws();
+      SetR8(out, a.top == a.bottom ? (ws.IsRowHidden(a.top) ? 0.0 : ws.RowHeight(a.top)) : ws.RangeHeight(a));
       return S_OK;
     });
   }
@@ -574,7 +579,8 @@ CComPtr<IHostRange> AsHostRange(IUnknown* p) {
 }
 
 CComPtr<excel::Range> NewRange(const CoreRef& core, const SheetRef& sheet, AreaList areas, RangeMode mode) {
-  return CComPtr<excel::Range>(MakeCom<RangeObject>(core, sheet, std::move(areas), mode).p());
+  // One reference from the start (MakeCom would take a second one for the conversion).
+  return CComPtr<excel::Range>(static_cast<excel::Range*>(new RangeObject(core, sheet, std::move(areas), mode)));
 }
 
 }  // namespace qg::host

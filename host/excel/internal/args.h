@@ -14,6 +14,15 @@ inline bool IsMissing(const VARIANT& v) {
 
 // The argument as a 32-bit integer (numbers round half to even, as Automation converts).
 inline HRESULT ArgToLong(const VARIANT& v, LONG* out) {
+  // The types callers pass nearly always, without a conversion.
+  if (v.vt == VT_I4) {
+    *out = v.lVal;
+    return S_OK;
+  }
+  if (v.vt == VT_I2) {
+    *out = v.iVal;
+    return S_OK;
+  }
   VARIANT t;
   VariantInit(&t);
   HRESULT hr = VariantChangeType(&t, &v, 0, VT_I4);
@@ -22,6 +31,14 @@ inline HRESULT ArgToLong(const VARIANT& v, LONG* out) {
   return S_OK;
 }
 inline HRESULT ArgToDouble(const VARIANT& v, double* out) {
+  if (v.vt == VT_R8) {
+    *out = v.dblVal;
+    return S_OK;
+  }
+  if (v.vt == VT_I4) {
+    *out = v.lVal;
+    return S_OK;
+  }
   VARIANT t;
   VariantInit(&t);
   HRESULT hr = VariantChangeType(&t, &v, 0, VT_R8);
@@ -30,6 +47,10 @@ inline HRESULT ArgToDouble(const VARIANT& v, double* out) {
   return S_OK;
 }
 inline HRESULT ArgToBool(const VARIANT& v, bool* out) {
+  if (v.vt == VT_BOOL) {
+    *out = v.boolVal != VARIANT_FALSE;
+    return S_OK;
+  }
   VARIANT t;
   VariantInit(&t);
   HRESULT hr = VariantChangeType(&t, &v, 0, VT_BOOL);

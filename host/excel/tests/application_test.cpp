@@ -163,6 +163,20 @@ TEST(Application, ComAddInsEmptyByDefaultAndItemFailsWhenMissing) {
   EXPECT_EQ(ErrorOf([&] { addins->GetItem(_variant_t(3L)); }), DISP_E_BADINDEX);
 }
 
+// Objects keep what they answer from alive, as COM objects keep their server alive.
+TEST(Application, ObjectsOutliveTheHost) {
+  CComPtr<excel::Range> r;
+  CComPtr<excel::_Application> app;
+  {
+    ExcelHost host(TwoSheets());
+    app = host.Application();
+    r = RangeOf(host, u"B2:C3");
+  }
+  EXPECT_EQ(Address(r), "$B$2:$C$3");
+  EXPECT_EQ(Utf8(r->GetItem(_variant_t(1L), _variant_t(1L))->GetText().ToString()), "");
+  EXPECT_EQ(Utf8(app->GetActiveWorkbook()->GetName()), "Report.xlsx");
+}
+
 TEST(Worksheet, PageSetupPrintAreaAndGridlines) {
   WorkbookBuilder b;
   b.Sheet(u"Plan").PrintGridlines(true);

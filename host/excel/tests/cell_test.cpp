@@ -93,7 +93,7 @@ TEST(CellText, GeneralFormattingAndOtherValues) {
     return Utf8(v.ToString());
   };
   EXPECT_EQ(text(u"A1"), "12.5");
-  EXPECT_EQ(text(u"A2"), "0.333333333333333");
+  EXPECT_EQ(text(u"A2"), "0.333333");  // General fits the digits to the column
   EXPECT_EQ(text(u"A3"), "1E+20");
   EXPECT_EQ(text(u"A4"), "-3");
   EXPECT_EQ(text(u"A5"), "FALSE");
@@ -104,6 +104,27 @@ TEST(CellText, GeneralFormattingAndOtherValues) {
   EXPECT_EQ(text(u"B1"), "");
   EXPECT_EQ(RangeOf(host, u"A1:A2")->GetText().vt, VT_NULL);  // differing texts
   EXPECT_EQ(Utf8(RangeOf(host, u"B1:B3")->GetText().ToString()), "");
+  // The built-in General formatting does without the fit rule.
+  host.SetCellText(MakeGeneralCellText());
+  EXPECT_EQ(text(u"A2"), "0.333333333333333");
+  EXPECT_EQ(text(u"A1"), "12.5");
+}
+
+TEST(CellText, NumberFormatsAndColumnWidths) {
+  WorkbookBuilder b;
+  uint32_t money = NumberStyle(b, u"#,##0.00");
+  uint32_t date = NumberStyle(b, u"yyyy-mm-dd");
+  uint32_t pct = NumberStyle(b, u"0%");
+  b.Sheet(u"S").Value("A1", 1234.5).Style("A1", money).Value("A2", 45000.0).Style("A2", date).Value("A3", 0.25)
+      .Style("A3", pct).Value("B1", 123456789.0).Style("B1", money).ColumnWidth(1, 1, 80).ColumnWidth(2, 2, 20)
+      .Value("C1", 45000.0).Style("C1", date);
+  ExcelHost host(b.Build());
+  auto text = [&](const char16_t* a) { return Utf8(RangeOf(host, a)->GetText().ToString()); };
+  EXPECT_EQ(text(u"A1"), "1,234.50");
+  EXPECT_EQ(text(u"A2"), "2023-03-15");
+  EXPECT_EQ(text(u"A3"), "25%");
+  EXPECT_EQ(text(u"B1"), "###");  // a number that does not fit its column shows what "#" fit
+  EXPECT_EQ(text(u"C1"), "########");  // nor does a date
 }
 
 TEST(CellText, GoesThroughTheCellTextProvider) {

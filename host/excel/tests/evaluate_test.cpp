@@ -15,8 +15,17 @@ std::unique_ptr<model::Workbook> Book() {
   return b.Build();
 }
 
-TEST(Evaluate, ScalarsAndTheirTypes) {
+// Each test runs over the formula engine (the default) and over the built-in evaluator.
+class Evaluate : public ::testing::TestWithParam<bool> {
+ protected:
+  void Use(ExcelHost& host) {
+    if (GetParam()) host.SetEvaluator(MakeFallbackEvaluator());
+  }
+};
+
+TEST_P(Evaluate, ScalarsAndTheirTypes) {
   ExcelHost host(Book());
+  Use(host);
   auto app = host.Application();
   auto ev = [&](const char16_t* e) { return app->DoEvaluate(_variant_t(e)); };
   struct Case {
@@ -43,8 +52,9 @@ TEST(Evaluate, ScalarsAndTheirTypes) {
 }
 
 // The expressions the conditional-format reader builds.
-TEST(Evaluate, ConditionExpressions) {
+TEST_P(Evaluate, ConditionExpressions) {
   ExcelHost host(Book());
+  Use(host);
   auto app = host.Application();
   auto isTrue = [&](const char16_t* e) {
     _variant_t v = app->DoEvaluate(_variant_t(e));
@@ -63,19 +73,31 @@ TEST(Evaluate, ConditionExpressions) {
   EXPECT_TRUE(isTrue(u"IF($A$2, TRUE, FALSE)"));
 }
 
-TEST(Evaluate, RowAndColumnFollowTheActiveCell) {
+TEST_P(Evaluate, RowAndColumnFollowTheActiveCell) {
   ExcelHost host(Book());
+  Use(host);
   auto ws = ActiveSheet(host);
   RangeOf(host, u"D6")->DoActivate();
   EXPECT_EQ(double(ws->DoEvaluate(_variant_t(u"ROW()"))), 6.0);
   EXPECT_EQ(double(ws->DoEvaluate(_variant_t(u"COLUMN()"))), 4.0);
   EXPECT_EQ(double(ws->DoEvaluate(_variant_t(u"ROW(B9)"))), 9.0);
-  _variant_t even = ws->DoEvaluate(_variant_t(u"=MOD(ROW(),2)=0"));
-  EXPECT_EQ(even.vt, VT_ERROR);  // MOD is not known to the built-in evaluator
 }
 
-TEST(Evaluate, RangesGiveArrays) {
+TEST(EvaluateEngine, FunctionsBeyondTheBuiltInOnes) {
   ExcelHost host(Book());
+  RangeOf(host, u"D6")->DoActivate();
+  _variant_t even = ActiveSheet(host)->DoEvaluate(_variant_t(u"=MOD(ROW(),2)=0"));
+  EXPECT_EQ(even.vt, VT_BOOL);
+  EXPECT_EQ(even.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Utf8(host.Application()->DoEvaluate(_variant_t(u"TEXT(0.5,\"0%\")")).ToString()), "50%");
+  // The built-in evaluator does not know MOD.
+  host.SetEvaluator(MakeFallbackEvaluator());
+  EXPECT_EQ(ActiveSheet(host)->DoEvaluate(_variant_t(u"=MOD(ROW(),2)=0")).vt, VT_ERROR);
+}
+
+TEST_P(Evaluate, RangesGiveArrays) {
+  ExcelHost host(Book());
+  Use(host);
   auto ws = ActiveSheet(host);
   _variant_t row = ws->DoEvaluate(_variant_t(u"B7:C7"));
   ASSERT_EQ(row.vt, VT_ARRAY | VT_VARIANT);
@@ -94,7 +116,9 @@ TEST(Evaluate, RangesGiveArrays) {
   EXPECT_EQ(double(item), 7.0);
 }
 
-TEST(Evaluate, GoesThroughTheEvaluatorSeam) {
+INSTANTIATE_TEST_SUITE_P(EngineAndBuiltIn, Evaluate, ::testing::Bool());
+
+TEST(EvaluateSeam, GoesThroughTheEvaluator) {
   struct Fixed : FormulaEvaluator {
     std::u16string last;
     int sheet = -1;

@@ -966,9 +966,22 @@ class DrawingReader {
     pugi::xml_node spPr = on == "xdr:grpSp" ? obj.child("xdr:grpSpPr") : on == "xdr:graphicFrame" ? pugi::xml_node() : obj.child("xdr:spPr");
     Xfrm xf = ReadXfrm(on == "xdr:graphicFrame" ? obj.child("xdr:xfrm") : spPr.child("a:xfrm"));
     Rect r;
-    if (tf && xf.present) r = tf->Map(xf.x, xf.y, xf.w, xf.h);
-    else if (anchorRect) r = *anchorRect;
-    else if (xf.present) r = {xf.x / kEmuPerPoint, xf.y / kEmuPerPoint, xf.w / kEmuPerPoint, xf.h / kEmuPerPoint};
+    if (tf && xf.present) {
+      r = tf->Map(xf.x, xf.y, xf.w, xf.h);
+    } else if (anchorRect) {
+      r = *anchorRect;
+      // Excel anchors a shape turned by 45..135 or 225..315 degrees by its turned box: the
+      // shape's own frame has the same centre with width and height swapped.
+      double rot = NormalizeRotation(xf.rot);
+      if ((rot >= 45 && rot < 135) || (rot >= 225 && rot < 315)) {
+        double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+        std::swap(r.w, r.h);
+        r.x = cx - r.w / 2;
+        r.y = cy - r.h / 2;
+      }
+    } else if (xf.present) {
+      r = {xf.x / kEmuPerPoint, xf.y / kEmuPerPoint, xf.w / kEmuPerPoint, xf.h / kEmuPerPoint};
+    }
     s.left = r.x;
     s.top = r.y;
     s.width = r.w;

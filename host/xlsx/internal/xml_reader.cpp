@@ -562,6 +562,12 @@ void XmlReader::Skip() {
 
 std::string XmlReader::ReadText() {
   std::string out;
+  ReadTextInto(out);
+  return out;
+}
+
+void XmlReader::ReadTextInto(std::string& out) {
+  out.clear();
   size_t d = depth();
   for (;;) {
     Event e = Next();
@@ -569,7 +575,7 @@ std::string XmlReader::ReadText() {
       out.append(text_);
       if (out.size() > limits_.maxTextBytes) Fail("a text is longer than the limit");
     } else if (e == Event::End && depth() < d) {
-      return out;
+      return;
     } else if (e == Event::Eof) {
       Fail("unexpected end of the part");
     }
