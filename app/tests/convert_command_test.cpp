@@ -96,9 +96,11 @@ TEST(ConvertCommand, TextsReadBackFromTheDrawing) {
   ASSERT_EQ(r.code, 0) << r.err;
   const std::vector<Json> lines = Records(cap, dir);
   ASSERT_EQ(lines.size(), 18u);
-  bool anyText = false;
-  for (std::size_t i = 1; i <= 15; ++i) anyText |= !lines[i]["szText"].s.empty();
-  if (!anyText) GTEST_SKIP() << "this build's cell readers send no texts yet";
+  // The records carry the texts as the worksheet shows them ...
+  EXPECT_EQ(lines[1]["szText"].s, "Stock");
+  EXPECT_EQ(lines[9]["szText"].s, "0.25");  // C3
+  EXPECT_EQ(lines[15]["szText"].s, "0.05");
+  // ... and the drawing gives them back.
   const Json report = qg::companion::test::ReadDxfReport(dxf);
   std::vector<std::string> texts;
   for (const auto& [name, block] : report["blocks"].o)
