@@ -169,6 +169,8 @@ TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
   const std::string broken = (dir / "broken.xlsx").string();
   std::ofstream(broken) << "not a zip package";
   fs::create_directories(dir / "work" / "folder.dxf");
+  const std::string copy = (dir / "copy.xlsx").string();
+  fs::copy_file(kTable, copy);
   const std::string out = (dir / "work" / "x.dxf").string();
   const struct {
     const char* name;
@@ -183,6 +185,8 @@ TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
       {"unwritable output", {"convert", kTable, "-o", (dir / "work" / "no" / "x.dxf").string()}, "does not exist"},
       {"output is a folder", {"convert", kTable, "-o", (dir / "work" / "folder.dxf").string()}, "is a folder"},
       {"unwritable preview", {"convert", kTable, "-o", out, "--preview", (dir / "no" / "p.png").string()}, "does not exist"},
+      {"output over the workbook", {"convert", copy, "-o", copy}, "is the workbook itself"},
+      {"records over the workbook", {"convert", copy, "-o", out, "--records", copy}, "is the workbook itself"},
       {"bad insertion point", {"convert", kTable, "-o", out, "--at", "1;2"}, "--at"},
       {"import: unknown sheet", {"import", kTable, "--sheet", "Nope"}, "no sheet named 'Nope'"},
       {"import: bad range", {"import", kTable, "--range", "1A"}, "bad range"},
@@ -197,6 +201,7 @@ TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
     EXPECT_EQ(Files(dir / "work"), std::vector<std::string>{"folder.dxf"}) << c.name;
   }
+  EXPECT_EQ(qg::test::Slurp(copy), qg::test::Slurp(kTable));
 }
 
 }  // namespace
