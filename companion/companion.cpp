@@ -29,6 +29,7 @@ OutputResult WriteImportOutputs(const CompanionSession& session, const DrawingOp
     r.notes.push_back(std::to_string(r.stats.incompleteTables) +
                       " table(s) received fewer cells than announced; drawn as far as they came.");
   if (!WriteDxf(d, request.dxfPath, &r.error)) return r;
+  r.dxfWritten = true;
   if (!request.previewPath.empty() &&
       !WritePreviewPng(d, request.previewPath, &r.error, request.preview))
     return r;

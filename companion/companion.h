@@ -25,6 +25,7 @@ struct OutputRequest {
 
 struct OutputResult {
   bool ok = false;
+  bool dxfWritten = false;         // the DXF is in place (even when the preview then failed)
   std::string error;               // one line naming the file or the reason
   BuildStats stats;
   std::vector<std::string> notes;  // remarks for the user (also in the DXF as comments)

@@ -3,11 +3,31 @@
 #pragma once
 
 #include "addin/excel/excel.h"
+#include "link/shape_record.h"
 #include "platform/mfc/cstring.h"
+#include "shapes/shape_geo_ext.h"
 
 class CXQGAddin;
 
+// The ImportObj bits the shape reader looks at.
+inline constexpr int kImportAutoShape = 0x010;
+inline constexpr int kImportPicture = 0x020;
+inline constexpr int kImportChart = 0x040;
+inline constexpr int kImportFormControl = 0x100;
+
+// Reads the worksheet's shapes in collection order and sends one record per transferred shape
+// (group members in place of their group). With Excel 2007 and later the active window is at
+// 100 % zoom while it reads and back at its zoom afterwards; from 100 shapes on a progress window
+// shows. A shape whose reading fails is reported (a message box unless funcState is 2) and
+// skipped. *nShape is the 1-based index of the shape being read.
 // Returns 0, or VBA_E_IGNORE's 32-bit value when Excel refused calls while shapes were read.
 LONG ReadShapes(CXQGAddin* addin, excel::_Worksheet* sheet, LONG* nShape, int funcState, int importObj, double left,
                 double top, BOOL selectedRange, double width, double height, const CString& workbookPath,
                 const CString& workbookName);
+
+// Reads one shape into record (which holds cbSize, nType, nAutoShapeType and nConnector) and
+// sends it unless a filter drops it; a group's members are read and sent in its place. Appends
+// the footprint of each sent shape to sent. COM errors of the host propagate.
+void ReadShape(CXQGAddin* addin, ShapeRecord& record, excel::Shape* shape, int importObj, double left, double top,
+               BOOL selectedRange, double width, double height, const CString& workbookPath,
+               const CString& workbookName, CShapeGeoExtArray& sent);

@@ -129,7 +129,8 @@ class Worksheet {
   // The formula of a cell with a leading "=" as Range.Formula shows it ("=SUM(A1:A3)"), or ""
   // when the cell has none.
   std::u16string_view Formula(int32_t row, int32_t col) const;
-  // True when the cell is the first cell of an array formula; area receives its range.
+  // True when the cell belongs to an array formula (Range.HasArray); area receives its range.
+  // Every cell of the area has hasFormula set and shows the first cell's formula.
   bool IsArrayFormula(int32_t row, int32_t col, RangeRef* area = nullptr) const;
 
   // Setters keep the cell's style unless one is given. Out-of-range positions are ignored
@@ -241,6 +242,7 @@ class Worksheet {
   Slot& EnsureSlot(int32_t row, int32_t col);
   bool SetValueBits(int32_t row, int32_t col, CellType type, uint64_t payload);
   Cell MakeCell(const Slot& s) const;
+  const RangeRef* ArrayMaster(int32_t row, int32_t col) const;
   uint32_t DefaultStyle(const Row* row, int32_t col) const;
   double EffectiveRowHeight(const RowInfo& info) const;
   void BuildRowIndex() const;
@@ -264,6 +266,8 @@ class Worksheet {
   // the areas cover a moderate number of rows; otherwise MergeAreaAt scans).
   mutable bool mergeIndexValid_ = false;
   mutable bool mergeIndexed_ = false;
+  mutable int64_t mergeCoveredRows_ = 0;
+  static constexpr int64_t kMergeIndexLimit = 4'000'000;
   mutable std::unordered_map<int32_t, std::vector<uint32_t>> mergeRows_;
 };
 

@@ -62,7 +62,7 @@ std::unique_ptr<Workbook> Load(ZipPackage& zip, const LoadLimits& limits) {
   const std::string wbPart = office->target;
   if (!zip.Has(wbPart)) throw LoadError(Shown(wbPart), "the workbook part is missing from the package");
   std::string type = ctx.contentTypes.TypeOf(wbPart);
-  if (!type.empty() && type.find("spreadsheetml") == std::string::npos && type.find("ms-excel") == std::string::npos)
+  if (type.find("wordprocessingml") != std::string::npos || type.find("presentationml") != std::string::npos)
     throw LoadError(Shown(wbPart), "the package is not a workbook (its main part is " + type + ")");
 
   Relationships wbRels = ReadRelationships(zip, wbPart);

@@ -537,6 +537,7 @@ class DrawingReader {
     if (!rel || rel->external || !ctx_.zip.Has(rel->target)) return;
     vmlDoc_ = ctx_.ReadDoc(rel->target, true);
     Walk(vmlDoc_, 0);
+    for (size_t i = vml_.size(); i-- > 0;) vmlById_[vml_[i].id] = i;  // the first of an id wins
   }
 
   void Walk(pugi::xml_node n, int depth) {
@@ -637,9 +638,8 @@ class DrawingReader {
   }
 
   VmlShape* Vml(uint32_t id) {
-    for (VmlShape& v : vml_)
-      if (v.id == id) return &v;
-    return nullptr;
+    auto it = vmlById_.find(id);
+    return it == vmlById_.end() ? nullptr : &vml_[it->second];
   }
 
   // --- controls ---
@@ -966,9 +966,22 @@ class DrawingReader {
     pugi::xml_node spPr = on == "xdr:grpSp" ? obj.child("xdr:grpSpPr") : on == "xdr:graphicFrame" ? pugi::xml_node() : obj.child("xdr:spPr");
     Xfrm xf = ReadXfrm(on == "xdr:graphicFrame" ? obj.child("xdr:xfrm") : spPr.child("a:xfrm"));
     Rect r;
-    if (tf && xf.present) r = tf->Map(xf.x, xf.y, xf.w, xf.h);
-    else if (anchorRect) r = *anchorRect;
-    else if (xf.present) r = {xf.x / kEmuPerPoint, xf.y / kEmuPerPoint, xf.w / kEmuPerPoint, xf.h / kEmuPerPoint};
+    if (tf && xf.present) {
+      r = tf->Map(xf.x, xf.y, xf.w, xf.h);
+    } else if (anchorRect) {
+      r = *anchorRect;
+      // Excel anchors a shape turned by 45..135 or 225..315 degrees by its turned box: the
+      // shape's own frame has the same centre with width and height swapped.
+      double rot = NormalizeRotation(xf.rot);
+      if ((rot >= 45 && rot < 135) || (rot >= 225 && rot < 315)) {
+        double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+        std::swap(r.w, r.h);
+        r.x = cx - r.w / 2;
+        r.y = cy - r.h / 2;
+      }
+    } else if (xf.present) {
+      r = {xf.x / kEmuPerPoint, xf.y / kEmuPerPoint, xf.w / kEmuPerPoint, xf.h / kEmuPerPoint};
+    }
     s.left = r.x;
     s.top = r.y;
     s.width = r.w;
@@ -1102,6 +1115,7 @@ class DrawingReader {
   Relationships drawingRels_;
   pugi::xml_document vmlDoc_;
   std::vector<VmlShape> vml_;
+  std::unordered_map<uint32_t, size_t> vmlById_;
   std::unordered_map<uint32_t, const ControlRef*> controls_;
   std::unordered_set<uint32_t> placed_;
   std::map<std::string, std::shared_ptr<const Picture>> pictures_;

@@ -176,8 +176,17 @@ class SheetParser {
   SheetParser(Context& ctx, Worksheet& ws, const std::string& part, SheetLinks& links)
       : ctx_(ctx), ws_(ws), part_(part), links_(links), pr_(ctx.Open(part)), r_(*pr_.xml) {}
 
+  // Excel's default row height for the default font when the sheet states none.
+  double DefaultRowHeight() const {
+    const Font& f = ctx_.defaultFont;
+    if (f.size == 11 && f.name == u"Calibri") return 15;
+    if (f.size == 10 && f.name == u"Arial") return 12.75;
+    return std::round(f.size * 1.36 / 0.75) * 0.75;
+  }
+
   void Run() {
     ws_.defaultColumnWidth = DefaultColumnPixels(8, ctx_.wb.maxDigitWidth) * kPointsPerPixel;
+    ws_.defaultRowHeight = DefaultRowHeight();
     bool root = false;
     for (;;) {
       auto e = r_.Next();
@@ -213,7 +222,7 @@ class SheetParser {
       if (auto h = ParseDouble(AttrOf(n, "defaultRowHeight")); h && *h >= 0 && *h <= 409.5)
         ws_.defaultRowHeight = *h;
       else
-        ws_.defaultRowHeight = std::round(ctx_.defaultFont.size * 1.36 / 0.75) * 0.75;
+        ws_.defaultRowHeight = DefaultRowHeight();
       ws_.rowsHiddenByDefault = BoolOr(AttrOf(n, "zeroHeight"), false);
       if (auto w = ParseDouble(AttrOf(n, "defaultColWidth")); w && *w >= 0 && *w <= 255)
         ws_.defaultColumnWidth = ColumnWidthToPoints(*w, mdw);
@@ -414,14 +423,14 @@ class SheetParser {
       if (e == XmlReader::Event::End && r_.depth() < cellDepth) break;
       if (e != XmlReader::Event::Start || r_.depth() != cellDepth + 1) continue;
       if (r_.name() == "v") {
-        value_ = r_.ReadText();
+        r_.ReadTextInto(value_);
         hasValue = true;
       } else if (r_.name() == "f") {
         hasFormula = true;
         fTypeStore = r_.Attr("t");
         fRef = r_.Attr("ref");
         fSi = r_.Attr("si");
-        formula_ = r_.ReadText();
+        r_.ReadTextInto(formula_);
       } else if (r_.name() == "is") {
         pugi::xml_document doc;
         ReadSubtree(r_, doc);

@@ -78,6 +78,8 @@ class XmlReader {
   void Skip();
   // After a Start event: the element's text content (children's text included) up to its End.
   std::string ReadText();
+  // The same into out (cleared first), reusing its buffer.
+  void ReadTextInto(std::string& out);
 
   [[noreturn]] void Fail(const std::string& what) const;
   const std::string& part() const { return part_; }

@@ -71,7 +71,7 @@ ZipPackage::ZipPackage(const std::string& path, const LoadLimits& limits) : limi
   int err = 0;
   zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!zip_) throw LoadError("", "not a valid xlsx package (zip): " + ZipErrorText(err));
-  Init();
+  InitOrClose();
 }
 
 ZipPackage::ZipPackage(const void* data, size_t size, const LoadLimits& limits) : limits_(limits) {
@@ -92,7 +92,18 @@ ZipPackage::ZipPackage(const void* data, size_t size, const LoadLimits& limits) 
     throw LoadError("", "not a valid xlsx package (zip): " + msg);
   }
   zip_error_fini(&error);
-  Init();
+  InitOrClose();
+}
+
+void ZipPackage::InitOrClose() {
+  // A constructor that throws runs no destructor: release the archive here.
+  try {
+    Init();
+  } catch (...) {
+    zip_discard(zip_);
+    zip_ = nullptr;
+    throw;
+  }
 }
 
 ZipPackage::~ZipPackage() {

@@ -60,6 +60,7 @@ class ZipPackage {
  private:
   friend class ZipStream;
   void Init();
+  void InitOrClose();
   struct Entry {
     uint64_t index;
     uint64_t size;

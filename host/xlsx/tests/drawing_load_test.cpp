@@ -66,6 +66,30 @@ TEST(DrawingLoadTest, AnchorsBecomePoints) {
   EXPECT_DOUBLE_EQ(shapes[2].height, 0);
 }
 
+TEST(DrawingLoadTest, TurnedShapesAreAnchoredByTheirTurnedBox) {
+  auto sp = [](const char* rot) {
+    return std::string("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"T\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr>"
+                       "<a:xfrm rot=\"") + rot + "\"><a:off x=\"0\" y=\"0\"/><a:ext cx=\"254000\" cy=\"1270000\"/></a:xfrm>"
+                       "<a:prstGeom prst=\"rect\"/></xdr:spPr></xdr:sp>";
+  };
+  // An anchor box of 100 x 20 points at (10, 20).
+  auto anchor = [](const std::string& obj) {
+    return "<xdr:absoluteAnchor><xdr:pos x=\"127000\" y=\"254000\"/><xdr:ext cx=\"1270000\" cy=\"254000\"/>" + obj +
+           "<xdr:clientData/></xdr:absoluteAnchor>";
+  };
+  auto wb = LoadOk(SheetWithDrawing(Drawing(anchor(sp("5400000")) + anchor(sp("1800000")) + anchor(sp("16200000")))));
+  ASSERT_TRUE(wb);
+  const auto& s = wb->Sheet(0).shapes;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_DOUBLE_EQ(s[0].rotation, 90);
+  EXPECT_DOUBLE_EQ(s[0].width, 20);
+  EXPECT_DOUBLE_EQ(s[0].height, 100);
+  EXPECT_DOUBLE_EQ(s[0].left, 50);
+  EXPECT_DOUBLE_EQ(s[0].top, -20);
+  EXPECT_DOUBLE_EQ(s[1].width, 100) << "30 degrees keeps the box";
+  EXPECT_DOUBLE_EQ(s[2].width, 20) << "270 degrees swaps too";
+}
+
 TEST(DrawingLoadTest, AutoShapesLinesAndText) {
   std::string round =
       "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"3\" name=\"Rounded 1\" hidden=\"1\"/><xdr:cNvSpPr/></xdr:nvSpPr>"

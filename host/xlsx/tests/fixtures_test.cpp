@@ -70,11 +70,12 @@ TEST(FixturesTest, DrawingWorkbook) {
   ASSERT_EQ(ws.shapes.size(), 3u);
   const Shape& oval = ws.shapes[0];
   EXPECT_EQ(oval.autoShapeType, mso::msoShapeOval);
-  EXPECT_DOUBLE_EQ(oval.left, 48);
-  EXPECT_DOUBLE_EQ(oval.top, 15);
-  EXPECT_DOUBLE_EQ(oval.width, 96);
-  EXPECT_DOUBLE_EQ(oval.height, 60);
+  // Turned by 90 degrees, the anchor box B2:D6 (96 x 60 points) is the turned frame.
   EXPECT_DOUBLE_EQ(oval.rotation, 90);
+  EXPECT_DOUBLE_EQ(oval.width, 60);
+  EXPECT_DOUBLE_EQ(oval.height, 96);
+  EXPECT_DOUBLE_EQ(oval.left, 48 + 48 - 30);
+  EXPECT_DOUBLE_EQ(oval.top, 15 + 30 - 48);
   EXPECT_EQ(oval.fill.color.rgb, RgbFromHex(0x4472C4));
   EXPECT_EQ(oval.text.text, u"Hello");
   EXPECT_EQ(oval.text.horizontalAlignment, xlCenter);

@@ -1,0 +1,381 @@
+// The metafile writer, shape outlines and the chart renderer, checked by walking the records
+// written and by playing them into a bitmap with the GDI layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+
+#include "host/picture/chart_picture.h"
+#include "host/picture/shape_picture.h"
+#include "host/picture/wmf_writer.h"
+#include "platform/win/gdi.h"
+
+namespace qp = qg::picture;
+namespace qm = qg::model;
+
+namespace {
+
+uint16_t U16(const std::vector<uint8_t>& b, std::size_t i) { return static_cast<uint16_t>(b[i] | (b[i + 1] << 8)); }
+uint32_t U32(const std::vector<uint8_t>& b, std::size_t i) { return U16(b, i) | (static_cast<uint32_t>(U16(b, i + 2)) << 16); }
+
+// The records of a metafile: (function, parameter words).
+std::vector<std::pair<uint16_t, std::vector<int16_t>>> Records(const std::vector<uint8_t>& wmf) {
+  std::vector<std::pair<uint16_t, std::vector<int16_t>>> out;
+  std::size_t at = 18;
+  while (at + 6 <= wmf.size()) {
+    const uint32_t words = U32(wmf, at);
+    const uint16_t fn = U16(wmf, at + 4);
+    EXPECT_GE(words, 3u);
+    EXPECT_LE(at + 2 * words, wmf.size());
+    if (words < 3 || at + 2 * words > wmf.size()) break;
+    std::vector<int16_t> params;
+    for (uint32_t i = 3; i < words; ++i) params.push_back(static_cast<int16_t>(U16(wmf, at + 2 * i)));
+    out.emplace_back(fn, params);
+    at += 2 * words;
+    if (fn == 0) break;
+  }
+  EXPECT_EQ(at, wmf.size()) << "records must end exactly at the end of the data";
+  return out;
+}
+
+// A played picture: a w x h bitmap drawn as the picture export draws a clipboard metafile.
+class Played {
+ public:
+  Played(const qp::MetafilePicture& pic, int w, int h) : m_w(w), m_h(h) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExtEx(dc, w, h, nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = qg_win::MakeBitmapInfoHeader32(w, h);
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SaveDC(dc);
+    SetMapMode(dc, MM_TEXT);
+    RECT r{0, 0, w, h};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &r, white);
+    DeleteObject(white);
+    RestoreDC(dc, -1);
+    m_ok = qg_win::PlayMetafileBits(dc, pic.wmf.data(), pic.wmf.size());
+    const auto* p = static_cast<const uint8_t*>(bits);
+    m_pixels.assign(p, p + static_cast<std::size_t>(w) * h * 4);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+  bool ok() const { return m_ok; }
+  uint32_t At(int x, int y) const {  // 0x00BBGGRR, row 0 at the top
+    const uint8_t* p = &m_pixels[(static_cast<std::size_t>(m_h - 1 - y) * m_w + x) * 4];
+    return RGB(p[2], p[1], p[0]);
+  }
+  int Count(uint32_t c) const {
+    int n = 0;
+    for (int y = 0; y < m_h; ++y)
+      for (int x = 0; x < m_w; ++x) n += At(x, y) == c;
+    return n;
+  }
+  const std::vector<uint8_t>& pixels() const { return m_pixels; }
+
+ private:
+  int m_w, m_h;
+  bool m_ok = false;
+  std::vector<uint8_t> m_pixels;
+};
+
+TEST(WmfWriter, HeaderCountsSizeObjectsAndLargestRecord) {
+  qp::WmfWriter w;
+  w.SetWindowExt(100, 50);
+  const int pen = w.CreatePen(qp::kPenSolid, 3, 0x0000FF);
+  const int brush = w.CreateBrush(qp::kBrushSolid, 0x00FF00);
+  EXPECT_EQ(pen, 0);
+  EXPECT_EQ(brush, 1);
+  w.DeleteObject(pen);
+  EXPECT_EQ(w.CreateBrush(qp::kBrushNull, 0), 0);  // the freed slot is reused
+  w.Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  const std::vector<uint8_t> b = w.Finish();
+  EXPECT_EQ(U16(b, 0), 1);
+  EXPECT_EQ(U16(b, 2), 9);
+  EXPECT_EQ(U16(b, 4), 0x0300);
+  EXPECT_EQ(U32(b, 6) * 2, b.size());
+  EXPECT_EQ(U16(b, 10), 2);              // objects in the table at once
+  EXPECT_EQ(U32(b, 12), 3u + 1 + 2 * 4);  // the polygon is the largest record
+  const auto recs = Records(b);
+  ASSERT_FALSE(recs.empty());
+  EXPECT_EQ(recs.back().first, qp::kMetaEof);
+}
+
+TEST(WmfWriter, CoordinatesAreClampedToSixteenBits) {
+  qp::WmfWriter w;
+  w.Rectangle(-100000, 0, 100000, 40000);
+  const auto recs = Records(w.Finish());
+  ASSERT_EQ(recs[0].first, qp::kMetaRectangle);
+  EXPECT_EQ(recs[0].second, (std::vector<int16_t>{32767, 32767, 0, -32768}));
+}
+
+TEST(WmfWriter, TextIsWindows1252) {
+  EXPECT_EQ(qp::WmfWriter::EncodeAnsi(u"A\u20ACé\u65E5"), std::string("A\x80\xE9?", 4));
+  EXPECT_EQ(qp::WmfWriter::EncodeAnsi(u"\U0001F600x"), "?x");
+  qp::WmfWriter w;
+  w.TextOut(5, 7, u"abc");
+  const auto recs = Records(w.Finish());
+  ASSERT_EQ(recs[0].first, qp::kMetaTextOut);
+  const auto& p = recs[0].second;
+  ASSERT_EQ(p.size(), 1u + 2 + 2);
+  EXPECT_EQ(p[0], 3);
+  EXPECT_EQ(p[1], 'a' | ('b' << 8));
+  EXPECT_EQ(p[2], 'c');
+  EXPECT_EQ(p[3], 7);  // y before x
+  EXPECT_EQ(p[4], 5);
+}
+
+TEST(WmfWriter, PlaceableHeaderChecksum) {
+  qp::WmfWriter w;
+  w.Ellipse(0, 0, 10, 10);
+  const std::vector<uint8_t> b = w.FinishPlaceable(0, 0, 200, 100, 1440);
+  EXPECT_EQ(U32(b, 0), 0x9AC6CDD7u);
+  uint16_t x = 0;
+  for (std::size_t i = 0; i < 20; i += 2) x ^= U16(b, i);
+  EXPECT_EQ(U16(b, 20), x);
+  EXPECT_EQ(U16(b, 14), 1440);
+  EXPECT_EQ(U16(b, 22), 1);  // the standard header follows
+}
+
+struct OutlineCase {
+  int32_t type;
+  std::vector<double> adjustments;
+  std::size_t points;
+  std::pair<double, double> mustContain;  // a vertex the outline has
+};
+
+TEST(ShapeOutline, PolygonsOfTheKindsAndTheirAdjustments) {
+  const double w = 100, h = 50;
+  const std::vector<OutlineCase> cases = {
+      {qm::mso::msoShapeRectangle, {}, 4, {100, 50}},
+      {qm::mso::msoShapeIsoscelesTriangle, {0.5}, 3, {50, 0}},
+      {qm::mso::msoShapeIsoscelesTriangle, {0.2}, 3, {20, 0}},
+      {qm::mso::msoShapeOctagon, {0.2}, 8, {10, 0}},
+      {qm::mso::msoShapeHexagon, {0.25}, 6, {100, 25}},
+      {qm::mso::msoShapeRightArrow, {0.5, 0.5}, 7, {100, 25}},
+      {qm::mso::msoShapeLeftArrow, {0.5, 0.5}, 7, {0, 25}},
+      {qm::mso::msoShapeUpArrow, {0.5, 0.5}, 7, {50, 0}},
+      {qm::mso::msoShapeDownArrow, {0.4, 0.5}, 7, {50, 50}},
+      {qm::mso::msoShapeFlowchartExtract, {}, 3, {50, 0}},
+      {92, {}, 10, {50, 0}},  // 5-point star
+  };
+  for (const auto& c : cases) {
+    const auto pts = qp::AutoShapeOutline(c.type, c.adjustments, w, h);
+    EXPECT_EQ(pts.size(), c.points) << c.type;
+    bool found = false;
+    for (const auto& [x, y] : pts) {
+      EXPECT_GE(x, -1e-9) << c.type;
+      EXPECT_LE(x, w + 1e-9) << c.type;
+      EXPECT_GE(y, -1e-9) << c.type;
+      EXPECT_LE(y, h + 1e-9) << c.type;
+      found |= std::fabs(x - c.mustContain.first) < 1e-6 && std::fabs(y - c.mustContain.second) < 1e-6;
+    }
+    EXPECT_TRUE(found) << c.type;
+  }
+  // Shaft thickness of a right arrow: adjustment 1 of the height.
+  const auto arrow = qp::AutoShapeOutline(qm::mso::msoShapeRightArrow, {0.2, 0.5}, w, h);
+  EXPECT_DOUBLE_EQ(arrow[0].second, 20);
+  EXPECT_DOUBLE_EQ(arrow[6].second, 30);
+  EXPECT_DOUBLE_EQ(arrow[1].first, 75);  // head length 0.5 of min(w, h)
+}
+
+qm::Shape MakeShape(int32_t autoShapeType, double w, double h, qm::Rgb fill) {
+  qm::Shape s;
+  s.kind = qm::ShapeKind::AutoShape;
+  s.autoShapeType = autoShapeType;
+  s.width = w;
+  s.height = h;
+  s.fill.color = qm::Color::FromRgb(fill);
+  s.line.color = qm::Color::FromRgb(qm::kBlack);
+  return s;
+}
+
+TEST(ShapePicture, FrameAndExtentsOfTheClipboardPicture) {
+  const qp::MetafilePicture pic = qp::RenderShapePicture(MakeShape(1, 72, 36, 0x0000FF));
+  EXPECT_EQ(pic.mapMode, MM_ANISOTROPIC);
+  EXPECT_EQ(pic.xExt, 2540);
+  EXPECT_EQ(pic.yExt, 1270);
+  EXPECT_EQ(pic.widthUnits, 1440);
+  EXPECT_EQ(pic.heightUnits, 720);
+  const auto recs = Records(pic.wmf);
+  ASSERT_GE(recs.size(), 2u);
+  EXPECT_EQ(recs[0].first, qp::kMetaSetWindowOrg);
+  EXPECT_EQ(recs[1].first, qp::kMetaSetWindowExt);
+  EXPECT_EQ(recs[1].second, (std::vector<int16_t>{720, 1440}));
+}
+
+TEST(ShapePicture, LargeShapesKeepCoordinatesInSixteenBits) {
+  EXPECT_DOUBLE_EQ(qp::UnitsPerPointFor(300, 150), 20);
+  EXPECT_LT(qp::UnitsPerPointFor(5000, 10) * 5000, 32768);
+  EXPECT_GT(qp::UnitsPerPointFor(std::numeric_limits<double>::infinity(), 1), 0);
+}
+
+TEST(ShapePicture, PlayedShapesFillTheirOutline) {
+  const qp::MetafilePicture rect = qp::RenderShapePicture(MakeShape(1, 75, 75, 0x0000FF));
+  Played r(rect, 100, 100);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.At(50, 50), 0x0000FFu);
+  EXPECT_EQ(r.At(3, 3), 0x0000FFu);
+
+  const qp::MetafilePicture oval = qp::RenderShapePicture(MakeShape(9, 75, 75, 0x00FF00));
+  Played o(oval, 100, 100);
+  EXPECT_EQ(o.At(50, 50), 0x00FF00u);
+  EXPECT_EQ(o.At(4, 4), 0xFFFFFFu);
+
+  const qp::MetafilePicture tri = qp::RenderShapePicture(MakeShape(7, 75, 75, 0xFF0000));
+  Played t(tri, 100, 100);
+  EXPECT_EQ(t.At(50, 80), 0xFF0000u);
+  EXPECT_EQ(t.At(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(t.At(90, 10), 0xFFFFFFu);
+}
+
+TEST(ShapePicture, GroupDrawsItsMembersInPlace) {
+  qm::Shape group;
+  group.kind = qm::ShapeKind::Group;
+  group.left = 100;
+  group.top = 100;
+  group.width = 150;
+  group.height = 75;
+  qm::Shape a = MakeShape(1, 75, 75, 0x0000FF);
+  a.left = 100;
+  a.top = 100;
+  qm::Shape b = MakeShape(1, 75, 75, 0x00FF00);
+  b.left = 175;
+  b.top = 100;
+  group.children = {a, b};
+  Played g(qp::RenderShapePicture(group), 200, 100);
+  ASSERT_TRUE(g.ok());
+  EXPECT_EQ(g.At(50, 50), 0x0000FFu);
+  EXPECT_EQ(g.At(150, 50), 0x00FF00u);
+}
+
+TEST(ShapePicture, LineWithArrowheadIsDrawn) {
+  qm::Shape line;
+  line.kind = qm::ShapeKind::Line;
+  line.autoShapeType = -2;
+  line.width = 75;
+  line.height = 0;
+  line.line.weight = 3;
+  line.line.color = qm::Color::FromRgb(0x0000FF);
+  line.line.endArrowheadStyle = qm::mso::msoArrowheadTriangle;
+  Played l(qp::RenderShapePicture(line), 100, 1);
+  EXPECT_GT(l.Count(0x0000FFu) + 0, 0);
+}
+
+TEST(ShapePicture, TextOfATextBoxLeavesInk) {
+  qm::Shape box = MakeShape(1, 150, 45, 0xFFFFFF);
+  box.kind = qm::ShapeKind::TextBox;
+  box.hasText = true;
+  box.text.text = u"Hello world";
+  box.text.defaultFont.size = 18;
+  box.text.defaultFont.color = qm::Color::FromRgb(0x0000FF);
+  Played t(qp::RenderShapePicture(box), 200, 60);
+  int reddish = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint32_t c = t.At(x, y);
+      reddish += (c & 0xFF) > 0x80 && ((c >> 16) & 0xFF) < 0x80;
+    }
+  EXPECT_GT(reddish, 40);
+}
+
+qm::Chart ColumnChart() {
+  qm::Chart chart;
+  chart.chartType = qm::xlc::xlColumnClustered;
+  chart.hasTitle = true;
+  chart.title = u"Sales";
+  chart.hasLegend = true;
+  qm::ChartSeries a, b;
+  a.name = u"North";
+  a.categories = {u"Q1", u"Q2", u"Q3", u"Q4"};
+  a.values = {10, 20, 30, 25};
+  b.name = u"South";
+  b.categories = a.categories;
+  b.values = {15, 5, std::nan(""), 35};
+  chart.series = {a, b};
+  return chart;
+}
+
+TEST(ChartPicture, NiceScales) {
+  struct Case {
+    double lo, hi, min, max, step;
+  };
+  for (const Case& c : {Case{5, 35, 0, 40, 5}, Case{-3, 7, -4, 8, 2}, Case{0.1, 0.9, 0, 1, 0.2},
+                        Case{95, 100, 95, 100, 1}, Case{4, 4, 0, 4.5, 0.5}, Case{0, 0, 0, 1, 0.2}}) {
+    const qp::AxisScale s = qp::NiceScale(c.lo, c.hi);
+    EXPECT_NEAR(s.min, c.min, 1e-9) << c.lo << ".." << c.hi;
+    EXPECT_NEAR(s.max, c.max, 1e-9) << c.lo << ".." << c.hi;
+    EXPECT_NEAR(s.step, c.step, 1e-9) << c.lo << ".." << c.hi;
+  }
+}
+
+TEST(ChartPicture, ColumnChartShowsBothSeriesColoursOnWhite) {
+  Played c(qp::RenderChartPicture(ColumnChart(), 300, 150), 400, 200);
+  ASSERT_TRUE(c.ok());
+  const int blue = c.Count(qp::DefaultSeriesColor(0)), orange = c.Count(qp::DefaultSeriesColor(1));
+  EXPECT_GT(blue, 1000);
+  EXPECT_GT(orange, 500);
+  EXPECT_GT(c.Count(0xFFFFFFu), 400 * 200 / 3);
+  // The tallest bar (South, Q4 = 35) reaches higher than North's Q4 (25): its top is nearer
+  // the top of the bitmap.
+  auto topOf = [&](uint32_t colour, int x0, int x1) {
+    for (int y = 0; y < 200; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (c.At(x, y) == colour) return y;
+    return 200;
+  };
+  EXPECT_LT(topOf(qp::DefaultSeriesColor(1), 200, 330), topOf(qp::DefaultSeriesColor(0), 200, 330));
+}
+
+TEST(ChartPicture, EveryFamilyDrawsItsSeries) {
+  for (int32_t type : {qm::xlc::xlBarClustered, qm::xlc::xlLine, qm::xlc::xlLineMarkers, qm::xlc::xlPie,
+                       qm::xlc::xlXYScatter, qm::xlc::xlXYScatterLines, qm::xlc::xlArea, qm::xlc::xlColumnStacked,
+                       qm::xlc::xlAreaStacked100}) {
+    qm::Chart chart = ColumnChart();
+    chart.chartType = type;
+    chart.series[1].values[2] = 12;
+    chart.series[0].xValues = {1, 2, 3, 4};
+    chart.series[1].xValues = {1, 2, 3, 4};
+    Played c(qp::RenderChartPicture(chart, 300, 150), 400, 200);
+    ASSERT_TRUE(c.ok()) << type;
+    EXPECT_GT(c.Count(qp::DefaultSeriesColor(0)), 30) << type;
+    EXPECT_GT(c.Count(qp::DefaultSeriesColor(1)), 30) << type;
+  }
+}
+
+TEST(ChartPicture, EmptyAndDegenerateChartsStillGiveAValidPicture) {
+  qm::Chart empty;
+  for (const auto& chart : {empty, ColumnChart()}) {
+    for (auto [w, h] : {std::pair{300.0, 150.0}, std::pair{0.0, 0.0}, std::pair{3.0, 2.0}}) {
+      const qp::MetafilePicture pic = qp::RenderChartPicture(chart, w, h);
+      Records(pic.wmf);
+    }
+  }
+  qm::Chart nan = ColumnChart();
+  for (auto& s : nan.series)
+    for (auto& v : s.values) v = std::nan("");
+  Played c(qp::RenderChartPicture(nan, 300, 150), 400, 200);
+  EXPECT_TRUE(c.ok());
+}
+
+// Writes the pictures a person can open in another viewer when QG_PICTURE_SAMPLES names a folder.
+TEST(ChartPicture, SampleFilesForManualViewing) {
+  const char* folder = std::getenv("QG_PICTURE_SAMPLES");
+  if (!folder || !*folder) GTEST_SKIP() << "set QG_PICTURE_SAMPLES to a folder to write sample files";
+  const qp::MetafilePicture pic = qp::RenderChartPicture(ColumnChart(), 300, 150);
+  std::ofstream(std::filesystem::path(folder) / "chart.wmf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(pic.wmf.data()), static_cast<std::streamsize>(pic.wmf.size()));
+  Played c(pic, 400, 200);
+  const std::vector<BYTE> bmp = qg_win::MakeBitmapFile32(400, 200, c.pixels().data(), c.pixels().size());
+  std::ofstream(std::filesystem::path(folder) / "chart.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+}
+
+}  // namespace
