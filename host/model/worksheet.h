@@ -247,6 +247,8 @@ class Worksheet {
   double EffectiveRowHeight(const RowInfo& info) const;
   void BuildRowIndex() const;
   void BuildMergeIndex() const;
+  void BuildColumnIndex() const;
+  double ColumnDelta(const ColumnRange& c) const;
 
   StringPool& strings_;
   std::vector<Row> rows_;  // sorted by row
@@ -269,6 +271,13 @@ class Worksheet {
   mutable int64_t mergeCoveredRows_ = 0;
   static constexpr int64_t kMergeIndexLimit = 4'000'000;
   mutable std::unordered_map<int32_t, std::vector<uint32_t>> mergeRows_;
+  // Where the last lookups ended (checked before use; any position is safe).
+  mutable size_t rowHint_ = 0, slotHint_ = 0, columnHint_ = 0;
+  // Prefix sums of (visible width - default width) over columns_: [i] = sum of runs [0..i).
+  mutable bool columnIndexValid_ = false;
+  mutable size_t columnIndexRuns_ = 0;
+  mutable double columnIndexDefaultWidth_ = 0;
+  mutable std::vector<double> columnDeltaPrefix_;
 };
 
 }  // namespace qg::model
