@@ -49,6 +49,7 @@ Worksheet::Worksheet(StringPool& strings, std::u16string sheetName)
 // --- cells -------------------------------------------------------------------------------------
 
 Worksheet::Row* Worksheet::FindRow(int32_t row) {
+  ++cellsVersion_;  // the caller may change the row
   return const_cast<Row*>(static_cast<const Worksheet*>(this)->FindRow(row));
 }
 
@@ -78,6 +79,7 @@ const Worksheet::Row* Worksheet::FindRow(int32_t row) const {
 }
 
 Worksheet::Row& Worksheet::EnsureRow(int32_t row) {
+  ++cellsVersion_;
   if (rows_.empty() || rows_.back().row < row) {
     rows_.emplace_back();
     rows_.back().row = row;
@@ -119,10 +121,12 @@ const Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) const {
 }
 
 Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) {
+  ++cellsVersion_;  // the caller may change the cell
   return const_cast<Slot*>(static_cast<const Worksheet*>(this)->FindSlot(row, col));
 }
 
 Worksheet::Slot& Worksheet::EnsureSlot(int32_t row, int32_t col) {
+  ++cellsVersion_;
   Row& r = EnsureRow(row);
   auto& cells = r.cells;
   if (cells.empty() || cells.back().col < col) {
@@ -166,6 +170,25 @@ Cell Worksheet::MakeCell(const Slot& s) const {
 }
 
 Cell Worksheet::GetCell(int32_t row, int32_t col) const {
+  // The host asks for one cell (and the one beside it) many times in a row: the last two
+  // answers are kept until the sheet changes.
+  for (uint8_t i = 0; i < 2; ++i) {
+    const CellMemo& m = cellMemo_[i];
+    if (m.version == cellsVersion_ && m.row == row && m.col == col) {
+      cellMemoLast_ = i;
+      return m.cell;
+    }
+  }
+  CellMemo& m = cellMemo_[cellMemoLast_ ^ 1];
+  m.cell = LookUpCell(row, col);
+  m.row = row;
+  m.col = col;
+  m.version = cellsVersion_;
+  cellMemoLast_ ^= 1;
+  return m.cell;
+}
+
+Cell Worksheet::LookUpCell(int32_t row, int32_t col) const {
   if (!InRange(row, col)) return {};
   Cell c;
   if (const Slot* s = FindSlot(row, col)) c = MakeCell(*s);
@@ -260,6 +283,7 @@ bool Worksheet::SetFormula(int32_t row, int32_t col, std::u16string_view formula
 
 bool Worksheet::SetArrayFormula(const RangeRef& area, std::u16string_view formula) {
   if (!area.valid() || !SetFormula(area.top, area.left, formula)) return false;
+  ++cellsVersion_;  // every cell of the area now has a formula
   arrays_[Key(area.top, area.left)] = area;
   return true;
 }
@@ -420,6 +444,7 @@ std::vector<int32_t> Worksheet::RowsWithInfo() const {
 void Worksheet::SetColumnRange(const ColumnRange& range) {
   if (range.first < 1 || range.last > kMaxColumns || range.first > range.last) return;
   columnIndexValid_ = false;
+  ++cellsVersion_;  // column styles are the styles of cells without their own
   if (columns_.empty() || columns_.back().last < range.first) {  // the reader's order
     columns_.push_back(range);
     return;

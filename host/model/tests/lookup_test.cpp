@@ -131,5 +131,48 @@ TEST_F(LookupTest, ColumnPositionsFollowEveryChange) {
               1e-6);
 }
 
+
+// GetCell keeps its last answers; every kind of change must show in the next answer.
+TEST_F(LookupTest, EveryChangeShowsInTheNextAnswer) {
+  auto ask = [&](int32_t r, int32_t c) {
+    ws.GetCell(r, c);
+    ws.GetCell(r, c + 1);
+    return ws.GetCell(r, c);
+  };
+  ASSERT_EQ(ask(2, 2).type, CellType::Empty);
+  ws.SetNumber(2, 2, 4.5);
+  EXPECT_EQ(ask(2, 2).number, 4.5);
+  ws.SetString(2, 2, u"x");
+  EXPECT_EQ(ask(2, 2).type, CellType::String);
+  ws.SetBoolean(2, 2, true);
+  EXPECT_TRUE(ask(2, 2).boolean);
+  ws.SetError(2, 2, CellError::NA);
+  EXPECT_EQ(ask(2, 2).error, CellError::NA);
+  ws.SetStyle(2, 2, 7);
+  EXPECT_EQ(ask(2, 2).style, 7u);
+  ws.SetEmpty(2, 2);
+  EXPECT_EQ(ask(2, 2).type, CellType::Empty);
+  ws.SetFormula(2, 2, u"=1+1");
+  EXPECT_TRUE(ask(2, 2).hasFormula);
+  ws.SetFormula(2, 2, u"");
+  EXPECT_FALSE(ask(2, 2).hasFormula);
+  ASSERT_FALSE(ask(4, 5).hasFormula);
+  ws.SetArrayFormula(RangeRef{3, 4, 5, 6}, u"=A1:C3");
+  EXPECT_TRUE(ask(4, 5).hasFormula);
+  ws.RemoveCell(2, 2);
+  EXPECT_FALSE(ask(2, 2).stored);
+  // Styles of cells without their own: the row's, then the column's.
+  ASSERT_EQ(ask(9, 9).style, 0u);
+  ColumnRange column;
+  column.first = column.last = 9;
+  column.style = 3;
+  ws.SetColumnRange(column);
+  EXPECT_EQ(ask(9, 9).style, 3u);
+  RowInfo info;
+  info.style = 5;
+  ws.SetRowInfo(9, info);
+  EXPECT_EQ(ask(9, 9).style, 5u);
+}
+
 }  // namespace
 }  // namespace qg::model
