@@ -217,6 +217,8 @@ void BM_ReadTableStyled(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTableStyled)->Args({1000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTableStyled)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+// A small area, for instruction counts under a profiler.
+BENCHMARK(BM_ReadTableStyled)->Args({100, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Resident bytes of this process (from /proc/self/statm).
 size_t ResidentBytes() {

@@ -549,10 +549,14 @@ HRESULT RangeObject::DoFind(const VARIANT& what, const VARIANT& after, const VAR
   int64_t bestKey = 0, wrapKey = 0;
   CellRef best, wrap;
   const model::Worksheet& ws = sheet_.ws();
+  const bool matchAll = pattern == u"*";
   ws.ForEachCellIn(area, [&](int32_t row, int32_t col, const model::Cell& c) {
     if (c.type == model::CellType::Empty && !c.hasFormula) return;
-    std::u16string text = in == excel::xlValues ? CellText(core(), sheet_, row, col, c) : CellFormula(sheet_, row, col, c);
-    if (pattern != u"*" && !Glob(pattern, text, mc)) return;
+    // "*" matches every text: the cell's text is only needed for other patterns.
+    if (!matchAll) {
+      std::u16string text = in == excel::xlValues ? CellText(core(), sheet_, row, col, c) : CellFormula(sheet_, row, col, c);
+      if (!Glob(pattern, text, mc)) return;
+    }
     int64_t k = key(row, col);
     if (!previous) {
       // The first cell after the start, else (wrapping) the first cell overall.
