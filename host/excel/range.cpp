@@ -101,6 +101,12 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       bool ext = false;
       if (!IsMissing(external))
         if (HRESULT hr = ArgToBool(external, &ext); FAILED(hr)) return hr;
+      if (!ext && !st.r1c1 && areas_.size() == 1) {
+        // The common case (a cell's address) without building a string first.
+        char16_t buf[kMaxA1AreaUnits];
+        *out = AllocBstr(std::u16string_view(buf, FormatAreaA1(areas_.front(), st, buf)));
+        return S_OK;
+      }
       std::u16string text;
       if (ext) {
         std::u16string q = u"[" + sheet_.wb->name + u"]" + sheet_.ws().name;

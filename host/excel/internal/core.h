@@ -83,7 +83,7 @@ void SetDispatch(VARIANT* v, CComPtr<I> p) {
   v->pdispVal = static_cast<IDispatch*>(p.Detach());
 }
 
-inline void InitOut(VARIANT* v) { VariantInit(v); }
+inline void InitOut(VARIANT* v) { *v = VARIANT{}; }  // VariantInit, inline: VT_EMPTY, all bits 0
 inline void InitOut(BSTR* b) { *b = nullptr; }
 template <class T>
 inline void InitOut(T** p) { *p = nullptr; }
