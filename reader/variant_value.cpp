@@ -38,7 +38,8 @@ LONG VariantToLong(const VARIANT& value) {
       if (d > -2147483649.0 && d < 2147483648.0) {
         double r = std::floor(d);
         const double diff = d - r;  // exact
-        if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0)) r += 1;
+        // r is a whole number well inside 64 bits: its parity is that of its integer.
+        if (diff > 0.5 || (diff == 0.5 && (static_cast<long long>(r) & 1) != 0)) r += 1;
         if (r >= -2147483648.0 && r <= 2147483647.0) return static_cast<LONG>(r);
       }
       break;

@@ -11,6 +11,7 @@
 #include "host/excel/call_ledger.h"
 #include "host/excel/errors.h"
 #include "host/excel/hooks.h"
+#include "host/excel/internal/pool.h"
 #include "host/model/workbook.h"
 #include "platform/com/com.h"
 
@@ -138,6 +139,10 @@ class XlObject : public ComObject<Derived, Itf, More...> {
 
   HostCore& core() const { return *core_; }
   const CoreRef& coreRef() const { return core_; }
+
+  // Host objects live in recycled blocks (pool.h).
+  static void* operator new(std::size_t n) { return BlockPool::Allocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { BlockPool::Release(p, n); }
 
  protected:
   // One member call: counts it, answers a planned failure, initialises the out value, runs f
