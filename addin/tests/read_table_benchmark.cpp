@@ -217,8 +217,12 @@ void BM_ReadTableStyled(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTableStyled)->Args({1000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTableStyled)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
-// A small area, for instruction counts under a profiler.
+// Small areas, for instruction counts under a profiler: the difference of the two is the cost
+// of 10,000 cells without the one-time costs (fonts, formats, the sheet's setup).
 BENCHMARK(BM_ReadTableStyled)->Args({100, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadTableStyled)->Args({200, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadTableBlank)->Args({100, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadTableBlank)->Args({200, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Resident bytes of this process (from /proc/self/statm).
 size_t ResidentBytes() {
