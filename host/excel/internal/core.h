@@ -151,6 +151,13 @@ class XlObject : public ComObject<Derived, Itf, More...> {
   explicit XlObject(CoreRef core) : core_(std::move(core)) {}
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    // The object's own interface first: what the add-in's wrappers ask for after every call
+    // that returns an object in a VARIANT.
+    if (ppv && riid == Itf::iid) {
+      *ppv = static_cast<Itf*>(this);
+      this->AddRef();
+      return S_OK;
+    }
     if (ppv && riid == IID_IDispatch) {
       *ppv = static_cast<IDispatch*>(static_cast<Itf*>(this));
       this->AddRef();
