@@ -55,6 +55,8 @@ struct BuildContext {
   int TextColor(std::uint32_t colorref, bool bold) const;
   // Entity colour of a fill by FillColorByLayer.
   int FillColor(std::uint32_t colorref) const;
+  // NearestAci, remembered: a sheet uses few colours and the search walks the whole palette.
+  int Aci(std::uint32_t colorref) const;
 
  private:
   struct ColorStyleCache {
@@ -62,6 +64,11 @@ struct BuildContext {
     std::vector<std::int64_t> ids;  // by ACI 0..256; -1 unknown
   };
   std::vector<ColorStyleCache> m_colorStyles;
+  struct AciSlot {
+    std::uint32_t colorref = 0xFFFFFFFF;  // no colour: COLORREFs reaching here are 24-bit
+    int aci = 0;
+  };
+  mutable AciSlot m_aci[256];
 };
 
 // Lineweight (1/100 mm) of an Excel border weight.
@@ -79,6 +86,8 @@ struct CellTexts {
   std::u16string_view text;      // szText, escaped for MTEXT
   std::u16string_view fontRuns;  // szFontRuns
   std::u16string_view fontName;  // szFontName
+  // FontSwitch(fontName, bold, italic) when the caller has it already, else null.
+  const std::string* fontSwitch = nullptr;
 };
 // Appends the MTEXT content of a cell from its escaped szText, szFontRuns and font fields.
 void AppendCellMTextContent(const CellTexts& texts, const CellLook& look, const CellTextFormat& f,

@@ -143,7 +143,7 @@ int BuildContext::LineColor(std::uint32_t colorref, int xlWeight) const {
       return ColorFromIndex(xlWeight == xl::kWeightMedium || xlWeight == xl::kWeightThick
                                 ? o.ThickColorIndex
                                 : o.ThinColorIndex);
-    default: return NearestAci(colorref);
+    default: return Aci(colorref);
   }
 }
 
@@ -151,12 +151,19 @@ int BuildContext::TextColor(std::uint32_t colorref, bool bold) const {
   switch (o.TextClrOpt) {
     case 0: return kAciByLayer;
     case 2: return ColorFromIndex(bold ? o.BoldColorIndex : o.RegularColorIndex);
-    default: return NearestAci(colorref);
+    default: return Aci(colorref);
   }
 }
 
 int BuildContext::FillColor(std::uint32_t colorref) const {
-  return o.FillColorByLayer == 1 ? kAciByLayer : NearestAci(colorref);
+  return o.FillColorByLayer == 1 ? kAciByLayer : Aci(colorref);
+}
+
+int BuildContext::Aci(std::uint32_t colorref) const {
+  colorref &= 0xFFFFFF;
+  AciSlot& slot = m_aci[(colorref ^ colorref >> 8 ^ colorref >> 16) & 0xFF];
+  if (slot.colorref != colorref) slot = AciSlot{colorref, NearestAci(colorref)};
+  return slot.aci;
 }
 
 StyleId BuildContext::ColorStyle(const std::string& layer, int color) {
@@ -758,6 +765,9 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
   const bool useFonts = ctx.o.UseFontOpt == 1;
   const bool asText = ctx.o.TextObjOpt == 1 && !useFonts;
   const std::u16string descenders = ctx.o.HasShiftChar ? ToUtf16(ctx.o.ShiftChar) : u"";
+  // The font switch of each look, made when a cell of the look first needs it.
+  std::vector<std::string> fontSwitches(t.looks.size());
+  std::vector<bool> haveSwitch(t.looks.size(), false);
   for (int i = 0; i < t.rows; ++i) {
     for (int j = 0; j < t.columns; ++j) {
       const TableCell* c = g.At(i, j);
@@ -838,12 +848,16 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
       m.attach = AttachFor(lh, lv);
       m.width = k.wrapText && !vertical && wrap > 0 ? wrap * ctx.r : 0;
       ctx.scratch.clear();
-      AppendCellMTextContent({text, t.FontRuns(*c), t.FontName(*c)}, k,
+      if (useFonts && !haveSwitch[c->look]) {
+        fontSwitches[c->look] = FontSwitch(t.FontName(*c), k.bold, k.italic);
+        haveSwitch[c->look] = true;
+      }
+      AppendCellMTextContent({text, t.FontRuns(*c), t.FontName(*c), &fontSwitches[c->look]}, k,
                              CellTextFormat{useFonts, vertical}, ctx.scratch);
       m.content = ctx.d.AddText(ctx.scratch);
       m.lineSpacing = spacing;
       if (ctx.o.Has(kImportMaskText)) {
-        const int maskColor = k.fillColorIndex != xl::kNone ? NearestAci(k.fillColor) : kAciWhite;
+        const int maskColor = k.fillColorIndex != xl::kNone ? ctx.Aci(k.fillColor) : kAciWhite;
         AddMask(ctx, m, text, maskColor, out);
       }
       out.Add(m);

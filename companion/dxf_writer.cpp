@@ -103,7 +103,7 @@ class TagWriter {
       // Integer and fraction apart: both exact in a double, the fraction's ten digits rounded.
       double ip = std::trunc(a);
       const double frac = a - ip;
-      auto digits = std::uint64_t(std::llround(frac * 1e10));
+      auto digits = std::uint64_t(frac * 1e10 + 0.5);  // round half up; frac >= 0
       if (digits >= 10000000000ull) {
         digits -= 10000000000ull;
         ip += 1;
@@ -117,15 +117,21 @@ class TagWriter {
         *p++ = '0';
         return p;
       }
-      char frac10[10];
-      for (int k = 9; k >= 0; --k) {
-        frac10[k] = char('0' + digits % 10);
-        digits /= 10;
-      }
+      // The ten decimals without their trailing zeros, written from the right in pairs.
       int n = 10;
-      while (frac10[n - 1] == '0') --n;
-      std::memcpy(p, frac10, std::size_t(n));
-      return p + n;
+      while (digits % 10 == 0) {
+        digits /= 10;
+        --n;
+      }
+      char* q = p + n;
+      p = q;
+      for (; n >= 2; n -= 2) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (digits % 100), 2);
+        digits /= 100;
+      }
+      if (n) *--q = char('0' + digits);
+      return p;
     }
     // Large values: the exact digits, as for the others, then trimmed.
     char buf[kRealChars];
@@ -141,6 +147,10 @@ class TagWriter {
 
  private:
   static constexpr std::size_t kBuffer = 1 << 20;
+  static constexpr char kDigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
 
   static char* Copy(char* p, std::string_view s) {
     std::memcpy(p, s.data(), s.size());
@@ -326,6 +336,13 @@ class DocWriter {
   std::vector<unsigned long> m_imageDefH;
   std::vector<ImageRef> m_images;
   std::vector<std::string> m_styleHeads;  // by StyleId: the encoded common tags after 330
+  std::vector<std::string> m_textStyleTags;  // by text style: its encoded 7 tag
+  void TextStyleTag(TagWriter& w, std::uint16_t id) {
+    if (id < m_textStyleTags.size())
+      w.Raw(m_textStyleTags[id]);
+    else
+      w.Str(7, "Standard");
+  }
   std::string m_chunk;
 };
 
@@ -363,16 +380,19 @@ void DocWriter::Entity(TagWriter& w, const E& e, unsigned long owner) {
   using T = E;
   if constexpr (std::is_same_v<T, LineEntity>) {
     Head(w, "LINE", e.style, owner);
-    w.Str(100, "AcDbLine");
-    w.Point(10, e.a);
-    w.Point(11, e.b);
+    w.Raw("100\nAcDbLine\n");
+    w.Real(10, e.a.x);
+    w.Real(20, e.a.y);
+    w.Raw(" 30\n0.0\n");
+    w.Real(11, e.b.x);
+    w.Real(21, e.b.y);
+    w.Raw(" 31\n0.0\n");
   } else if constexpr (std::is_same_v<T, PolylineEntity>) {
     const auto points = m_d.Points(e.points);
     Head(w, "LWPOLYLINE", e.style, owner);
-    w.Str(100, "AcDbPolyline");
+    w.Raw("100\nAcDbPolyline\n");
     w.Int(90, long(points.size()));
-    w.Int(70, (e.closed ? 1 : 0) | 128);
-    w.Real(43, 0);
+    w.Raw(e.closed ? " 70\n129\n 43\n0.0\n" : " 70\n128\n 43\n0.0\n");
     for (Vec2 p : points) {
       w.Real(10, p.x);
       w.Real(20, p.y);
@@ -383,32 +403,25 @@ void DocWriter::Entity(TagWriter& w, const E& e, unsigned long owner) {
     const bool solid = e.solid || !pattern;
     const auto loops = m_d.Loops(e.loops);
     Head(w, "HATCH", e.style, owner);
-    w.Str(100, "AcDbHatch");
-    w.Point(10, {0, 0});
-    w.Real(210, 0);
-    w.Real(220, 0);
-    w.Real(230, 1);
-    if (solid)
-      w.Str(2, "SOLID");
-    else
+    w.Raw("100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n210\n0.0\n220\n0.0\n230\n1.0\n");
+    if (solid) {
+      w.Raw("  2\nSOLID\n 70\n1\n 71\n0\n");
+    } else {
       Name(w, 2, pattern->name);
-    w.Int(70, solid ? 1 : 0);
-    w.Int(71, 0);
+      w.Raw(" 70\n0\n 71\n0\n");
+    }
     w.Int(91, long(loops.size()));
     for (const PoolRange& loop : loops) {
       const auto points = m_d.Points(loop);
-      w.Int(92, 3);  // external, polyline
-      w.Int(72, 0);
-      w.Int(73, 1);
+      w.Raw(" 92\n3\n 72\n0\n 73\n1\n");  // external, polyline; no bulges; closed
       w.Int(93, long(points.size()));
       for (Vec2 p : points) {
         w.Real(10, p.x);
         w.Real(20, p.y);
       }
-      w.Int(97, 0);
+      w.Raw(" 97\n0\n");
     }
-    w.Int(75, 1);
-    w.Int(76, solid ? 1 : 2);
+    w.Raw(solid ? " 75\n1\n 76\n1\n" : " 75\n1\n 76\n2\n");
     if (!solid) {
       w.Real(52, 0);
       w.Real(41, 1);
@@ -427,16 +440,18 @@ void DocWriter::Entity(TagWriter& w, const E& e, unsigned long owner) {
     w.Int(98, 0);
   } else if constexpr (std::is_same_v<T, MTextEntity>) {
     Head(w, "MTEXT", e.style, owner);
-    w.Str(100, "AcDbMText");
-    w.Point(10, e.insert);
+    w.Raw("100\nAcDbMText\n");
+    w.Real(10, e.insert.x);
+    w.Real(20, e.insert.y);
+    w.Raw(" 30\n0.0\n");
     w.Real(40, e.height);
     w.Real(41, e.width);
     w.Int(71, int(e.attach));
-    w.Int(72, 1);
+    w.Raw(" 72\n1\n");
     LongText(w, 3, 1, m_d.Text(e.content));
-    Name(w, 7, e.textStyle < m_d.textStyles.size() ? m_d.textStyles[e.textStyle] : "Standard");
+    TextStyleTag(w, e.textStyle);
     if (e.rotation == 0) {
-      w.Point(11, {1, 0});
+      w.Raw(" 11\n1.0\n 21\n0.0\n 31\n0.0\n");
     } else {
       const double r = e.rotation * M_PI / 180;
       w.Point(11, {std::cos(r), std::sin(r)});
@@ -450,7 +465,7 @@ void DocWriter::Entity(TagWriter& w, const E& e, unsigned long owner) {
     w.Real(40, e.height);
     w.Str(1, EncodeDxfText(m_d.Text(e.text)));
     w.Real(50, e.rotation);
-    Name(w, 7, e.textStyle < m_d.textStyles.size() ? m_d.textStyles[e.textStyle] : "Standard");
+    TextStyleTag(w, e.textStyle);
     w.Int(72, e.hjust);
     if (e.hjust != 0 || e.vjust != 0) w.Point(11, e.align);
     w.Str(100, "AcDbText");
@@ -1005,6 +1020,12 @@ void DocWriter::Write(TagWriter& w) {
       if (st.linetypeScale != 1) t.Real(48, st.linetypeScale);
       t.Flush();
       m_styleHeads.push_back(text);
+    }
+    for (const std::string& name : m_d.textStyles) {
+      text.clear();
+      Name(t, 7, name);
+      t.Flush();
+      m_textStyleTags.push_back(text);
     }
   }
 

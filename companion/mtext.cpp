@@ -179,7 +179,10 @@ void AppendCellMTextContent(const CellTexts& c, const CellLook& look, const Cell
     // One run of the cell's own font: the common case, without a list.
     if (f.useFonts) {
       out += '{';
-      AppendFontSwitch(c.fontName, look.bold, look.italic, out);
+      if (c.fontSwitch)
+        out += *c.fontSwitch;
+      else
+        AppendFontSwitch(c.fontName, look.bold, look.italic, out);
     }
     Convert(t, 0, t.size(), f.vertical, &needBreak, out);
     if (f.useFonts) out += '}';
