@@ -101,7 +101,7 @@ class TagWriter {
     double a = std::fabs(v);
     if (a < 9e15) {
       // Integer and fraction apart: both exact in a double, the fraction's ten digits rounded.
-      double ip = std::trunc(a);
+      double ip = double(std::uint64_t(a));  // the integer part, exact below 2^53
       const double frac = a - ip;
       auto digits = std::uint64_t(frac * 1e10 + 0.5);  // round half up; frac >= 0
       if (digits >= 10000000000ull) {
@@ -278,6 +278,18 @@ bool AllPlain(std::string_view s) {
   return true;
 }
 
+// True when the text is written as it is and MTEXT codes may stay: printable ASCII without ^,
+// and no backslash that would begin a \U+ or \M+ escape.
+bool NoEscapes(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (PlainByte(c)) continue;
+    if (c != '\\') return false;
+    if (i + 2 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'M') && s[i + 2] == '+') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string EncodeDxfText(std::string_view utf8) {
@@ -359,7 +371,12 @@ void DocWriter::Head(TagWriter& w, const char* type, StyleId style, unsigned lon
 }
 
 void DocWriter::LongText(TagWriter& w, int more, int last, std::string_view utf8) {
-  if (utf8.size() <= 250 && AllPlain(utf8)) {
+  if (NoEscapes(utf8)) {
+    // Every character is its own one-byte atom: the pieces are plain slices.
+    while (utf8.size() > 250) {
+      w.Str(more, utf8.substr(0, 250));
+      utf8.remove_prefix(250);
+    }
     w.Str(last, utf8);
     return;
   }
