@@ -9,6 +9,7 @@
 #include "companion/dxf_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -57,9 +58,12 @@ class TagWriter {
   void Hex(int code, unsigned long h) {
     Code(code);
     char* p = Room(24);
-    p = std::to_chars(p, p + 24, h, 16).ptr;
-    for (char* q = m_buf.data() + m_len; q < p; ++q)
-      if (*q >= 'a') *q = char(*q - 'a' + 'A');
+    const int digits = h ? int(std::bit_width(h) + 3) / 4 : 1;
+    for (int k = digits - 1; k >= 0; --k) {
+      p[k] = "0123456789ABCDEF"[h & 15];
+      h >>= 4;
+    }
+    p += digits;
     *p++ = '\n';
     m_len = std::size_t(p - m_buf.data());
   }

@@ -127,8 +127,7 @@ std::uint32_t ImportedTable::LookOfRecord(const std::uint8_t* b) {
   static_assert(offsetof(CellRecord, szAddress) == kLookOffset + kLookBytes);
   const std::uint8_t* raw = b + kLookOffset;
   const std::uint8_t* nameField = b + offsetof(CellRecord, szFontName);
-  const std::uint32_t fontName = strings.InternField(nameField, kCellFontNameUnits);
-  std::uint64_t h = fontName;
+  std::uint64_t h = 0;
   for (std::size_t k = 0; k + 8 <= kLookBytes; k += 8) {
     std::uint64_t w;
     std::memcpy(&w, raw + k, 8);
@@ -137,13 +136,19 @@ std::uint32_t ImportedTable::LookOfRecord(const std::uint8_t* b) {
   }
   if (m_recent.empty()) m_recent.resize(64);
   RecentLook& slot = m_recent[(h ^ h >> 32) & 63];
-  if (slot.used && slot.fontName == fontName && std::memcmp(slot.bytes, raw, kLookBytes) == 0)
-    return slot.look;
+  if (slot.used && std::memcmp(slot.bytes, raw, kLookBytes) == 0) {
+    // The same wire bytes: the same look if the font name is the slot's too.
+    const std::u16string_view name = strings.Get(slot.fontName);
+    const std::size_t n = name.size();
+    if ((n == 0 || std::memcmp(nameField, name.data(), n * 2) == 0) &&
+        (n == kCellFontNameUnits || (nameField[2 * n] | nameField[2 * n + 1]) == 0))
+      return slot.look;
+  }
   TableLook k;
   DecodeCellFields(b, kCellRecordSize, nullptr, &k);
-  k.fontName = fontName;
+  k.fontName = strings.InternField(nameField, kCellFontNameUnits);
   slot.used = true;
-  slot.fontName = fontName;
+  slot.fontName = k.fontName;
   std::memcpy(slot.bytes, raw, kLookBytes);
   slot.look = InternLook(k);
   return slot.look;
