@@ -29,6 +29,9 @@ LRESULT CompanionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // One private folder for the whole test program: registry, documents and pictures live there.
+// Kept on the heap so that it outlives the clean-up at exit.
+const fs::path* g_programFolder = nullptr;
+
 fs::path ProgramFolder() {
   static const fs::path folder = [] {
     fs::path p = fs::temp_directory_path() / ("qg_shapes_test_" + std::to_string(getpid()));
@@ -37,6 +40,7 @@ fs::path ProgramFolder() {
     setenv("HOME", (p / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (p / "home" / ".config").c_str(), 1);
     RegSetDatabasePath((p / "registry.sqlite3").string());
+    g_programFolder = new fs::path(p);
     return p;
   }();
   return folder;
@@ -44,8 +48,9 @@ fs::path ProgramFolder() {
 
 struct CleanUp {
   ~CleanUp() {
+    if (!g_programFolder) return;
     std::error_code ec;
-    fs::remove_all(ProgramFolder(), ec);
+    fs::remove_all(*g_programFolder, ec);
   }
 } g_cleanUp;
 
