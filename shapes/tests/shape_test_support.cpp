@@ -184,7 +184,8 @@ qm::Shape ActiveX(std::u16string name, std::u16string typeName, std::u16string v
 void ShapeReaderTest::SetUp() {
   const fs::path program = ProgramFolder();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string leaf = std::string(info->test_suite_name()) + "." + info->name();
+  // Outside a test (the benchmark) there is no test name.
+  std::string leaf = info ? std::string(info->test_suite_name()) + "." + info->name() : std::string("benchmark");
   for (char& c : leaf) {
     if (c == '/') c = '_';
   }
