@@ -13,6 +13,10 @@ inline constexpr double kCellMarginX = 1.5;
 inline constexpr double kCellMarginY = 0.75;
 // Width of one indent level, points.
 inline constexpr double kIndentPoints = 7.5;
+// MTEXT height per font point of the text ratio. Excel's point size measures the em; CAD programs
+// take a text's height as the height of its capitals, about 0.7 of the em in the fonts tables
+// use. Writing the cap height keeps the drawing's texts the size they are on the worksheet.
+inline constexpr double kTextHeightPerFontPoint = 0.7;
 // The default row height, points: the gap between stacked areas.
 inline constexpr double kDefaultRowPoints = 15;
 

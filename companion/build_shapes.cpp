@@ -264,7 +264,7 @@ void AddText(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::s
   m.style.layer = layer;
   m.style.color = ctx.TextColor(s.fontColor, s.bold);
   m.insert = f.Map(u, vv, false);
-  m.height = (s.fontSize > 0 ? s.fontSize : 11) * ctx.th;
+  m.height = (s.fontSize > 0 ? s.fontSize : 11) * ctx.th * kTextHeightPerFontPoint;
   m.rotation = s.rotation;
   m.attach = AttachFor(h, v);
   if (wrap && u1 - u0 > 0) m.width = (u1 - u0) * ctx.r;
@@ -336,10 +336,16 @@ void AddControl(BuildContext& ctx, const Frame& f, const ShapeData& s, const std
       tri({{w - h * 0.75, h * 0.4}, {w - h * 0.25, h * 0.4}, {w - h * 0.5, h * 0.65}});
       AddText(ctx, f, s, layer, HPos::Left, VPos::Middle, 2, 0, std::max(0.0, w - h), h, false, out);
       break;
-    case mso::kGroupBox:
-      rect(0, std::min(h, 6.0), w, h);
-      AddText(ctx, f, s, layer, HPos::Left, VPos::Top, 6, 0, w, h, false, out);
+    case mso::kGroupBox: {
+      // The frame's top line runs through the middle of the caption, broken around it.
+      const double capH = (s.fontSize > 0 ? s.fontSize : 8) * ctx.th / ctx.r;
+      const double top = std::min(h, capH / 2);
+      const double gapEnd = std::min(w, 6 + 0.6 * capH * double(s.text.size()) + 2);
+      AddPolyline(st, f.MapAll({{4, top}, {0, top}, {0, h}, {w, h}, {w, top}, {gapEnd, top}}),
+                  false, out);
+      AddText(ctx, f, s, layer, HPos::Left, VPos::Middle, 6, 0, w, 2 * top, false, out);
       break;
+    }
     case mso::kLabel:
       AddText(ctx, f, s, layer, HPos::Left, VPos::Top, 0, 0, w, h, true, out);
       break;

@@ -547,12 +547,36 @@ void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t,
 
 // ----- texts -------------------------------------------------------------------------------
 
-HPos HPosFor(int hAlign) {
+// True when a displayed text reads as a number ("-1,234.50", "12%", "1E+05").
+bool LooksNumeric(const std::u16string& t) {
+  std::size_t i = 0, n = t.size();
+  while (i < n && t[i] == u' ') ++i;
+  while (n > i && t[n - 1] == u' ') --n;
+  if (i < n && (t[i] == u'-' || t[i] == u'+')) ++i;
+  bool digit = false;
+  for (; i < n; ++i) {
+    const char16_t c = t[i];
+    if (c >= u'0' && c <= u'9') {
+      digit = true;
+    } else if (c == u'.' || c == u',') {
+    } else if ((c == u'E' || c == u'e') && digit && i + 1 < n) {
+      if (t[i + 1] == u'+' || t[i + 1] == u'-') ++i;
+    } else if (c == u'%' && i + 1 == n) {
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+HPos HPosFor(int hAlign, const std::u16string& text) {
   switch (hAlign) {
+    // The add-in resolves general alignment; should it arrive unresolved, numbers go right.
+    case xl::kHAlignGeneral: return LooksNumeric(text) ? HPos::Right : HPos::Left;
     case xl::kHAlignCenter:
     case xl::kHAlignCenterAcrossSelection: return HPos::Center;
     case xl::kHAlignRight: return HPos::Right;
-    default: return HPos::Left;  // general (already resolved), left, fill, justify, distributed
+    default: return HPos::Left;  // left, fill, justify, distributed
   }
 }
 
@@ -620,9 +644,19 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t,
     for (int j = 0; j < t.columns; ++j) {
       const CellData* c = g.At(i, j);
       if (!c || c->text.empty() || !g.OwnsBox(i, j)) continue;
-      const Box b = g.BoxOf(i, j);
+      Box b = g.BoxOf(i, j);
       if (b.width < kEps || b.height < kEps) continue;
-      const HPos h = HPosFor(c->hAlign);
+      // Centre across selection spans the empty cells to the right that are aligned so too.
+      if (c->hAlign == xl::kHAlignCenterAcrossSelection && g.Group(i, j) < 0) {
+        for (int j2 = j + 1; j2 < t.columns; ++j2) {
+          const CellData* n = g.At(i, j2);
+          if (!n || !n->text.empty() || n->hAlign != xl::kHAlignCenterAcrossSelection ||
+              g.Group(i, j2) >= 0)
+            break;
+          b.width = n->right() - b.left;
+        }
+      }
+      const HPos h = HPosFor(c->hAlign, c->text);
       const VPos v = VPosFor(c->vAlign);
       const bool vertical = c->orientation == xl::kOrientVertical;
       const double rot = RotationFor(c->orientation);
@@ -649,7 +683,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t,
       } else if (std::fabs(rot) < kEps) {
         wrap = b.width - 2 * kCellMarginX - indent;
       }
-      const double height = (c->fontSize > 0 ? c->fontSize : 11) * ctx.th;
+      const double height = (c->fontSize > 0 ? c->fontSize : 11) * ctx.th * kTextHeightPerFontPoint;
       EntityStyle st;
       st.layer = ctx.textLayer;
       st.color = ctx.TextColor(c->fontColor, c->bold);

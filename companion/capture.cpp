@@ -44,10 +44,13 @@ std::string EncodeCaptureMessage(const LinkMessage& m) {
   return s;
 }
 
-CaptureWriter::~CaptureWriter() {
+CaptureWriter::~CaptureWriter() { Abandon(); }
+
+void CaptureWriter::Abandon() {
   if (m_file) {
     std::fclose(m_file);
     std::remove(m_temp.c_str());
+    m_file = nullptr;
   }
 }
 

@@ -34,6 +34,8 @@ class CaptureWriter {
   bool Write(const LinkMessage& message);
   // Flushes, closes and renames; false with *error set on any failure.
   bool Close(std::string* error);
+  // Closes and removes the temporary file; nothing appears under the final name.
+  void Abandon();
   bool IsOpen() const { return m_file != nullptr; }
 
  private:

@@ -2,13 +2,32 @@
 // drops its own errors (except where noted), leaving the fields it had written.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "addin/excel/excel.h"
 #include "link/cell_record.h"
 
 class CXQGAddin;
 
+// Copies source into destination (units long, terminator included) with every backslash, "{"
+// and "}" preceded by a backslash, as MTEXT content needs; every other unit, line breaks
+// included, is copied unchanged. An escaped text that does not fit is cut before the first unit
+// (or escape pair, or surrogate pair) that would reach the terminator's place. Returns the number
+// of units written; the rest of the field is left as it was (zero in a fresh record).
+std::size_t EscapeCellText(std::u16string_view source, WCHAR* destination, std::size_t units) noexcept;
+template <std::size_t N>
+std::size_t EscapeCellText(std::u16string_view source, WCHAR (&destination)[N]) noexcept {
+  return EscapeCellText(source, destination, N);
+}
+
+// True for the units that EscapeCellText doubles: backslash, "{" and "}".
+constexpr bool IsEscapedUnit(WCHAR unit) noexcept { return unit == u'\\' || unit == u'{' || unit == u'}'; }
+
 // The cell's displayed text (escaped for MTEXT) into szText and, with formulaFlag, its formula
-// into szFormula. Gives the VARIANT type of the cell's value and the length of the text.
+// into szFormula. Gives the VARIANT type of the cell's value and the length of the text before
+// escaping (also when the text is too long to carry). An error reading the text or the value is
+// not caught; one reading the formula is dropped.
 void ReadCellText(CXQGAddin* addin, CellRecord& record, excel::Range* cell, LONG formulaFlag, VARTYPE* valueType,
                   int* textLength);
 
@@ -19,8 +38,11 @@ void ReadCellAlignment(CellRecord& record, excel::Range* cell, int textLength, V
 // font runs of a cell whose font changes inside its text.
 void ReadCellFont(CXQGAddin* addin, CellRecord& record, excel::Font* font, excel::Range* cell, BOOL cellFont);
 
-// The fill colour, index, pattern and pattern colour.
+// The fill colour, index, pattern and pattern colour. Excel 2007 (version 12) and later report
+// the fill colour itself; older versions give it through the workbook's palette.
 void ReadCellFill(CXQGAddin* addin, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook);
+// The same for a given Excel major version (the add-in's m_nExcelVersion).
+void ReadCellFill(LONG excelVersion, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook);
 
 // The four edges (and the diagonals unless fromCondition); with gridlines, edges without a line
 // become thin continuous black lines.
@@ -31,3 +53,7 @@ void ReadCellBorders(CXQGAddin* addin, CellRecord& record, excel::Borders* borde
 // dropped except VBA_E_IGNORE, which is raised again.
 void ApplyConditionalFormats(CXQGAddin* addin, CellRecord& record, excel::Range* cell, excel::_Workbook* workbook,
                              excel::_Worksheet* sheet);
+// The same for a given Excel major version, with the application that evaluates cell-value
+// conditions (the add-in's m_nExcelVersion and m_spApp).
+void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRecord& record, excel::Range* cell,
+                             excel::_Workbook* workbook, excel::_Worksheet* sheet);

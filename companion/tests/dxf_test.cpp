@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "companion/build.h"
 #include "companion/dxf_writer.h"
 #include "dxf_reader.h"
+#include "companion/text.h"
 #include "fixture.h"
 
 namespace qg::companion {
@@ -81,6 +83,166 @@ TEST(DxfOutput, RichImportPassesTheAuditor) {
   EXPECT_TRUE(hasLayer("0"));
   EXPECT_TRUE(hasLayer("Borders"));
   EXPECT_TRUE(hasLayer("Images"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qg::companion
+
+namespace qg::companion {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+using Cells = std::vector<std::unique_ptr<CellRecord>>;
+
+TEST(DxfText, EncodesEveryCharacterForCodePage1252) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"plain ASCII", "plain ASCII"},
+      {"日本", "\\U+65E5\\U+672C"},
+      {"café", "caf\\U+00E9"},
+      {"a^b", "a^ b"},
+      {"tab\there", "tab^Ihere"},
+      {"\\P and \\fArial;", "\\P and \\fArial;"},
+      {"\\U+0041", "\\U+005CU+0041"},  // a literal backslash that would start an escape
+      {"😀", "\\U+D83D\\U+DE00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EncodeDxfText(c.in), c.out) << c.in;
+}
+
+TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
+  const fs::path dir = TestDir();
+  Cells cells = Grid({15, 15}, {200, 200});
+  std::u16string longText;
+  for (int i = 0; i < 300; ++i) longText += char16_t(u'あ' + i % 80);
+  longText += u"😀 end";
+  SetField(cells[0]->szText, longText);
+  SetField(cells[1]->szText, u"line one\nline 二");
+  SetField(cells[2]->szText, u"a \\\\U+0041 b");
+  CompanionSession s;
+  Feed(s, 2, 2, cells);
+  DrawingOptions o;
+  o.TableObjOpt = 1;
+  const Drawing mtext = BuildDrawing(s, o);
+  o.TextObjOpt = 1;
+  o.UseFontOpt = 0;
+  const Drawing text = BuildDrawing(s, o);
+  const std::string p1 = (dir / "mtext.dxf").string(), p2 = (dir / "text.dxf").string();
+  std::string error;
+  ASSERT_TRUE(WriteDxf(mtext, p1, &error)) << error;
+  ASSERT_TRUE(WriteDxf(text, p2, &error)) << error;
+
+  const Json r1 = ReadDxfReport(p1);
+  EXPECT_EQ(r1["errors"].size(), 0u);
+  EXPECT_EQ(r1["fixes"].size(), 0u);
+  ASSERT_EQ(r1["comments"].size(), 1u);
+  EXPECT_NE(r1["comments"][0].s.find("table object is not available"), std::string::npos);
+  std::vector<std::string> plain;
+  for (const Json& e : r1["blocks"]["*U1"]["entities"].a)
+    if (e["type"].s == "MTEXT") plain.push_back(e["plain"].s);
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(plain[0], ToUtf8(longText));
+  EXPECT_EQ(plain[1], "line one\nline 二");
+  EXPECT_EQ(plain[2], "a \\U+0041 b");
+
+  const Json r2 = ReadDxfReport(p2);
+  EXPECT_EQ(r2["errors"].size(), 0u);
+  EXPECT_EQ(r2["fixes"].size(), 0u);
+  std::vector<std::string> texts;
+  for (const Json& e : r2["blocks"]["*U1"]["entities"].a)
+    if (e["type"].s == "TEXT") texts.push_back(e["text"].s);
+  EXPECT_EQ(texts, (std::vector<std::string>{ToUtf8(longText), "line one", "line 二", "a \\U+0041 b"}));
+  fs::remove_all(dir);
+}
+
+TEST(DxfOutput, FailedWriteLeavesNothing) {
+  const fs::path dir = TestDir();
+  std::string error;
+  EXPECT_FALSE(WriteDxf(Drawing{}, (dir / "missing" / "x.dxf").string(), &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+  // Renaming onto a folder fails after the temporary was written: it is removed again.
+  fs::create_directories(dir / "taken.dxf" / "inside");
+  EXPECT_FALSE(WriteDxf(Drawing{}, (dir / "taken.dxf").string(), &error));
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qg::companion
+
+namespace qg::companion {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+TEST(DxfOutput, EveryShapeKindAndLineBordersPassTheAuditor) {
+  const fs::path dir = TestDir();
+  std::vector<std::unique_ptr<ShapeRecord>> shapes;
+  int k = 0;
+  const auto add = [&](int type, int autoShape, auto&& tweak) {
+    auto s = MakeShape(type, autoShape, (k % 6) * 60, (k / 6) * 40, 50, 30);
+    s->nFillVisible = -1;
+    s->crFillColor = 0x00AADDFF;
+    s->nLineDashStyle = 1 + k % 8;
+    s->dRotation = k * 7;
+    tweak(*s);
+    shapes.push_back(std::move(s));
+    ++k;
+  };
+  for (int a : {1, 5, 6, 7, 9, 10, 25, 33, 34, 35, 36, 81, 137}) add(1, a, [](ShapeRecord&) {});
+  add(17, 1, [](ShapeRecord& s) { SetField(s.szText, u"text box ü"); s.nValue = 2; });
+  for (int arrow = 1; arrow <= 6; ++arrow)
+    add(9, -2, [&](ShapeRecord& s) {
+      s.nBeginArrowStyle = arrow;
+      s.nEndArrowStyle = 7 - arrow;
+      s.nEndArrowLength = 3;
+      s.nVerticalFlip = -1;
+    });
+  for (int ct = 1; ct <= 3; ++ct)
+    add(1, -2, [&](ShapeRecord& s) {
+      s.nConnector = -1;
+      s.nConnectorType = ct;
+      s.dAdjust1 = 0.3;
+    });
+  for (int fc : {0, 1, 2, 3, 4, 5, 7, 8, 9, 13})
+    add(8, -2, [&](ShapeRecord& s) {
+      s.nFormControlType = fc;
+      s.nValue = 1;
+      SetField(s.szText, u"Ctl");
+    });
+  add(13, 1, [](ShapeRecord& s) { SetField(s.szPicturePath, u"/nowhere/chart.wmf"); });
+  Cells cells = Grid({15, 15}, {48, 48});
+  for (auto& c : cells)
+    for (BorderEdge* e : {&c->edgeLeft, &c->edgeTop, &c->edgeRight, &c->edgeBottom})
+      *e = BorderEdge{5, 2, 0x00FF8000, 0, {}};
+  CompanionSession s;
+  Feed(s, 2, 2, cells, shapes);
+  DrawingOptions o;
+  o.BorderObjOpt = 1;
+  o.InsertionPointType = 3;
+  o.RotationDegree = 15;
+  o.LineSpacing = 2;
+  BuildStats stats;
+  const Drawing d = BuildDrawing(s, o, {100, -50}, {}, &stats);
+  EXPECT_EQ(stats.skippedShapes, 1u);  // the metafile
+  const std::string path = (dir / "shapes.dxf").string();
+  std::string error;
+  ASSERT_TRUE(WriteDxf(d, path, &error)) << error;
+  const Json r = ReadDxfReport(path);
+  EXPECT_EQ(r["errors"].size(), 0u) << (r["errors"].size() ? r["errors"][0].s : "");
+  EXPECT_EQ(r["fixes"].size(), 0u) << (r["fixes"].size() ? r["fixes"][0].s : "");
+  std::map<std::string, int> counts;
+  for (const Json& e : r["blocks"]["*U1"]["entities"].a) ++counts[e["type"].s];
+  EXPECT_EQ(counts["LINE"], 12);  // 2 x 2 cells: 12 distinct edges
+  EXPECT_GE(counts["ELLIPSE"], 2);
+  EXPECT_GE(counts["HATCH"], 15);
+  EXPECT_EQ(counts["MTEXT"], 7);  // the text box and six captioned controls
   fs::remove_all(dir);
 }
 

@@ -293,39 +293,59 @@ Operand Evaluator::Eval(const Formula& f, int32_t index) {
     case NodeKind::Plus:
       return Eval(f, n.a);
     case NodeKind::Negate:
-      return MapValue(ToValue(Eval(f, n.a)), [this](const Value& v) {
-        const Value x = CoerceNumber(v, dates_);
-        return x.is_error() ? x : NumberResult(-x.number());
-      });
     case NodeKind::Percent:
-      return MapValue(ToValue(Eval(f, n.a)), [this](const Value& v) {
-        const Value x = CoerceNumber(v, dates_);
-        return x.is_error() ? x : NumberResult(x.number() / 100);
-      });
-    case NodeKind::Binary: {
-      const Value a = ToValue(Eval(f, n.a));
-      const Value b = ToValue(Eval(f, n.b));
-      if (!a.is_array() && !b.is_array()) return ApplyBinary(n.op, a, b, dates_);
-      const int rows = std::max(ArrayRows(a), ArrayRows(b));
-      const int cols = std::max(ArrayCols(a), ArrayCols(b));
-      if (static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols) > kMaxArrayCells) {
-        return Operand::Error(ErrorCode::Value);
-      }
-      auto out = Value::NewArray(rows, cols);
-      for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-          out->cells[static_cast<size_t>(r) * cols + c] =
-              ApplyBinary(n.op, BroadcastAt(a, r, c), BroadcastAt(b, r, c), dates_);
-        }
-      }
-      return Value::MakeArray(std::move(out));
-    }
+    case NodeKind::Binary:
+      return EvalOperator(f, n);
     case NodeKind::Range:
     case NodeKind::Intersect:
     case NodeKind::Union:
       return EvalRangeOp(n, Eval(f, n.a), Eval(f, n.b));
   }
   return Operand::Error(ErrorCode::Value);
+}
+
+// Negation or percent of a value, element by element over an array.
+[[gnu::noinline]] static Value UnaryOver(const Value& v, bool percent, DateSystem dates) {
+  return MapValue(v, [&](const Value& e) {
+    const Value x = CoerceNumber(e, dates);
+    if (x.is_error()) return x;
+    return NumberResult(percent ? x.number() / 100 : -x.number());
+  });
+}
+
+// A binary operator element by element, broadcasting a scalar or a single row or column.
+[[gnu::noinline]] static Value BinaryOverArrays(BinaryOp op, const Value& a, const Value& b, DateSystem dates) {
+  const int rows = std::max(ArrayRows(a), ArrayRows(b));
+  const int cols = std::max(ArrayCols(a), ArrayCols(b));
+  if (static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols) > kMaxArrayCells) {
+    return Value::Error(ErrorCode::Value);
+  }
+  auto out = Value::NewArray(rows, cols);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      out->cells[static_cast<size_t>(r) * cols + c] = ApplyBinary(op, BroadcastAt(a, r, c), BroadcastAt(b, r, c), dates);
+    }
+  }
+  return Value::MakeArray(std::move(out));
+}
+
+// Operators live apart from Eval so that Eval's own stack frame stays small: every level of a
+// formula's tree costs one Eval frame.
+Operand Evaluator::EvalOperator(const Formula& f, const Node& n) {
+  switch (n.kind) {
+    case NodeKind::Negate:
+      return UnaryOver(ToValue(Eval(f, n.a)), false, dates_);
+    case NodeKind::Percent:
+      return UnaryOver(ToValue(Eval(f, n.a)), true, dates_);
+    case NodeKind::Binary: {
+      const Value a = ToValue(Eval(f, n.a));
+      const Value b = ToValue(Eval(f, n.b));
+      if (!a.is_array() && !b.is_array()) return ApplyBinary(n.op, a, b, dates_);
+      return BinaryOverArrays(n.op, a, b, dates_);
+    }
+    default:
+      return Operand::Error(ErrorCode::Value);
+  }
 }
 
 Operand Evaluator::EvalReference(const Formula& f, const Node& n) {

@@ -22,7 +22,7 @@ inline constexpr size_t kMaxArrayCells = size_t{1} << 20;
 // Deepest chain of defined names referring to names (a name that refers to itself stops here).
 inline constexpr int kMaxNameDepth = 32;
 // Deepest recursion of the evaluator, names included.
-inline constexpr int kMaxEvalDepth = 1500;
+inline constexpr int kMaxEvalDepth = 640;
 
 // How references that stand where one value is expected are read.
 enum class RangeMode : uint8_t {
@@ -104,10 +104,11 @@ class Evaluator {
   uint64_t ForEachValue(const Operand& o, const std::function<bool(const Value&, bool from_ref)>& visit);
 
  private:
-  Operand EvalCall(const Formula& f, const Node& n);
-  Operand EvalName(const Formula& f, const Node& n);
+  [[gnu::noinline]] Operand EvalOperator(const Formula& f, const Node& n);
+  [[gnu::noinline]] Operand EvalCall(const Formula& f, const Node& n);
+  [[gnu::noinline]] Operand EvalName(const Formula& f, const Node& n);
   Operand EvalReference(const Formula& f, const Node& n);
-  Operand EvalRangeOp(const Node& n, Operand a, Operand b);
+  [[gnu::noinline]] Operand EvalRangeOp(const Node& n, Operand a, Operand b);
 
   EvalContext& ctx_;
   ParseCache* names_;

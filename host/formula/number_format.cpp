@@ -99,6 +99,7 @@ std::optional<Section> ParseSection(std::u16string_view f) {
     return std::nullopt;
   }
   if (!s.has_digits && s.max_decimals == 0 && !afterPoint) return std::nullopt;
+  if (s.max_decimals > 30 || s.int_zeros > 30) return std::nullopt;  // Excel's limits
   return s;
 }
 
@@ -106,9 +107,7 @@ std::u16string Render(double x, const Section& s) {
   if (s.percent) x *= 100;
   x = RoundToDigits(std::fabs(x), s.max_decimals, RoundMode::kNearest);
   // Digits of the rounded value with exactly max_decimals decimals.
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, s.max_decimals);
-  const std::string digits = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string(1, '0');
+  const std::string digits = FixedDecimal(x, s.max_decimals);
   const size_t point = digits.find('.');
   std::string ip = digits.substr(0, point);
   std::string fp = point == std::string::npos ? "" : digits.substr(point + 1);
@@ -137,7 +136,7 @@ std::u16string Render(double x, const Section& s) {
 
 std::optional<std::u16string> BasicNumberFormat(double x, std::u16string_view format) {
   if (format.empty()) return std::u16string();
-  if (CompareTextNoCase(format, u"General") == 0) return NumberToText(x);
+  if (CompareTextNoCase(format, u"General") == 0 || format == u"@") return NumberToText(x);
   std::vector<std::u16string_view> sections;
   size_t start = 0;
   bool quoted = false;

@@ -15,9 +15,11 @@ enum class RoundMode { kNearest, kDown, kUp };  // half away from zero, toward z
 // is stored as 2.67499999...
 double RoundToDigits(double x, int digits, RoundMode mode);
 
-// Formats `x` with a simple number format: "General" or "" (as General), or digit patterns made
+// Formats `x` with a simple number format: "General" or "@" (as General), "" (empty text), digit
+// patterns made
 // of 0, #, "," (thousands), one "." and a trailing "%", with literal text around them in double
-// quotes, after "\" or one of $ - + ( ) : / space; a second ";" section for negative numbers.
+// quotes, after "\" or one of $ - + ( ) : / space; a second ";" section for negative numbers;
+// at most 30 decimals.
 // nullopt for anything else (dates, fractions, colours, conditions).
 std::optional<std::u16string> BasicNumberFormat(double x, std::u16string_view format);
 

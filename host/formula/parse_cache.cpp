@@ -15,6 +15,9 @@ std::shared_ptr<const ParseResult> ParseCache::Get(std::u16string_view text) {
   ++stats_.parses;
   if (hook_) hook_(text);
   auto result = std::make_shared<const ParseResult>(ParseFormula(text));
+  // A text beyond the formula length limit is refused without being kept: caching it would let
+  // one huge input hold its whole size in memory.
+  if (text.size() > kMaxFormulaLength) return result;
   while (lru_.size() >= capacity_) {
     index_.erase(std::u16string_view(lru_.back().text));
     lru_.pop_back();

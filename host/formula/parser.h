@@ -16,7 +16,9 @@ inline constexpr size_t kMaxFormulaLength = 8192;
 // Deepest nesting of parentheses, function calls and array constants.
 inline constexpr int kMaxNesting = 255;
 // Tallest expression tree (long operator chains such as 1+1+...+1 count one level per operator).
-inline constexpr int kMaxTreeDepth = 1024;
+// Evaluation takes about 1 KB of stack per level, so the deepest formula stays well within the
+// 1 MB of a small thread stack.
+inline constexpr int kMaxTreeDepth = 512;
 
 enum class ParseStatus {
   Ok,

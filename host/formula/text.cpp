@@ -88,6 +88,26 @@ void SignificantDigits(double d, std::string* digits, int* exponent) {
 
 }  // namespace
 
+std::string FixedDecimal(double d, int decimals) {
+  std::string digits;
+  int exp = 0;
+  if (d == 0 || !std::isfinite(d)) {
+    digits = "0";
+  } else {
+    SignificantDigits(d, &digits, &exp);
+  }
+  std::string ip, fp;
+  for (int pos = std::max(exp, 0); pos >= 0; --pos) {
+    const int k = exp - pos;  // index into digits
+    ip.push_back(k >= 0 && k < static_cast<int>(digits.size()) && d != 0 ? digits[static_cast<size_t>(k)] : '0');
+  }
+  for (int i = 1; i <= decimals; ++i) {
+    const int k = exp + i;
+    fp.push_back(k >= 0 && k < static_cast<int>(digits.size()) && d != 0 ? digits[static_cast<size_t>(k)] : '0');
+  }
+  return decimals > 0 ? ip + "." + fp : ip;
+}
+
 std::u16string NumberToText(double d) {
   if (std::isnan(d) || std::isinf(d)) return u"#NUM!";
   if (d == 0) return u"0";

@@ -27,6 +27,11 @@ int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
 // and above or below 1E-9 in magnitude. Always '.' as the decimal point.
 std::u16string NumberToText(double d);
 
+// |d| written with exactly `decimals` decimals ("1234.50"; no point for 0 decimals) from its 15
+// significant digits, zeros beyond them, as Excel displays numbers. Digits beyond `decimals` are
+// dropped, not rounded: round with RoundToDigits first.
+std::string FixedDecimal(double d, int decimals);
+
 // `d` rounded to 15 significant digits, the precision Excel keeps and compares with.
 double RoundTo15Digits(double d);
 

@@ -84,7 +84,7 @@ class WorkbookBuilder {
 
   // The sheet of that name, added at the end when new.
   SheetBuilder Sheet(std::u16string_view name);
-  // A cell format for the spec (equal specs share one index).
+  // A cell format for the style (equal styles share one index).
   uint32_t Style(const StyleSpec& spec);
   // A defined name; refersTo gets a leading "=" when it has none.
   WorkbookBuilder& Name(std::u16string_view name, std::u16string_view refersTo, int32_t localSheet = -1);

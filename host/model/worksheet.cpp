@@ -133,23 +133,36 @@ Cell Worksheet::MakeCell(const Slot& s) const {
 
 Cell Worksheet::GetCell(int32_t row, int32_t col) const {
   if (!InRange(row, col)) return {};
-  if (const Slot* s = FindSlot(row, col)) return MakeCell(*s);
   Cell c;
-  c.style = DefaultStyle(FindRow(row), col);
+  if (const Slot* s = FindSlot(row, col)) c = MakeCell(*s);
+  else c.style = DefaultStyle(FindRow(row), col);
+  if (!c.hasFormula && !arrays_.empty() && ArrayMaster(row, col)) c.hasFormula = true;
   return c;
+}
+
+const RangeRef* Worksheet::ArrayMaster(int32_t row, int32_t col) const {
+  for (const auto& [key, area] : arrays_)
+    if (area.contains(row, col)) return &area;
+  return nullptr;
 }
 
 std::u16string_view Worksheet::Formula(int32_t row, int32_t col) const {
   const Slot* s = FindSlot(row, col);
-  if (!s || !(s->packed & kFormulaBit)) return {};
+  if (!s || !(s->packed & kFormulaBit)) {
+    // Every cell of an array formula shows the formula of its first cell.
+    if (arrays_.empty()) return {};
+    const RangeRef* area = ArrayMaster(row, col);
+    if (!area || (area->top == row && area->left == col)) return {};
+    return Formula(area->top, area->left);
+  }
   auto it = formulas_.find(Key(row, col));
   return it == formulas_.end() ? std::u16string_view() : strings_.Get(it->second);
 }
 
 bool Worksheet::IsArrayFormula(int32_t row, int32_t col, RangeRef* area) const {
-  auto it = arrays_.find(Key(row, col));
-  if (it == arrays_.end()) return false;
-  if (area) *area = it->second;
+  const RangeRef* a = arrays_.empty() ? nullptr : ArrayMaster(row, col);
+  if (!a) return false;
+  if (area) *area = *a;
   return true;
 }
 

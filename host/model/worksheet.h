@@ -83,6 +83,9 @@ struct ColumnRange {
   int32_t style = -1;      // column format for cells without their own; -1 none
 };
 
+// What kind of sheet a tab is; only worksheets hold cells.
+enum class SheetKind : uint8_t { Worksheet, Chart, Dialog, Macro };
+
 // XlSheetVisibility.
 enum class SheetVisibility : int32_t { Visible = -1, Hidden = 0, VeryHidden = 2 };
 
@@ -112,6 +115,7 @@ class Worksheet {
 
   std::u16string name;
   SheetVisibility visibility = SheetVisibility::Visible;
+  SheetKind kind = SheetKind::Worksheet;
   SheetView view;
   PageSetup pageSetup;
   std::vector<ConditionalRule> conditionalRules;  // in the file's order
@@ -125,7 +129,8 @@ class Worksheet {
   // The formula of a cell with a leading "=" as Range.Formula shows it ("=SUM(A1:A3)"), or ""
   // when the cell has none.
   std::u16string_view Formula(int32_t row, int32_t col) const;
-  // True when the cell is the first cell of an array formula; area receives its range.
+  // True when the cell belongs to an array formula (Range.HasArray); area receives its range.
+  // Every cell of the area has hasFormula set and shows the first cell's formula.
   bool IsArrayFormula(int32_t row, int32_t col, RangeRef* area = nullptr) const;
 
   // Setters keep the cell's style unless one is given. Out-of-range positions are ignored
@@ -237,6 +242,7 @@ class Worksheet {
   Slot& EnsureSlot(int32_t row, int32_t col);
   bool SetValueBits(int32_t row, int32_t col, CellType type, uint64_t payload);
   Cell MakeCell(const Slot& s) const;
+  const RangeRef* ArrayMaster(int32_t row, int32_t col) const;
   uint32_t DefaultStyle(const Row* row, int32_t col) const;
   double EffectiveRowHeight(const RowInfo& info) const;
   void BuildRowIndex() const;

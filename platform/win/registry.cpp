@@ -67,6 +67,7 @@ sqlite3* g_db = nullptr;
 std::string g_pathOverride;
 std::map<std::string, sqlite3_stmt*> g_statements;
 int g_txDepth = 0;  // open transaction and savepoint levels
+unsigned g_forkGeneration = 0;  // counts fork() children; a batch begun before belongs to the parent
 
 struct KeyHandle {
   sqlite3_int64 id;
@@ -90,13 +91,25 @@ void AtForkChild() {
   g_db = nullptr;
   g_statements.clear();
   g_txDepth = 0;
+  ++g_forkGeneration;
   InitMutex();
+}
+
+void CloseDatabase();
+
+// At exit the connection is closed (checkpointing and removing the WAL file) unless another
+// thread is in a call.
+void CloseAtExit() {
+  if (pthread_mutex_trylock(&g_mutex) != 0) return;
+  if (g_txDepth == 0) CloseDatabase();
+  pthread_mutex_unlock(&g_mutex);
 }
 
 struct MutexInit {
   MutexInit() {
     InitMutex();
     pthread_atfork(AtForkPrepare, AtForkParent, AtForkChild);
+    std::atexit(CloseAtExit);
   }
 };
 MutexInit g_mutexInit;
@@ -151,6 +164,23 @@ void Exec(const char* sql) {
   if (rc != SQLITE_OK) throw SqlError{rc};
 }
 
+// The text of a pragma's first result.
+std::string PragmaText(const char* name) {
+  std::string sql = std::string("PRAGMA ") + name;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(g_db, sql.c_str(), -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) throw SqlError{rc};
+  rc = sqlite3_step(stmt);
+  std::string out;
+  if (rc == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    out = text ? reinterpret_cast<const char*>(text) : "";
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SqlError{rc};
+  return out;
+}
+
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -189,15 +219,19 @@ void EnsureDatabase() {
   }
   sqlite3_busy_timeout(g_db, kBusyTimeoutMs);
   try {
-    Exec("PRAGMA journal_mode=WAL");
+    // Both steps need the write lock only the first time, so that opening the database does not
+    // wait for another process's long transaction.
+    if (PragmaText("journal_mode") != "wal") Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
-    Exec("BEGIN IMMEDIATE");
-    try {
-      Exec(kSchema);
-      Exec("COMMIT");
-    } catch (...) {
-      sqlite3_exec(g_db, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
+    if (PragmaText("user_version") != "1") {
+      Exec("BEGIN IMMEDIATE");
+      try {
+        Exec(kSchema);
+        Exec("COMMIT");
+      } catch (...) {
+        sqlite3_exec(g_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
     }
   } catch (const SqlError& e) {
     CloseDatabase();
@@ -264,15 +298,17 @@ class Stmt {
   sqlite3_stmt* m_stmt;
 };
 
+// Runs one cached statement that returns no rows (transaction control).
+void Run(const std::string& sql) {
+  Stmt s(sql.c_str());
+  s.Step();
+}
+
 // One call's transaction: BEGIN (IMMEDIATE for writes) at depth 0, a savepoint inside a batch.
 class Txn {
  public:
   explicit Txn(bool write) {
-    if (g_txDepth == 0) {
-      Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
-    } else {
-      Exec(SavepointSql("SAVEPOINT").c_str());
-    }
+    Run(g_txDepth == 0 ? std::string(write ? "BEGIN IMMEDIATE" : "BEGIN") : SavepointSql("SAVEPOINT"));
     ++g_txDepth;
   }
   ~Txn() {
@@ -284,24 +320,28 @@ class Txn {
   void Commit() {
     m_done = true;
     --g_txDepth;
-    int rc = sqlite3_exec(g_db, g_txDepth == 0 ? "COMMIT" : SavepointSql("RELEASE").c_str(), nullptr, nullptr,
-                          nullptr);
-    if (rc != SQLITE_OK) {
+    try {
+      Run(g_txDepth == 0 ? std::string("COMMIT") : SavepointSql("RELEASE"));
+    } catch (...) {
       ++g_txDepth;
       m_done = false;
-      throw SqlError{rc};
+      throw;
     }
   }
 
  private:
-  void Rollback() {
+  void Rollback() noexcept {
     m_done = true;
     --g_txDepth;
-    if (g_txDepth == 0) {
-      sqlite3_exec(g_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    } else {
-      std::string sql = SavepointSql("ROLLBACK TO") + ";" + SavepointSql("RELEASE");
-      sqlite3_exec(g_db, sql.c_str(), nullptr, nullptr, nullptr);
+    try {
+      if (g_txDepth == 0) {
+        Run("ROLLBACK");
+      } else {
+        Run(SavepointSql("ROLLBACK TO"));
+        Run(SavepointSql("RELEASE"));
+      }
+    } catch (...) {
+      // Nothing more to undo: a failed ROLLBACK leaves SQLite without a transaction.
     }
   }
   static std::string SavepointSql(const char* verb) {
@@ -480,6 +520,21 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   return Guarded(true, [&]() -> LONG {
     KeyHandle h = LookupHandle(hKey);
     auto parts = SplitPath(lpSubKey);
+    {
+      // Most calls open a key that exists: find it without taking the write lock.
+      Txn read(false);
+      RequireAlive(h.id);
+      sqlite3_int64 id = h.id;
+      for (const auto& part : parts) {
+        if ((id = FindChild(id, part)) == 0) break;
+      }
+      read.Commit();
+      if (id != 0) {
+        *phkResult = NewHandle(id, NormalizeAccess(samDesired));
+        if (lpdwDisposition) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
+        return ERROR_SUCCESS;
+      }
+    }
     Txn txn(true);
     RequireAlive(h.id);
     sqlite3_int64 id = h.id;
@@ -707,6 +762,7 @@ std::string RegGetDatabasePath() {
 
 RegistryTransaction::RegistryTransaction() {
   pthread_mutex_lock(&g_mutex);
+  m_generation = g_forkGeneration;
   m_status = Guarded(true, [&]() -> LONG {
     if (g_txDepth == 0) {
       Exec("BEGIN IMMEDIATE");
@@ -720,11 +776,14 @@ RegistryTransaction::RegistryTransaction() {
 }
 
 RegistryTransaction::~RegistryTransaction() {
+  // In a child made by fork() inside the batch, the batch and the lock belong to the parent.
+  if (m_generation != g_forkGeneration) return;
   if (!m_done) Rollback();
   pthread_mutex_unlock(&g_mutex);
 }
 
 LONG RegistryTransaction::Commit() {
+  if (m_generation != g_forkGeneration) return ERROR_INVALID_FUNCTION;
   if (m_done) return m_status == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : m_status;
   --g_txDepth;
   std::string sql = g_txDepth == 0 ? std::string("COMMIT") : "RELEASE qg_sp" + std::to_string(g_txDepth);
@@ -739,7 +798,7 @@ LONG RegistryTransaction::Commit() {
 }
 
 void RegistryTransaction::Rollback() {
-  if (m_done) return;
+  if (m_done || m_generation != g_forkGeneration) return;
   m_done = true;
   --g_txDepth;
   if (!g_db) return;

@@ -175,4 +175,5 @@ class RegistryTransaction {
  private:
   LONG m_status;
   bool m_done = false;
+  unsigned m_generation = 0;  // which process (parent or a fork() child) began it
 };

@@ -73,6 +73,13 @@ TEST(ParseCacheTest, EvictedParsesStayUsable) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
+TEST(ParseCacheTest, OverlongTextsAreRefusedWithoutBeingKept) {
+  ParseCache cache(4);
+  const std::u16string huge(kMaxFormulaLength + 1, u'1');
+  EXPECT_EQ(cache.Get(huge)->status, ParseStatus::TooComplex);
+  EXPECT_EQ(cache.size(), 0u);
+}
+
 TEST(ParseCacheTest, ClearForgetsEverything) {
   ParseCache cache(4);
   cache.Get(u"=1");

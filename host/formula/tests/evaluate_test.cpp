@@ -321,3 +321,53 @@ TEST_F(EvaluateTest, IfIsLazyAndLogicalFunctions) {
 
 }  // namespace
 }  // namespace qg::formula::testing
+
+namespace qg::formula::testing {
+namespace {
+
+// EvaluateEx reports the reference a formula denotes, for an Evaluate that returns a Range.
+TEST_F(FormulaTableTest, EvaluateExReportsTheReference) {
+  Evaluation e = engine.EvaluateEx(u"='My Sheet'!A1:B2", ctx);
+  ASSERT_EQ(e.reference.size(), 1u);
+  EXPECT_EQ(e.reference[0].sheet, 1);
+  EXPECT_EQ(e.reference[0].row1, 1);
+  EXPECT_EQ(e.reference[0].col1, 1);
+  EXPECT_EQ(e.reference[0].row2, 2);
+  EXPECT_EQ(e.reference[0].col2, 2);
+  EXPECT_TRUE(SameValue(e.value, Arr(2, 2, {N(100), Value(), Value(), N(200)})));
+
+  e = engine.EvaluateEx(u"=IF(TRUE,C5)", ctx);
+  ASSERT_EQ(e.reference.size(), 1u);
+  EXPECT_EQ(e.reference[0].row1, 5);
+  EXPECT_EQ(e.reference[0].col1, 3);
+  EXPECT_TRUE(SameValue(e.value, N(7)));
+
+  e = engine.EvaluateEx(u"=(A1,C3:D4)", ctx);
+  ASSERT_EQ(e.reference.size(), 2u);
+  EXPECT_EQ(e.reference[1].row2, 4);
+  EXPECT_TRUE(SameValue(e.value, E(ErrorCode::Value)));  // several areas have no single value
+
+  e = engine.EvaluateEx(u"=A1+1", ctx);
+  EXPECT_TRUE(e.reference.empty());
+  EXPECT_TRUE(SameValue(e.value, N(2)));
+
+  e = engine.EvaluateEx(u"=1+", ctx);
+  EXPECT_TRUE(e.reference.empty());
+  EXPECT_TRUE(SameValue(e.value, E(ErrorCode::Name)));
+}
+
+// Whole columns read as arrays are clipped to the used rows of their sheet.
+TEST_F(FormulaTableTest, WholeColumnArraysAreClippedToTheUsedArea) {
+  const Value v = engine.Evaluate(u"=E:E", ctx);
+  ASSERT_TRUE(v.is_array());
+  EXPECT_EQ(v.array().rows, 10);  // the sheet's last used row is A10
+  EXPECT_EQ(v.array().cols, 1);
+  const Value r = engine.Evaluate(u"=ROW(A:A)", ctx);
+  ASSERT_TRUE(r.is_array());
+  EXPECT_EQ(r.array().rows, 10);
+  EXPECT_TRUE(SameValue(engine.Evaluate(u"=A1:XFD1048576", ctx), E(ErrorCode::Value)));  // too large
+  EXPECT_TRUE(SameValue(engine.Evaluate(u"=SUM(A1:XFD1048576)", ctx), E(ErrorCode::NA)));  // D1: summed, not built
+}
+
+}  // namespace
+}  // namespace qg::formula::testing

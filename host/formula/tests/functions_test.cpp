@@ -80,6 +80,11 @@ TEST_F(FunctionsTest, TextFormats) {
       {u"=TEXT(1/3,\"General\")", S(u"0.333333333333333")},
       {u"=TEXT(\"abc\",\"0\")", S(u"abc")},
       {u"=TEXT(\"3\",\"0.0\")", S(u"3.0")},
+      {u"=TEXT(0.5,\"@\")", S(u"0.5")},
+      {u"=TEXT(1,\"\")", S(u"")},
+      {u"=TEXT(1,REPT(\"0\",40))", E(ErrorCode::Value)},
+      {u"=TEXT(123456789012345678,\"0\")", S(u"123456789012346000")},
+      {u"=TEXT(0.000123,\"0.00000\")", S(u"0.00012")},
       {u"=TEXT(45292,\"yyyy-mm-dd\")", E(ErrorCode::Value)},  // date formats need the context's formats
   });
 }

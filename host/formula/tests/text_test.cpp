@@ -82,6 +82,17 @@ TEST(TextToNumberTest, WhatArithmeticAccepts) {
   }
 }
 
+TEST(FixedDecimalTest, FifteenDigitsThenZeros) {
+  EXPECT_EQ(FixedDecimal(1234.5, 2), "1234.50");
+  EXPECT_EQ(FixedDecimal(0.25, 1), "0.2");  // dropped, not rounded
+  EXPECT_EQ(FixedDecimal(0.04, 1), "0.0");
+  EXPECT_EQ(FixedDecimal(0, 3), "0.000");
+  EXPECT_EQ(FixedDecimal(7, 0), "7");
+  EXPECT_EQ(FixedDecimal(1e20, 0), "100000000000000000000");
+  EXPECT_EQ(FixedDecimal(1.0 / 3, 17), "0.33333333333333300");
+  EXPECT_EQ(FixedDecimal(1e300, 0).size(), 301u);
+}
+
 TEST(NumbersEqualTest, FifteenDigitPrecision) {
   EXPECT_TRUE(NumbersEqual(0.1 + 0.2, 0.3));
   EXPECT_TRUE(NumbersEqual(1e300, 1e300));

@@ -87,6 +87,11 @@ TEST_F(WorksheetTest, FormulasKeepTheirEqualsSign) {
   ws.SetArrayFormula({2, 1, 3, 1}, u"=A1:A2*2");
   EXPECT_TRUE(ws.IsArrayFormula(2, 1, &area));
   EXPECT_EQ(area, (RangeRef{2, 1, 3, 1}));
+  EXPECT_TRUE(ws.IsArrayFormula(3, 1));
+  EXPECT_TRUE(ws.GetCell(3, 1).hasFormula) << "a member of the array shows its formula";
+  EXPECT_EQ(ws.Formula(3, 1), u"=A1:A2*2");
+  EXPECT_FALSE(ws.IsArrayFormula(4, 1));
+  EXPECT_EQ(ws.Formula(4, 1), u"");
 }
 
 TEST_F(WorksheetTest, RowGeometryCountsHiddenRowsAsZero) {

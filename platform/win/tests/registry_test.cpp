@@ -458,6 +458,31 @@ TEST_F(RegistryTest, TransactionCommitsOrUndoesEverything) {
   EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_key, u"a", nullptr, nullptr, nullptr, &size));
 }
 
+// A child made by fork() inside a batch sees only committed data and leaves the parent's batch
+// alone when its copy of the batch goes out of scope.
+TEST_F(RegistryTest, ForkInsideBatch) {
+  pid_t pid = -1;
+  int childResult = 0;
+  {
+    RegistryTransaction txn;
+    ASSERT_EQ(ERROR_SUCCESS, SetDword(m_key, u"pending", 1));
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      DWORD size = 0;
+      childResult = RegQueryValueExW(m_key, u"pending", nullptr, nullptr, nullptr, &size) == ERROR_FILE_NOT_FOUND ? 0 : 1;
+    } else {
+      int status = 0;
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(ERROR_SUCCESS, txn.Commit());
+    }
+  }
+  if (pid == 0) _exit(childResult);
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_key, u"pending", nullptr, nullptr, nullptr, &size));
+}
+
 // Two processes each write 1,000 values into one key at the same moment; all 2,000 arrive.
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int kPerChild = 1000;

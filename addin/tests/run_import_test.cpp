@@ -1,0 +1,297 @@
+// Imports from end to end in one process: the add-in connected to the Excel stand-in, a companion
+// window recording what arrives.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "addin/excel/constants.h"
+#include "addin/tests/import_fixture.h"
+
+namespace qg::test {
+namespace {
+
+using model::WorkbookBuilder;
+
+// A sheet whose used range is A1 to the given corner, every cell holding a number.
+std::unique_ptr<model::Workbook> FilledSheet(int rows, int columns) {
+  WorkbookBuilder b(u"Book1.xlsx", u"/data");
+  auto s = b.Sheet(u"Sheet1");
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= columns; ++c) s.Value(std::string(1, static_cast<char>('A' + c - 1)) + std::to_string(r), r * 10.0 + c);
+  return b.Build();
+}
+
+std::vector<std::pair<int64_t, int64_t>> TableSizes(const std::vector<companion::LinkMessage>& messages) {
+  std::vector<std::pair<int64_t, int64_t>> sizes;
+  for (const auto& m : messages)
+    if (m.id == WM_TABLE_SIZE) sizes.emplace_back(m.wParam, m.lParam);
+  return sizes;
+}
+
+TEST_F(ImportTest, ConnectionReadsTheVersionAndCreatesOneHiddenWindow) {
+  Connect(FilledSheet(1, 1));
+  EXPECT_EQ(m_addin->m_nExcelVersion, 16);
+  EXPECT_EQ(m_addin->m_bSupportWMF, 1);
+  EXPECT_NE(FindWindowW(nullptr, kAddinWindowCaption), nullptr);
+  CSignalDialog* first = m_addin->m_pSignalDlg;
+  m_host->SetVersion(u"12.0");
+  ASSERT_EQ(m_addin->InitApp(m_host->Application()), S_OK);
+  EXPECT_EQ(m_addin->m_pSignalDlg, first) << "a second connection keeps the window";
+  EXPECT_EQ(m_addin->m_nExcelVersion, 12);
+}
+
+TEST_F(ImportTest, AnApplicationlessArgumentIsRefused) {
+  auto* addin = new CXQGAddin;
+  addin->AddRef();
+  EXPECT_EQ(addin->m_nExcelVersion, 9);
+  m_ui.Answer(IDOK);
+  EXPECT_EQ(addin->OnConnection(nullptr, 0, nullptr, nullptr), S_FALSE);
+  ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(m_ui.MessageBoxes()[0].text, CString(u"Can't get the application object."));
+  EXPECT_EQ(addin->m_pSignalDlg, nullptr);
+  addin->Release();
+}
+
+TEST_F(ImportTest, AWholeSheetGoesAsOneTableInGridOrder) {
+  WorkbookBuilder b(u"Book1.xlsx", u"/data");
+  auto s = b.Sheet(u"Sheet1");
+  s.ColumnWidth(1, 1, 40).ColumnWidth(2, 4, 50).RowHeight(2, 20);
+  for (const char* cell : {"A1", "D1", "A3", "D3"}) s.Value(cell, 1.0);
+  Connect(b.Build());
+  RecordingCompanion companion;
+  EXPECT_EQ(m_addin->RunImport(FALSE), 0);
+  const auto& msgs = companion.messages;
+  ASSERT_EQ(msgs.size(), 1u + 12u + 1u);
+  EXPECT_EQ(msgs.front().id, WM_TABLE_SIZE);
+  EXPECT_EQ(msgs.front().wParam, 3);
+  EXPECT_EQ(msgs.front().lParam, 4);
+  EXPECT_EQ(msgs.back().id, WM_COMPANION_SIGNAL);
+  EXPECT_EQ(msgs.back().lParam, IMPORT_DONE);
+  auto records = Records(msgs);
+  ASSERT_EQ(records.size(), 12u);
+  for (const auto& m : msgs)
+    if (m.id == WM_COPYDATA) {
+      EXPECT_EQ(m.bytes.size(), kCellRecordSize);
+    }
+  // The fifth record is row 2, column 1.
+  EXPECT_EQ(Text(records[4].szAddress), u"$A$2");
+  EXPECT_DOUBLE_EQ(records[4].dLeft, 0);
+  EXPECT_DOUBLE_EQ(records[4].dTop, 15);
+  EXPECT_DOUBLE_EQ(records[4].dHeight, 20);
+  EXPECT_DOUBLE_EQ(records[6].dLeft, 90);
+  EXPECT_DOUBLE_EQ(records[6].dWidth, 50);
+  EXPECT_EQ(Text(records[11].szMergeAddress), u"$D$3");
+  EXPECT_EQ(Text(records[11].szSheetName), u"Sheet1");
+  EXPECT_EQ(Text(records[11].szAreaAddress), u"") << "a whole-sheet import has no address text";
+  for (const auto& r : records) {
+    EXPECT_EQ(r.cbSize, kCellRecordSize);
+    EXPECT_EQ(r.nReserved, 0u);
+    EXPECT_EQ(r.nReserved2, 0u);
+  }
+  EXPECT_EQ(m_host->ScreenUpdatingLog(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"LatestFolder"), CString(u"/data"));
+  EXPECT_TRUE(m_ui.Problems().empty());
+}
+
+TEST_F(ImportTest, WithoutACompanionEveryCellIsStillRead) {
+  Connect(FilledSheet(3, 4));
+  EXPECT_EQ(m_addin->RunImport(FALSE), 0);
+  EXPECT_EQ(m_host->CallCount(u"Range.Item"), 12u);
+}
+
+TEST_F(ImportTest, LargeUsedRangesAreTrimmedToTheirLastCells) {
+  struct Case {
+    const char* corner;  // the used range's last cell, made by a formatted empty cell
+    const char* lastValue;
+    int64_t rows, columns;
+  };
+  const Case cases[] = {
+      {"F1000", "F50", 60, 6},    // rows >= 300: the last row by rows, x 1.2
+      {"CZ20", "J20", 20, 12},    // 104 columns: the last column x 1.2
+      {"F300", "F300", 300, 6},   // exactly 300 rows is searched (and keeps 300)
+      {"CU299", "CU299", 299, 99},  // 299 x 99 is not trimmed
+      {"F12", "A1", 12, 6},       // small used ranges go unchanged
+  };
+  for (const Case& c : cases) {
+    WorkbookBuilder b;
+    model::StyleSpec formatted;
+    formatted.numberFormat = u"0.00";
+    uint32_t bordered = b.Style(formatted);
+    b.Sheet(u"Sheet1").Value("A1", 1.0).Value(c.lastValue, 2.0).Style(c.corner, bordered);
+    Connect(b.Build());
+    RecordingCompanion companion;
+    EXPECT_EQ(m_addin->RunImport(FALSE), 0) << c.corner;
+    EXPECT_EQ(TableSizes(companion.messages), (std::vector<std::pair<int64_t, int64_t>>{{c.rows, c.columns}}))
+        << c.corner;
+    m_addin->UninitApp();
+    m_addin->Release();
+    m_addin = nullptr;
+  }
+}
+
+TEST_F(ImportTest, OnlyPrintAreaImportsThePrintArea) {
+  CRegistry::WriteProfileInt(kGlobalSection, u"OnlyPrintArea", 1);
+  {
+    Connect(FilledSheet(5, 5));
+    RecordingCompanion companion;
+    EXPECT_EQ(m_addin->RunImport(FALSE), 0);
+    EXPECT_EQ(TableSizes(companion.messages), (std::vector<std::pair<int64_t, int64_t>>{{5, 5}})) << "no print area";
+    m_addin->UninitApp();
+    m_addin->Release();
+    m_addin = nullptr;
+  }
+  WorkbookBuilder b;
+  b.Sheet(u"Sheet1").Value("A1", 1.0).Value("E5", 1.0);
+  b.PrintArea(0, u"$B$2:$C$4");
+  Connect(b.Build());
+  RecordingCompanion companion;
+  EXPECT_EQ(m_addin->RunImport(FALSE), 0);
+  EXPECT_EQ(TableSizes(companion.messages), (std::vector<std::pair<int64_t, int64_t>>{{3, 2}}));
+  EXPECT_EQ(Text(Records(companion.messages)[0].szAddress), u"$B$2");
+}
+
+TEST_F(ImportTest, ATwoAreaSelectionSplitsOnlyWithFuncStateZero) {
+  for (int funcState : {0, 1}) {
+    CRegistry::WriteProfileInt(kGlobalSection, u"FuncState", funcState);
+    WorkbookBuilder b;
+    b.Sheet(u"Sheet1").Value("A1", 1.0).Value("F9", 1.0).Select("B2:C3,E5:F6");
+    Connect(b.Build());
+    RecordingCompanion companion;
+    EXPECT_EQ(m_addin->RunImport(TRUE), 0);
+    auto records = Records(companion.messages);
+    if (funcState == 0) {
+      EXPECT_EQ(TableSizes(companion.messages), (std::vector<std::pair<int64_t, int64_t>>{{2, 2}, {2, 2}}));
+      ASSERT_EQ(records.size(), 8u);
+      EXPECT_EQ(Text(records[0].szAreaAddress), u"$B$2:$C$3");
+      EXPECT_EQ(Text(records[4].szAreaAddress), u"$E$5:$F$6");
+      EXPECT_EQ(Text(records[4].szAddress), u"$E$5");
+    } else {
+      EXPECT_EQ(TableSizes(companion.messages).size(), 1u) << "one table with the whole address";
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(Text(records[0].szAreaAddress), u"$B$2:$C$3,$E$5:$F$6");
+    }
+    m_addin->UninitApp();
+    m_addin->Release();
+    m_addin = nullptr;
+  }
+}
+
+TEST_F(ImportTest, ARangeNameReplacesTheAddressWhenAsked) {
+  CRegistry::WriteProfileInt(kGlobalSection, u"UseRangeName", 1);
+  WorkbookBuilder b;
+  b.Sheet(u"Sheet1").Value("A1", 1.0).Select("B2:C3");
+  b.Name(u"Prices", u"Sheet1!$B$2:$C$3");
+  Connect(b.Build());
+  RecordingCompanion companion;
+  EXPECT_EQ(m_addin->RunImport(TRUE), 0);
+  EXPECT_EQ(Text(Records(companion.messages)[0].szAreaAddress), u"Prices");
+  EXPECT_TRUE(m_ui.MessageBoxes().empty());
+}
+
+TEST_F(ImportTest, HiddenColumnsAndMergedAreas) {
+  WorkbookBuilder b;
+  b.Sheet(u"Sheet1").ColumnWidth(2, 4, 40).HideColumns(3, 3).Value("B2", u"x").Value("D3", 2.0).Merge("B5:C6")
+      .Value("B5", u"merged").Select("B2:D6");
+  Connect(b.Build());
+  RecordingCompanion companion;
+  EXPECT_EQ(m_addin->RunImport(TRUE), 0);
+  auto records = Records(companion.messages);
+  ASSERT_EQ(records.size(), 15u);
+  const CellRecord& c2 = records[1];
+  EXPECT_EQ(c2.dWidth, 0);
+  EXPECT_EQ(Text(c2.szAddress), u"");
+  EXPECT_EQ(c2.dLeft, 0);
+  EXPECT_EQ(Text(c2.szSheetName), u"Sheet1");
+  EXPECT_DOUBLE_EQ(records[2].dLeft, 40) << "D2 follows B2 directly";
+  for (int i : {9, 12}) {  // B5 and B6; C5 and C6 lie in the hidden column
+    EXPECT_EQ(Text(records[i].szMergeAddress), u"$B$5:$C$6") << i;
+  }
+  EXPECT_EQ(records[10].dWidth, 0);
+  EXPECT_EQ(Text(records[10].szMergeAddress), u"");
+  EXPECT_DOUBLE_EQ(records[9].dMergeWidth, 40) << "the hidden column adds nothing";
+  EXPECT_DOUBLE_EQ(records[9].dMergeHeight, 30);
+}
+
+TEST_F(ImportTest, ExcelRefusingCallsEndsTheImportQuietly) {
+  Connect(FilledSheet(3, 3));
+  RecordingCompanion companion;
+  m_host->FailOn(u"Range.Width", 5, VBA_E_IGNORE);
+  EXPECT_EQ(m_addin->RunImport(FALSE), VBA_E_IGNORE);
+  EXPECT_TRUE(m_ui.MessageBoxes().empty());
+  EXPECT_EQ(m_host->ScreenUpdatingLog(), (std::vector<bool>{false, true}));
+  ASSERT_FALSE(companion.messages.empty());
+  EXPECT_NE(companion.messages.back().id, WM_COMPANION_SIGNAL) << "no IMPORT_DONE";
+  EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"LatestFolder", u"unset"), CString(u"unset"));
+}
+
+TEST_F(ImportTest, AFailureNamesTheStepRowAndColumn) {
+  Connect(FilledSheet(3, 3));
+  m_host->FailOn(u"Range.Item", 7, E_FAIL);  // row 3, column 1
+  m_ui.Answer(IDOK);
+  LONG result = m_addin->RunImport(FALSE);
+  EXPECT_NE(result, 0);
+  EXPECT_EQ(result, m_addin->m_nLine);
+  ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+  CString expected;
+  expected.Format(u"Tarvo Quillgrid Error: Unspecified error, %d, -1, 3, 1", result);
+  EXPECT_EQ(m_ui.MessageBoxes()[0].text, expected);
+  EXPECT_EQ(m_host->ScreenUpdatingLog(), (std::vector<bool>{false, true}));
+
+  // With ShowError off the result is the same and nothing is shown.
+  CRegistry::WriteProfileInt(kGlobalSection, u"ShowError", 0);
+  m_host->FailOn(u"Range.Item", 7, E_FAIL);
+  EXPECT_EQ(m_addin->RunImport(FALSE), result);
+  EXPECT_EQ(m_ui.MessageBoxes().size(), 1u);
+}
+
+TEST_F(ImportTest, NoActiveWorksheetIsRefusedBeforeAnythingIsSent) {
+  m_host = std::make_unique<host::ExcelHost>();
+  m_addin = new CXQGAddin;
+  m_addin->AddRef();
+  m_addin->InitApp(m_host->Application());
+  RecordingCompanion companion;
+  m_ui.Answer(IDOK);
+  LONG result = m_addin->RunImport(FALSE);
+  EXPECT_NE(result, 0);
+  ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(m_ui.MessageBoxes()[0].text.Find(u"Invalid active worksheet: 0x"), 0);
+  EXPECT_TRUE(companion.messages.empty());
+}
+
+TEST_F(ImportTest, ProgressFollowsTheCells) {
+  Connect(FilledSheet(3, 4));
+  EXPECT_EQ(m_addin->RunImport(FALSE), 0);
+  bool sized = false;
+  for (const auto& t : m_ui.Texts()) sized = sized || t.text == CString(u"Table Size: 3 rows X 4 columns");
+  EXPECT_TRUE(sized);
+  ASSERT_FALSE(m_ui.Progress().empty());
+  EXPECT_EQ(m_ui.Progress().back().upper, 12);
+  EXPECT_EQ(m_ui.Progress().back().pos, 12);
+}
+
+TEST_F(ImportTest, TheLogTracesEveryStep) {
+  CRegistry::WriteProfileInt(kGlobalSection, u"LogImport", 1);
+  Connect(FilledSheet(1, 2));
+  EXPECT_EQ(m_addin->RunImport(FALSE), 0);
+  m_addin->UninitApp();
+  m_addin->Release();  // destruction writes the end line
+  m_addin = nullptr;
+  std::ifstream in(m_dir / "home" / "Documents" / "Quillgrid-Import.log", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  EXPECT_EQ(text.rfind(u"Product: Quillgrid.\r\nVersion 5.9.0.0.\r\nSession start: ", 0), 0u);
+  EXPECT_NE(text.find(u"\r\n.cpp: "), std::u16string::npos);
+  EXPECT_NE(text.find(u"iRow : 1\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"iCol : 2\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"Sheet1: "), std::u16string::npos);
+  EXPECT_NE(text.find(u"$B$1: "), std::u16string::npos);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.rfind(u"Session end: ")).back(), u'\n');
+  EXPECT_NE(text[text.size() - 2], u'\r');
+}
+
+}  // namespace
+}  // namespace qg::test

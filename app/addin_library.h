@@ -1,0 +1,24 @@
+// Finding, registering and creating the add-in as a host does.
+#pragma once
+
+#include <string>
+
+#include "addin/interfaces.h"
+#include "platform/com/com.h"
+
+namespace qg_app {
+
+// The add-in library built beside the program: <dir>/../lib/libquillgrid-addin.so, else
+// <dir>/libquillgrid-addin.so, where dir holds the running executable. Empty when neither exists.
+std::string BundledAddinLibrary();
+
+// Loads the library and calls its DllRegisterServer or DllUnregisterServer, as regsvr32 does.
+// Gives the HRESULT, or CO_E_DLLNOTFOUND with a message in error when it cannot be loaded.
+HRESULT CallRegistrationExport(const std::string& library, bool unregister, std::string& error);
+
+// Creates the add-in by its ProgID through the registry (ProgID -> CLSID -> InprocServer32 ->
+// the library's class factory). When the ProgID does not resolve and registerIfMissing is set,
+// registers the bundled library first and says so on stderr.
+HRESULT CreateAddin(CComPtr<IXQGAddin>& addin, bool registerIfMissing);
+
+}  // namespace qg_app

@@ -1,0 +1,84 @@
+// quillgrid companion [-o OUT.dxf] [--preview OUT.png] [--records FILE] [--at X,Y] [--once]: the
+// companion in a process of its own. It owns the companion window and serves its messages until
+// SIGINT or SIGTERM (or, with --once, until the first drawing is written); every IMPORT_DONE
+// writes a drawing, the first to OUT.dxf, later ones to OUT-2.dxf, OUT-3.dxf, ...
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/command.h"
+#include "app/drawing_report.h"
+#include "app/insertion_point.h"
+#include "app/output_path.h"
+#include "app/stop_signal.h"
+#include "companion/companion_window.h"
+#include "platform/win/window.h"
+
+namespace qg_app {
+namespace {
+
+struct CompanionOptions {
+  std::string output = "drawing.dxf";
+  std::string preview;
+  std::string records;
+  std::string at;
+  bool once = false;
+};
+
+// How long one wait of the loop lasts before it looks at the stop flag again.
+constexpr int kStopCheckMs = 100;
+
+int RunCompanion(const CompanionOptions& o) {
+  const char* kName = "companion";
+  std::string error;
+  qg::companion::Vec2 at;
+  if (!ParseInsertionPoint(o.at, &at, &error)) {
+    std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  for (const std::string* path : {&o.output, &o.preview, &o.records}) {
+    if (!path->empty() && !CheckOutputPath(*path, &error)) {
+      std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
+      return kExitFailure;
+    }
+  }
+  InstallStopSignals();
+
+  qg::companion::CompanionWindow window;
+  bool failed = false;
+  window.SetDrawingHandler([&](const qg::companion::DrawingWritten& d) {
+    if (!ReportDrawing(kName, d)) failed = true;
+    if (o.once) PostQuitMessage(0);
+  });
+  if (!window.Create({o.output, o.preview, o.records, at}, &error)) {
+    std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  for (const std::string& w : window.Warnings()) std::fprintf(stderr, "quillgrid companion: warning: %s\n", w.c_str());
+  std::fprintf(stderr, "quillgrid companion: waiting for imports (Ctrl-C ends)\n");
+
+  while (!StopRequested() && PumpMessages(kStopCheckMs)) {
+  }
+  if (!window.Destroy(&error)) {
+    std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
+    failed = true;
+  }
+  if (o.once && window.Drawings().empty()) return kExitFailure;  // stopped before any drawing
+  return failed ? kExitFailure : kExitOk;
+}
+
+CommandAction SetupCompanion(CLI::App& command) {
+  auto o = std::make_shared<CompanionOptions>();
+  command.add_option("-o,--output", o->output, "The drawing to write (later imports: OUT-2.dxf, ...)");
+  command.add_option("--preview", o->preview, "Also write a PNG preview of each drawing");
+  command.add_option("--records", o->records, "Save every message received to this capture file");
+  command.add_option("--at", o->at, "Insertion point X,Y of the tables (default 0,0)");
+  command.add_flag("--once", o->once, "End after the first drawing");
+  return [o]() { return RunCompanion(*o); };
+}
+
+CommandRegistration g_companion("companion", "Run the drawing companion and write a DXF for each import",
+                                SetupCompanion);
+
+}  // namespace
+}  // namespace qg_app

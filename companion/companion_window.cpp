@@ -1,0 +1,170 @@
+#include "companion/companion_window.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "companion/list_block.h"
+#include "companion/registry_options.h"
+#include "link/messages.h"
+#include "platform/win/utf.h"
+
+namespace qg::companion {
+namespace {
+
+constexpr const WCHAR* kWindowClass = u"QuillgridCompanionWindow";
+
+bool RegisterWindowClass(WNDPROC proc) {
+  static const bool registered = [proc] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = kWindowClass;
+    return RegisterClassW(&wc) != 0;
+  }();
+  return registered;
+}
+
+// The messages a capture takes: the link's own (WM_USER and up) and WM_COPYDATA; not the
+// window's lifecycle.
+bool Captured(UINT msg) { return msg == WM_COPYDATA || msg >= WM_USER; }
+
+}  // namespace
+
+CompanionWindow::CompanionWindow() {
+  m_session.SetDoneHandler([this](const CompanionSession&) { OnImportDone(); });
+}
+
+CompanionWindow::~CompanionWindow() { Destroy(); }
+
+std::string CompanionWindow::NumberedPath(const std::string& first, int number) {
+  if (number <= 1) return first;
+  namespace fs = std::filesystem;
+  const fs::path p(first);
+  fs::path name = p.stem();
+  name += "-" + std::to_string(number);
+  name += p.extension();
+  return (p.parent_path() / name).string();
+}
+
+bool CompanionWindow::Create(const CompanionWindowOptions& options, std::string* error) {
+  if (m_hwnd) {
+    if (error) *error = "the companion window exists already";
+    return false;
+  }
+  if (options.dxfPath.empty()) {
+    if (error) *error = "no output file given";
+    return false;
+  }
+  m_options = options;
+  if (!options.recordsPath.empty() && !m_capture.Open(options.recordsPath, error)) return false;
+
+  if (!RegisterWindowClass(&CompanionWindow::WindowProc)) {
+    if (error) *error = "cannot register the companion window class";
+    m_capture.Abandon();
+    return false;
+  }
+  HWND hwnd = CreateWindowExW(0, kWindowClass, kCompanionWindowCaption, WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                              nullptr, nullptr, this);
+  if (!hwnd) {
+    if (error) *error = "cannot create the companion window (error " + std::to_string(GetLastError()) + ")";
+    m_capture.Abandon();
+    return false;
+  }
+  m_hwnd = hwnd;
+
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::absolute(fs::path(options.dxfPath), ec).lexically_normal().parent_path();
+  std::string why;
+  if (!WriteCurDrawingFolder(folder.string(), &why)) m_warnings.push_back(why);
+
+  const DrawingOptions current = LoadRegistryDrawingOptions();
+  if (!m_listBlock.Publish(kCompanionListBlockName, CompanionListBlockText(LayersForListBlock(current)), &why))
+    m_warnings.push_back(why);
+  return true;
+}
+
+bool CompanionWindow::Destroy(std::string* error) {
+  bool ok = true;
+  if (m_capture.IsOpen()) {
+    std::string why;
+    if (!m_capture.Close(&why)) {
+      ok = false;
+      if (error) *error = why;
+    }
+  }
+  m_listBlock.Withdraw();
+  if (m_hwnd) {
+    HWND hwnd = m_hwnd;
+    m_hwnd = nullptr;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd);
+  }
+  return ok;
+}
+
+LRESULT CompanionWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return 0;
+  }
+  auto* self = reinterpret_cast<CompanionWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self && Captured(msg)) return self->OnMessage(msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CompanionWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LinkMessage m;
+  m.id = msg;
+  m.wParam = std::int64_t(wParam);
+  m.lParam = std::int64_t(lParam);
+  if (msg == WM_COPYDATA) {
+    // A pointer means nothing in a capture or to the session: keep dwData and the bytes.
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    m.lParam = cds ? std::int64_t(cds->dwData) : 0;
+    if (cds && cds->lpData && cds->cbData) {
+      const auto* bytes = static_cast<const std::uint8_t*>(cds->lpData);
+      m.bytes.assign(bytes, bytes + cds->cbData);
+    }
+  }
+  ++m_messages;
+  if (m_capture.IsOpen() && !m_captureFailed) {
+    LinkMessage kept;
+    const LinkMessage* toWrite = &m;
+    if (m.bytes.size() > kMaxCaptureBytes) {
+      // No record is this large; the capture keeps the first part so that it stays readable.
+      kept = m;
+      kept.bytes.resize(kMaxCaptureBytes);
+      toWrite = &kept;
+    }
+    if (!m_capture.Write(*toWrite)) {
+      m_captureFailed = true;
+      m_warnings.push_back("cannot write the capture " + m_options.recordsPath);
+    }
+  }
+  m_session.HandleMessage(m);
+  return msg == WM_COPYDATA ? TRUE : 0;
+}
+
+void CompanionWindow::OnImportDone() {
+  DrawingWritten d;
+  d.number = int(m_drawings.size()) + 1;
+  d.dxfPath = NumberedPath(m_options.dxfPath, d.number);
+  if (!m_options.previewPath.empty()) d.previewPath = NumberedPath(m_options.previewPath, d.number);
+  const DrawingOptions options = LoadRegistryDrawingOptions();
+  OutputRequest request;
+  request.dxfPath = d.dxfPath;
+  request.previewPath = d.previewPath;
+  request.insertionPoint = m_options.insertionPoint;
+  d.result = WriteImportOutputs(m_session, options, request);
+  if (!d.result.ok && d.result.dxfWritten) {
+    // A DXF written before a failing preview does not stay behind as half of the pair.
+    std::error_code ec;
+    std::filesystem::remove(d.dxfPath, ec);
+    d.result.dxfWritten = false;
+  }
+  m_drawings.push_back(d);
+  if (m_onDrawing) m_onDrawing(m_drawings.back());
+}
+
+}  // namespace qg::companion

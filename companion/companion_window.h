@@ -1,0 +1,94 @@
+// The companion's window: the top-level window captioned kCompanionWindowCaption that the add-in
+// finds by its caption and sends its import to.
+//
+// Every WM_TABLE_SIZE, WM_COPYDATA (the bytes of its COPYDATASTRUCT) and WM_COMPANION_SIGNAL goes
+// to a CompanionSession; with a capture path each message the window receives from WM_USER up
+// (and WM_COPYDATA) is also appended to a capture (capture.h). At IMPORT_DONE the window reads
+// the drawing options from the registry (registry_options.h) and writes the drawing: the DXF and,
+// when asked, a PNG preview, each through a temporary file. The first drawing goes to the given
+// path, later ones of the same window to "<stem>-2<ext>", "<stem>-3<ext>", ...
+//
+// While the window exists it publishes the companion list block (the layers its options name and
+// the 256 palette colours) under kCompanionListBlockName, and Create writes the output folder as
+// CurDrawingFolder to the global section, so that relative picture folders land beside the
+// drawing.
+//
+// One thread: the window's procedure, the session and the output step all run on the thread that
+// called Create, inside that thread's message loop or inside its own synchronous sends.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/capture.h"
+#include "companion/companion.h"
+#include "companion/session.h"
+#include "companion/shared_list_block.h"
+#include "platform/win/window.h"
+
+namespace qg::companion {
+
+struct CompanionWindowOptions {
+  std::string dxfPath;      // required: where the first drawing goes
+  std::string previewPath;  // empty: no preview
+  std::string recordsPath;  // empty: no capture
+  Vec2 insertionPoint;      // where the tables go (drawing units)
+};
+
+// What one IMPORT_DONE produced.
+struct DrawingWritten {
+  int number = 0;           // 1 for the first drawing of this window
+  std::string dxfPath;      // the file written (or that would have been)
+  std::string previewPath;  // empty when no preview was asked for
+  OutputResult result;      // result.ok false: nothing was written, result.error says why
+};
+
+class CompanionWindow {
+ public:
+  CompanionWindow();
+  ~CompanionWindow();  // Destroy()
+  CompanionWindow(const CompanionWindow&) = delete;
+  CompanionWindow& operator=(const CompanionWindow&) = delete;
+
+  // Opens the capture, creates the window, writes CurDrawingFolder and publishes the list block.
+  // False with *error set when the capture or the window cannot be created (nothing is left
+  // then). A registry or shared-memory refusal is not fatal: it is kept in Warnings().
+  bool Create(const CompanionWindowOptions& options, std::string* error);
+  // Closes the capture (renaming it into place), withdraws the list block and destroys the window.
+  // False with *error set when the capture could not be completed. Safe to repeat.
+  bool Destroy(std::string* error = nullptr);
+
+  HWND Handle() const { return m_hwnd; }
+  const CompanionSession& Session() const { return m_session; }
+  // Every drawing written or refused so far, in order.
+  const std::vector<DrawingWritten>& Drawings() const { return m_drawings; }
+  // Called after every IMPORT_DONE, once the drawing is written (or refused).
+  void SetDrawingHandler(std::function<void(const DrawingWritten&)> handler) { m_onDrawing = std::move(handler); }
+  // Messages received so far (all kinds the capture takes).
+  std::size_t MessagesReceived() const { return m_messages; }
+  // Problems that did not stop the window (registry, list block, capture writes).
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
+
+  // The path of drawing `number` for a first path: "out.dxf", "out-2.dxf", ...
+  static std::string NumberedPath(const std::string& first, int number);
+
+ private:
+  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnImportDone();
+
+  CompanionWindowOptions m_options;
+  HWND m_hwnd = nullptr;
+  CompanionSession m_session;
+  CaptureWriter m_capture;
+  SharedListBlock m_listBlock;
+  std::vector<DrawingWritten> m_drawings;
+  std::vector<std::string> m_warnings;
+  std::function<void(const DrawingWritten&)> m_onDrawing;
+  std::size_t m_messages = 0;
+  bool m_captureFailed = false;
+};
+
+}  // namespace qg::companion

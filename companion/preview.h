@@ -1,0 +1,26 @@
+// A PNG preview of a drawing, rendered with Cairo from the same model the DXF is written from.
+//
+// White background, ACI colours (7 drawn black), lineweights at their printed width, linetypes as
+// dashes, hatches filled (patterns drawn as their lines), texts with their fonts through
+// fontconfig (CJK characters in a CJK font) at the height a CAD program gives them (the height of
+// capitals), PNG images placed where the IMAGE entity puts them (other image kinds as a crossed
+// frame). The drawing is scaled to fit a square of `maxPixels`.
+#pragma once
+
+#include <string>
+
+#include "companion/drawing.h"
+
+namespace qg::companion {
+
+struct PreviewOptions {
+  int maxPixels = 2000;  // the longer side of the picture, margins included
+  int marginPixels = 20;
+};
+
+// Renders and writes the preview through a temporary file renamed when complete; false with
+// *error set on failure.
+bool WritePreviewPng(const Drawing& drawing, const std::string& path, std::string* error,
+                     const PreviewOptions& options = {});
+
+}  // namespace qg::companion

@@ -1,0 +1,77 @@
+#include <cairo.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "companion/build.h"
+#include "companion/preview.h"
+#include "fixture.h"
+
+namespace qg::companion {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+struct PixelCounts {
+  int width = 0, height = 0;
+  long nonWhite = 0, dark = 0, yellow = 0;
+};
+
+PixelCounts Count(const std::string& png) {
+  PixelCounts pc;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return pc;
+  pc.width = cairo_image_surface_get_width(s);
+  pc.height = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  for (int y = 0; y < pc.height; ++y) {
+    for (int x = 0; x < pc.width; ++x) {
+      const auto px = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+      const int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+      if (r < 250 || g < 250 || b < 250) ++pc.nonWhite;
+      if (r < 80 && g < 80 && b < 80) ++pc.dark;
+      if (r > 200 && g > 200 && b < 60) ++pc.yellow;
+    }
+  }
+  cairo_surface_destroy(s);
+  return pc;
+}
+
+TEST(Preview, RendersTheDrawingModel) {
+  const fs::path dir = TestDir();
+  const std::string pic = (dir / "p.png").string();
+  WriteTinyPng(pic);
+  CompanionSession s;
+  FeedRichImport(s, pic);
+  const Drawing d = BuildDrawing(s, DrawingOptions{});
+  const std::string out = (dir / "preview.png").string();
+  std::string error;
+  ASSERT_TRUE(WritePreviewPng(d, out, &error, PreviewOptions{800, 10})) << error;
+  const PixelCounts pc = Count(out);
+  EXPECT_EQ(std::max(pc.width, pc.height), 800);
+  EXPECT_GT(pc.nonWhite, 2000);
+  EXPECT_GT(pc.dark, 500);     // borders and texts
+  EXPECT_GT(pc.yellow, 1000);  // the yellow cell fill
+  // Keep a copy for a look by hand.
+  if (const char* b = std::getenv("QG_BUILD_DIR")) fs::copy_file(out, fs::path(b) / "companion_preview.png", fs::copy_options::overwrite_existing);
+  fs::remove_all(dir);
+}
+
+TEST(Preview, EmptyDrawingIsAWhitePicture) {
+  const fs::path dir = TestDir();
+  const std::string out = (dir / "empty.png").string();
+  std::string error;
+  ASSERT_TRUE(WritePreviewPng(Drawing{}, out, &error)) << error;
+  const PixelCounts pc = Count(out);
+  EXPECT_GT(pc.width, 0);
+  EXPECT_EQ(pc.nonWhite, 0);
+  EXPECT_FALSE(WritePreviewPng(Drawing{}, (dir / "no/such/dir/x.png").string(), &error));
+  EXPECT_FALSE(error.empty());
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qg::companion

@@ -1,0 +1,712 @@
+// Font, Characters, Interior, Borders and Border of cells and of format conditions, and the
+// FormatConditions collection with its FormatCondition items.
+#include <algorithm>
+
+#include "host/excel/internal/args.h"
+#include "host/excel/internal/cells.h"
+#include "host/excel/internal/objects.h"
+
+namespace qg::host {
+
+using model::CellRef;
+using model::RangeRef;
+namespace xlc = model::xlc;
+
+namespace {
+
+int32_t ColorIndexOf(const model::Workbook& wb, const model::Color& c, int32_t automatic, int32_t none) {
+  switch (c.kind) {
+    case model::Color::Kind::Automatic: return automatic;
+    case model::Color::Kind::None: return none;
+    case model::Color::Kind::Rgb: break;
+  }
+  if (c.paletteIndex >= 1 && c.paletteIndex <= 56) return c.paletteIndex;
+  return model::NearestPaletteIndex(wb.palette, c.rgb);
+}
+
+// ---- Font ------------------------------------------------------------------------------------
+
+enum class FontKind : uint8_t { Cells, CellChars, Condition, ShapeText };
+
+// Visits the fonts of a run [s, e) of a rich string: each run's font, and the cell's font for
+// the characters no run covers.
+template <class F>
+bool VisitRuns(const model::Styles& styles, std::span<const model::TextRun> runs, const model::Font& cellFont,
+               size_t s, size_t e, F&& f) {
+  if (s >= e) {
+    // An empty span reports the font at its position.
+    for (const model::TextRun& r : runs)
+      if (s >= r.start && s < size_t(r.start) + r.length)
+        return f(r.font >= 0 && size_t(r.font) < styles.fonts.size() ? styles.fonts[size_t(r.font)] : cellFont);
+    return f(cellFont);
+  }
+  size_t pos = s;
+  for (const model::TextRun& r : runs) {
+    size_t rs = r.start, re = size_t(r.start) + r.length;
+    if (re <= pos || rs >= e) continue;
+    if (rs > pos && !f(cellFont)) return false;
+    const model::Font& font =
+        r.font >= 0 && size_t(r.font) < styles.fonts.size() ? styles.fonts[size_t(r.font)] : cellFont;
+    if (!f(font)) return false;
+    pos = std::min(re, e);
+    if (pos >= e) break;
+  }
+  if (pos < e) return f(cellFont);
+  return true;
+}
+
+class FontObject final : public XlObject<FontObject, excel::Font> {
+ public:
+  QG_XL_TYPE_NAME("Font")
+  FontObject(CoreRef core, FontKind kind, SheetRef sheet) : XlObject(std::move(core)), kind_(kind), sheet_(sheet) {}
+
+  AreaList areas;       // Cells
+  CellRef cell;         // CellChars
+  size_t start = 0;     // CellChars, ShapeText: 0-based
+  size_t length = 0;
+  uint32_t rule = 0;    // Condition
+  ShapePath shape;      // ShapeText
+
+  HRESULT get_Bold(VARIANT* r) override {
+    return Prop(Member::Font_Bold, r, [](const model::Font& f) { return f.bold; },
+                [](const model::DxfFont& d) { return d.bold; });
+  }
+  HRESULT get_Italic(VARIANT* r) override {
+    return Prop(Member::Font_Italic, r, [](const model::Font& f) { return f.italic; },
+                [](const model::DxfFont& d) { return d.italic; });
+  }
+  HRESULT get_Underline(VARIANT* r) override {
+    return Prop(Member::Font_Underline, r, [](const model::Font& f) { return f.underline; },
+                [](const model::DxfFont& d) { return d.underline; });
+  }
+  HRESULT get_Strikethrough(VARIANT* r) override {
+    return Prop(Member::Font_Strikethrough, r, [](const model::Font& f) { return f.strikethrough; },
+                [](const model::DxfFont& d) { return d.strikethrough; });
+  }
+  HRESULT get_Color(VARIANT* r) override {
+    // Automatic text is black.
+    return Prop(Member::Font_Color, r, [](const model::Font& f) { return double(f.color.rgbOr(0)); },
+                [](const model::DxfFont& d) -> std::optional<double> {
+                  if (!d.color) return std::nullopt;
+                  return double(d.color->rgbOr(0));
+                });
+  }
+  HRESULT get_ColorIndex(VARIANT* r) override {
+    const model::Workbook& wb = *sheet_.wb;
+    return Prop(Member::Font_ColorIndex, r,
+                [&](const model::Font& f) { return ColorIndexOf(wb, f.color, xlc::xlAutomatic, xlc::xlAutomatic); },
+                [&](const model::DxfFont& d) -> std::optional<int32_t> {
+                  if (!d.color) return std::nullopt;
+                  return ColorIndexOf(wb, *d.color, xlc::xlAutomatic, xlc::xlAutomatic);
+                });
+  }
+  HRESULT get_Size(VARIANT* r) override {
+    return Prop(Member::Font_Size, r, [](const model::Font& f) { return f.size; },
+                [](const model::DxfFont& d) { return d.size; });
+  }
+  HRESULT get_Superscript(VARIANT* r) override {
+    return Prop(Member::Font_Superscript, r, [](const model::Font& f) { return f.script == model::Script::Superscript; },
+                [](const model::DxfFont& d) -> std::optional<bool> {
+                  if (!d.script) return std::nullopt;
+                  return *d.script == model::Script::Superscript;
+                });
+  }
+  HRESULT get_Subscript(VARIANT* r) override {
+    return Prop(Member::Font_Subscript, r, [](const model::Font& f) { return f.script == model::Script::Subscript; },
+                [](const model::DxfFont& d) -> std::optional<bool> {
+                  if (!d.script) return std::nullopt;
+                  return *d.script == model::Script::Subscript;
+                });
+  }
+  HRESULT get_Name(VARIANT* r) override {
+    return Prop(Member::Font_Name, r, [](const model::Font& f) { return f.name; },
+                [](const model::DxfFont& d) { return d.name; });
+  }
+
+ private:
+  static void Put(VARIANT* out, bool v) { SetBool(out, v); }
+  static void Put(VARIANT* out, int32_t v) { SetI4(out, v); }
+  static void Put(VARIANT* out, double v) { SetR8(out, v); }
+  static void Put(VARIANT* out, const std::u16string& v) { SetBstr(out, v); }
+
+  // One font property: the value every font of the source agrees on, VT_NULL when they differ
+  // (a rich-text cell mixing bold and plain) or, for a condition, when it does not set it.
+  template <class Pick, class PickDxf>
+  HRESULT Prop(Member m, VARIANT* r, Pick pick, PickDxf pickDxf) {
+    return Get(m, r, [&](VARIANT* out) -> HRESULT {
+      using T = std::decay_t<decltype(pick(std::declval<const model::Font&>()))>;
+      if (kind_ == FontKind::Condition) {
+        const model::DxfFont* d = DxfFontOf();
+        if (!d) return kXlError;
+        auto v = pickDxf(*d);
+        if (!v) SetNull(out);
+        else Put(out, T(*v));
+        return S_OK;
+      }
+      Same<T> same;
+      if (!Visit([&](const model::Font& f) { return same.Add(pick(f)); })) return kXlError;
+      if (same.mixed || !same.any) SetNull(out);
+      else Put(out, same.value);
+      return S_OK;
+    });
+  }
+
+  const model::DxfFont* DxfFontOf() const {
+    const model::Worksheet& ws = sheet_.ws();
+    if (rule >= ws.conditionalRules.size()) return nullptr;
+    static const model::DxfFont kNone;
+    int32_t dxf = ws.conditionalRules[rule].dxf;
+    const auto& dxfs = sheet_.wb->styles.dxfs;
+    return dxf >= 0 && size_t(dxf) < dxfs.size() ? &dxfs[size_t(dxf)].font : &kNone;
+  }
+
+  // Calls f for each font of the source; false when the source no longer exists.
+  template <class F>
+  bool Visit(F&& f) {
+    const model::Workbook& wb = *sheet_.wb;
+    const model::Styles& styles = wb.styles;
+    const model::Worksheet& ws = sheet_.ws();
+    switch (kind_) {
+      case FontKind::Cells:
+        VisitCells(ws, areas, [&](int32_t, int32_t, const model::Cell& c) {
+          const model::Font& cellFont = styles.FontOf(styles.Format(c.style));
+          if (c.type == model::CellType::String && wb.strings.IsRich(c.string)) {
+            size_t len = wb.strings.Get(c.string).size();
+            return VisitRuns(styles, wb.strings.Runs(c.string), cellFont, 0, len, f);
+          }
+          return f(cellFont);
+        });
+        return true;
+      case FontKind::CellChars: {
+        model::Cell c = ws.GetCell(cell.row, cell.col);
+        const model::Font& cellFont = styles.FontOf(styles.Format(c.style));
+        if (c.type == model::CellType::String && wb.strings.IsRich(c.string))
+          VisitRuns(styles, wb.strings.Runs(c.string), cellFont, start, start + length, f);
+        else
+          f(cellFont);
+        return true;
+      }
+      case FontKind::ShapeText: {
+        const model::Shape* s = ResolveShape(sheet_, shape);
+        if (!s) return false;
+        const model::ShapeText& t = s->text;
+        if (length == 0) {
+          f(t.FontAt(start));
+          return true;
+        }
+        size_t pos = start, end = start + length;
+        for (const model::ShapeTextRun& run : t.runs) {
+          size_t rs = run.start, re = size_t(run.start) + run.length;
+          if (re <= pos || rs >= end) continue;
+          if (rs > pos && !f(t.defaultFont)) return true;
+          if (!f(run.font)) return true;
+          pos = std::min(re, end);
+          if (pos >= end) break;
+        }
+        if (pos < end) f(t.runs.empty() ? t.defaultFont : t.FontAt(pos));
+        return true;
+      }
+      case FontKind::Condition: return true;
+    }
+    return true;
+  }
+
+  FontKind kind_;
+  SheetRef sheet_;
+};
+
+// ---- Characters ------------------------------------------------------------------------------
+
+class CharactersObject final : public XlObject<CharactersObject, excel::Characters> {
+ public:
+  QG_XL_TYPE_NAME("Characters")
+  CharactersObject(CoreRef core, SheetRef sheet, CellRef cell, int64_t start, int64_t length)
+      : XlObject(std::move(core)), sheet_(sheet), cell_(cell), start_(start), length_(length) {}
+
+  HRESULT get_Count(LONG* r) override {
+    return Get(Member::Characters_Count, r, [&](LONG* out) {
+      auto [s, e, text] = Span();
+      *out = LONG(e - s);
+      return S_OK;
+    });
+  }
+  HRESULT get_Font(excel::Font** r) override {
+    return Get(Member::Characters_Font, r, [&](excel::Font** out) {
+      auto [s, e, text] = Span();
+      auto f = MakeCom<FontObject>(coreRef(), FontKind::CellChars, sheet_);
+      f->cell = cell_;
+      f->start = s;
+      f->length = e - s;
+      *out = f.Detach();
+      return S_OK;
+    });
+  }
+  HRESULT get_Text(BSTR* r) override {
+    return Get(Member::Characters_Text, r, [&](BSTR* out) {
+      auto [s, e, text] = Span();
+      *out = AllocBstr(std::u16string_view(text).substr(s, e - s));
+      return S_OK;
+    });
+  }
+
+ private:
+  struct Spanned {
+    size_t s, e;
+    std::u16string text;
+  };
+  Spanned Span() {
+    model::Cell c = sheet_.ws().GetCell(cell_.row, cell_.col);
+    std::u16string text = CellCharactersText(core(), sheet_, cell_.row, cell_.col, c);
+    size_t len = text.size();
+    size_t s = size_t(std::clamp<int64_t>(start_ - 1, 0, int64_t(len)));
+    size_t e = length_ < 0 ? len : size_t(std::min<int64_t>(int64_t(len), int64_t(s) + length_));
+    return {s, e, std::move(text)};
+  }
+
+  SheetRef sheet_;
+  CellRef cell_;
+  int64_t start_, length_;
+};
+
+// ---- Interior --------------------------------------------------------------------------------
+
+class InteriorObject final : public XlObject<InteriorObject, excel::Interior> {
+ public:
+  QG_XL_TYPE_NAME("Interior")
+  InteriorObject(CoreRef core, SheetRef sheet, bool condition) : XlObject(std::move(core)), sheet_(sheet), condition_(condition) {}
+  AreaList areas;
+  uint32_t rule = 0;
+
+  HRESULT get_ColorIndex(VARIANT* r) override {
+    const model::Workbook& wb = *sheet_.wb;
+    return Prop(Member::Interior_ColorIndex, r,
+                [&](const model::Fill& f) {
+                  return f.pattern == xlc::xlPatternNone ? xlc::xlNone
+                                                         : ColorIndexOf(wb, f.color, xlc::xlAutomatic, xlc::xlNone);
+                },
+                [&](const model::DxfFill& d) -> std::optional<int32_t> {
+                  if (!d.color) return std::nullopt;
+                  return ColorIndexOf(wb, *d.color, xlc::xlAutomatic, xlc::xlNone);
+                });
+  }
+  HRESULT get_Color(VARIANT* r) override {
+    // Without a fill Excel 2007 and later report white.
+    return Prop(Member::Interior_Color, r,
+                [](const model::Fill& f) {
+                  return double(f.pattern == xlc::xlPatternNone ? model::kWhite : f.color.rgbOr(model::kWhite));
+                },
+                [](const model::DxfFill& d) -> std::optional<double> {
+                  if (!d.color) return std::nullopt;
+                  return double(d.color->rgbOr(model::kWhite));
+                });
+  }
+  HRESULT get_Pattern(VARIANT* r) override {
+    return Prop(Member::Interior_Pattern, r, [](const model::Fill& f) { return f.pattern; },
+                [](const model::DxfFill& d) -> std::optional<int32_t> {
+                  if (d.pattern) return *d.pattern;
+                  if (d.color) return xlc::xlPatternSolid;
+                  return std::nullopt;
+                });
+  }
+  HRESULT get_PatternColorIndex(VARIANT* r) override {
+    const model::Workbook& wb = *sheet_.wb;
+    return Prop(Member::Interior_PatternColorIndex, r,
+                [&](const model::Fill& f) { return ColorIndexOf(wb, f.patternColor, xlc::xlAutomatic, xlc::xlAutomatic); },
+                [&](const model::DxfFill& d) -> std::optional<int32_t> {
+                  if (!d.patternColor) return std::nullopt;
+                  return ColorIndexOf(wb, *d.patternColor, xlc::xlAutomatic, xlc::xlAutomatic);
+                });
+  }
+  HRESULT get_PatternColor(VARIANT* r) override {
+    return Prop(Member::Interior_PatternColor, r, [](const model::Fill& f) { return double(f.patternColor.rgbOr(0)); },
+                [](const model::DxfFill& d) -> std::optional<double> {
+                  if (!d.patternColor) return std::nullopt;
+                  return double(d.patternColor->rgbOr(0));
+                });
+  }
+
+ private:
+  static void Put(VARIANT* out, int32_t v) { SetI4(out, v); }
+  static void Put(VARIANT* out, double v) { SetR8(out, v); }
+
+  template <class Pick, class PickDxf>
+  HRESULT Prop(Member m, VARIANT* r, Pick pick, PickDxf pickDxf) {
+    return Get(m, r, [&](VARIANT* out) -> HRESULT {
+      using T = std::decay_t<decltype(pick(std::declval<const model::Fill&>()))>;
+      const model::Styles& styles = sheet_.wb->styles;
+      if (condition_) {
+        const model::Worksheet& ws = sheet_.ws();
+        if (rule >= ws.conditionalRules.size()) return kXlError;
+        int32_t dxf = ws.conditionalRules[rule].dxf;
+        static const model::DxfFill kNone;
+        const model::DxfFill& d = dxf >= 0 && size_t(dxf) < styles.dxfs.size() ? styles.dxfs[size_t(dxf)].fill : kNone;
+        auto v = pickDxf(d);
+        if (!v) SetNull(out);
+        else Put(out, T(*v));
+        return S_OK;
+      }
+      Same<T> same;
+      VisitCells(sheet_.ws(), areas, [&](int32_t, int32_t, const model::Cell& c) {
+        return same.Add(pick(styles.FillOf(styles.Format(c.style))));
+      });
+      if (same.mixed || !same.any) SetNull(out);
+      else Put(out, same.value);
+      return S_OK;
+    });
+  }
+
+  SheetRef sheet_;
+  bool condition_;
+};
+
+// ---- Borders ---------------------------------------------------------------------------------
+
+// The line a cell shows on one side: its own, else the facing side of its neighbour (Excel keeps
+// one line per shared edge and reports it on both cells).
+model::BorderLine EdgeLine(const model::Worksheet& ws, const model::Styles& styles, int32_t row, int32_t col,
+                           int side /* 0 left, 1 top, 2 bottom, 3 right */) {
+  auto borderAt = [&](int32_t r, int32_t c) -> const model::Border& {
+    return styles.BorderOf(styles.Format(ws.GetCell(r, c).style));
+  };
+  const model::Border& own = borderAt(row, col);
+  switch (side) {
+    case 0:
+      if (own.left.present() || col <= 1) return own.left;
+      return borderAt(row, col - 1).right;
+    case 1:
+      if (own.top.present() || row <= 1) return own.top;
+      return borderAt(row - 1, col).bottom;
+    case 2:
+      if (own.bottom.present() || row >= model::kMaxRows) return own.bottom;
+      return borderAt(row + 1, col).top;
+    default:
+      if (own.right.present() || col >= model::kMaxColumns) return own.right;
+      return borderAt(row, col + 1).left;
+  }
+}
+
+class BorderObject final : public XlObject<BorderObject, excel::Border> {
+ public:
+  QG_XL_TYPE_NAME("Border")
+  BorderObject(CoreRef core, SheetRef sheet, bool condition, int32_t index)
+      : XlObject(std::move(core)), sheet_(sheet), condition_(condition), index_(index) {}
+  AreaList areas;
+  uint32_t rule = 0;
+
+  HRESULT get_LineStyle(VARIANT* r) override {
+    return Prop(Member::Border_LineStyle, r, [](const model::BorderLine& l) { return model::ExcelLineStyle(l.style); });
+  }
+  HRESULT get_Weight(VARIANT* r) override {
+    return Prop(Member::Border_Weight, r, [](const model::BorderLine& l) { return model::ExcelBorderWeight(l.style); });
+  }
+  HRESULT get_Color(VARIANT* r) override {
+    return Prop(Member::Border_Color, r, [](const model::BorderLine& l) {
+      return double(l.present() ? l.color.rgbOr(0) : 0);
+    });
+  }
+  HRESULT get_ColorIndex(VARIANT* r) override {
+    const model::Workbook& wb = *sheet_.wb;
+    return Prop(Member::Border_ColorIndex, r, [&](const model::BorderLine& l) {
+      return l.present() ? ColorIndexOf(wb, l.color, xlc::xlAutomatic, xlc::xlNone) : xlc::xlNone;
+    });
+  }
+
+ private:
+  static void Put(VARIANT* out, int32_t v) { SetI4(out, v); }
+  static void Put(VARIANT* out, double v) { SetR8(out, v); }
+
+  template <class Pick>
+  HRESULT Prop(Member m, VARIANT* r, Pick pick) {
+    return Get(m, r, [&](VARIANT* out) -> HRESULT {
+      using T = std::decay_t<decltype(pick(std::declval<const model::BorderLine&>()))>;
+      if (condition_) {
+        const model::Worksheet& ws = sheet_.ws();
+        if (rule >= ws.conditionalRules.size()) return kXlError;
+        int32_t dxf = ws.conditionalRules[rule].dxf;
+        const auto& dxfs = sheet_.wb->styles.dxfs;
+        static const model::DxfBorder kNone;
+        const model::DxfBorder& d = dxf >= 0 && size_t(dxf) < dxfs.size() ? dxfs[size_t(dxf)].border : kNone;
+        const std::optional<model::BorderLine>* line = nullptr;
+        switch (index_) {
+          case 0: line = &d.left; break;
+          case 1: line = &d.top; break;
+          case 2: line = &d.bottom; break;
+          default: line = &d.right; break;
+        }
+        if (!*line) SetNull(out);
+        else Put(out, pick(**line));
+        return S_OK;
+      }
+      Same<T> same;
+      Lines([&](const model::BorderLine& l) { return same.Add(pick(l)); });
+      if (same.mixed) SetNull(out);
+      else Put(out, same.any ? same.value : pick(model::BorderLine{}));
+      return S_OK;
+    });
+  }
+
+  // The lines of this border over the range: an edge's cells along that edge, a diagonal's
+  // every cell, an inside border's inner edges.
+  template <class F>
+  void Lines(F&& f) {
+    const model::Worksheet& ws = sheet_.ws();
+    const model::Styles& styles = sheet_.wb->styles;
+    const RangeRef& a = areas.front();
+    int64_t visited = 0;
+    auto budget = [&] { return ++visited <= kFoldEveryCellLimit; };
+    switch (index_) {
+      case excel::xlEdgeLeft:
+      case excel::xlEdgeRight:
+        for (int32_t row = a.top; row <= a.bottom && budget(); ++row)
+          if (!f(EdgeLine(ws, styles, row, index_ == excel::xlEdgeLeft ? a.left : a.right, index_ == excel::xlEdgeLeft ? 0 : 3))) return;
+        return;
+      case excel::xlEdgeTop:
+      case excel::xlEdgeBottom:
+        for (int32_t col = a.left; col <= a.right && budget(); ++col)
+          if (!f(EdgeLine(ws, styles, index_ == excel::xlEdgeTop ? a.top : a.bottom, col, index_ == excel::xlEdgeTop ? 1 : 2))) return;
+        return;
+      case excel::xlDiagonalDown:
+      case excel::xlDiagonalUp:
+        VisitCells(ws, AreaList(a), [&](int32_t, int32_t, const model::Cell& c) {
+          const model::Border& b = styles.BorderOf(styles.Format(c.style));
+          bool on = index_ == excel::xlDiagonalDown ? b.diagonalDown : b.diagonalUp;
+          return f(on ? b.diagonal : model::BorderLine{});
+        });
+        return;
+      case excel::xlInsideVertical:
+        for (int32_t row = a.top; row <= a.bottom; ++row)
+          for (int32_t col = a.left; col < a.right; ++col)
+            if (!budget() || !f(EdgeLine(ws, styles, row, col, 3))) return;
+        return;
+      case excel::xlInsideHorizontal:
+        for (int32_t row = a.top; row < a.bottom; ++row)
+          for (int32_t col = a.left; col <= a.right; ++col)
+            if (!budget() || !f(EdgeLine(ws, styles, row, col, 2))) return;
+        return;
+    }
+  }
+
+  SheetRef sheet_;
+  bool condition_;
+  int32_t index_;  // XlBordersIndex for cells; 0..3 (left, top, bottom, right) for a condition
+};
+
+class BordersObject final : public XlObject<BordersObject, excel::Borders> {
+ public:
+  QG_XL_TYPE_NAME("Borders")
+  BordersObject(CoreRef core, SheetRef sheet, bool condition) : XlObject(std::move(core)), sheet_(sheet), condition_(condition) {}
+  AreaList areas;
+  uint32_t rule = 0;
+
+  HRESULT get_Count(LONG* r) override {
+    return Get(Member::Borders_Count, r, [&](LONG* out) {
+      *out = condition_ ? 4 : 6;
+      return S_OK;
+    });
+  }
+  HRESULT get_Item(LONG index, excel::Border** r) override {
+    return Get(Member::Borders_Item, r, [&](excel::Border** out) -> HRESULT {
+      int32_t idx;
+      if (condition_) {
+        // A condition's borders are its four sides, by side constant (or edge index).
+        switch (index) {
+          case excel::xlLeft: case excel::xlEdgeLeft: idx = 0; break;
+          case excel::xlTop: case excel::xlEdgeTop: idx = 1; break;
+          case excel::xlBottom: case excel::xlEdgeBottom: idx = 2; break;
+          case excel::xlRight: case excel::xlEdgeRight: idx = 3; break;
+          default: return kXlError;
+        }
+      } else {
+        switch (index) {
+          case excel::xlLeft: idx = excel::xlEdgeLeft; break;
+          case excel::xlTop: idx = excel::xlEdgeTop; break;
+          case excel::xlBottom: idx = excel::xlEdgeBottom; break;
+          case excel::xlRight: idx = excel::xlEdgeRight; break;
+          default:
+            if (index < excel::xlDiagonalDown || index > excel::xlInsideHorizontal) return kXlError;
+            idx = index;
+        }
+      }
+      auto b = MakeCom<BorderObject>(coreRef(), sheet_, condition_, idx);
+      b->areas = areas;
+      b->rule = rule;
+      *out = b.Detach();
+      return S_OK;
+    });
+  }
+
+ private:
+  SheetRef sheet_;
+  bool condition_;
+};
+
+// ---- FormatCondition -------------------------------------------------------------------------
+
+class FormatConditionObject final : public XlObject<FormatConditionObject, excel::FormatCondition> {
+ public:
+  QG_XL_TYPE_NAME("FormatCondition")
+  FormatConditionObject(CoreRef core, SheetRef sheet, uint32_t rule) : XlObject(std::move(core)), sheet_(sheet), rule_(rule) {}
+
+  HRESULT get_Type(LONG* r) override {
+    return Get(Member::FormatCondition_Type, r, [&](LONG* out) -> HRESULT {
+      const model::ConditionalRule* c = Rule();
+      if (!c) return kXlError;
+      *out = c->type;
+      return S_OK;
+    });
+  }
+  HRESULT get_Operator(LONG* r) override {
+    return Get(Member::FormatCondition_Operator, r, [&](LONG* out) -> HRESULT {
+      const model::ConditionalRule* c = Rule();
+      // Only cell-value conditions have an operator; Excel raises an error for the others.
+      if (!c || c->type != xlc::xlCellValue) return kXlError;
+      *out = c->op;
+      return S_OK;
+    });
+  }
+  HRESULT get_Formula1(BSTR* r) override { return Formula(Member::FormatCondition_Formula1, 0, r); }
+  HRESULT get_Formula2(BSTR* r) override { return Formula(Member::FormatCondition_Formula2, 1, r); }
+  HRESULT get_AppliesTo(excel::Range** r) override {
+    return Get(Member::FormatCondition_AppliesTo, r, [&](excel::Range** out) -> HRESULT {
+      if (core().VersionMajor() < 12) return DISP_E_MEMBERNOTFOUND;  // Excel 2007 and later only
+      const model::ConditionalRule* c = Rule();
+      if (!c || c->appliesTo.empty()) return kXlError;
+      *out = NewRange(coreRef(), sheet_, AreaList(c->appliesTo)).Detach();
+      return S_OK;
+    });
+  }
+  HRESULT get_StopIfTrue(VARIANT_BOOL* r) override {
+    return Get(Member::FormatCondition_StopIfTrue, r, [&](VARIANT_BOOL* out) -> HRESULT {
+      if (core().VersionMajor() < 12) return DISP_E_MEMBERNOTFOUND;
+      const model::ConditionalRule* c = Rule();
+      if (!c) return kXlError;
+      *out = c->stopIfTrue ? VARIANT_TRUE : VARIANT_FALSE;
+      return S_OK;
+    });
+  }
+  HRESULT get_Interior(excel::Interior** r) override {
+    return Get(Member::FormatCondition_Interior, r, [&](excel::Interior** out) -> HRESULT {
+      if (!Rule()) return kXlError;
+      *out = NewConditionInterior(coreRef(), sheet_, rule_).Detach();
+      return S_OK;
+    });
+  }
+  HRESULT get_Borders(excel::Borders** r) override {
+    return Get(Member::FormatCondition_Borders, r, [&](excel::Borders** out) -> HRESULT {
+      if (!Rule()) return kXlError;
+      *out = NewConditionBorders(coreRef(), sheet_, rule_).Detach();
+      return S_OK;
+    });
+  }
+  HRESULT get_Font(excel::Font** r) override {
+    return Get(Member::FormatCondition_Font, r, [&](excel::Font** out) -> HRESULT {
+      if (!Rule()) return kXlError;
+      *out = NewConditionFont(coreRef(), sheet_, rule_).Detach();
+      return S_OK;
+    });
+  }
+
+ private:
+  const model::ConditionalRule* Rule() const {
+    const auto& rules = sheet_.ws().conditionalRules;
+    return rule_ < rules.size() ? &rules[rule_] : nullptr;
+  }
+  HRESULT Formula(Member m, size_t i, BSTR* r) {
+    return Get(m, r, [&](BSTR* out) -> HRESULT {
+      const model::ConditionalRule* c = Rule();
+      if (!c) return kXlError;
+      switch (c->type) {
+        // Colour scales, data bars, icon sets, top/bottom, unique and average rules have no
+        // formulas.
+        case xlc::xlColorScale: case xlc::xlDatabar: case xlc::xlIconSets: case xlc::xlTop10:
+        case xlc::xlUniqueValues: case xlc::xlAboveAverageCondition:
+          return kXlError;
+        default: break;
+      }
+      if (i >= c->formulas.size()) return kXlError;
+      *out = AllocBstr(c->formulas[i]);
+      return S_OK;
+    });
+  }
+
+  SheetRef sheet_;
+  uint32_t rule_;
+};
+
+class FormatConditionsObject final : public XlObject<FormatConditionsObject, excel::FormatConditions> {
+ public:
+  QG_XL_TYPE_NAME("FormatConditions")
+  FormatConditionsObject(CoreRef core, SheetRef sheet, std::vector<uint32_t> rules)
+      : XlObject(std::move(core)), sheet_(sheet), rules_(std::move(rules)) {}
+
+  HRESULT get_Count(LONG* r) override {
+    return Get(Member::FormatConditions_Count, r, [&](LONG* out) {
+      *out = LONG(rules_.size());
+      return S_OK;
+    });
+  }
+  HRESULT Item(VARIANT index, excel::FormatCondition** r) override {
+    return Get(Member::FormatConditions_Item, r, [&](excel::FormatCondition** out) -> HRESULT {
+      LONG i = 0;
+      if (HRESULT hr = ArgToLong(index, &i); FAILED(hr)) return hr;
+      if (i < 1 || size_t(i) > rules_.size()) return kXlError;
+      *out = MakeCom<FormatConditionObject>(coreRef(), sheet_, rules_[size_t(i - 1)]).Detach();
+      return S_OK;
+    });
+  }
+
+ private:
+  SheetRef sheet_;
+  std::vector<uint32_t> rules_;
+};
+
+}  // namespace
+
+CComPtr<excel::Font> NewCellFont(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
+  auto f = MakeCom<FontObject>(core, FontKind::Cells, sheet);
+  f->areas = areas;
+  return CComPtr<excel::Font>(f.p());
+}
+CComPtr<excel::Font> NewConditionFont(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
+  auto f = MakeCom<FontObject>(core, FontKind::Condition, sheet);
+  f->rule = rule;
+  return CComPtr<excel::Font>(f.p());
+}
+CComPtr<excel::Font> NewShapeTextFont(const CoreRef& core, const SheetRef& sheet, ShapePath path, size_t start,
+                                      size_t length) {
+  auto f = MakeCom<FontObject>(core, FontKind::ShapeText, sheet);
+  f->shape = std::move(path);
+  f->start = start;
+  f->length = length;
+  return CComPtr<excel::Font>(f.p());
+}
+CComPtr<excel::Characters> NewCellCharacters(const CoreRef& core, const SheetRef& sheet, CellRef cell, int64_t start,
+                                             int64_t length) {
+  return CComPtr<excel::Characters>(MakeCom<CharactersObject>(core, sheet, cell, start, length).p());
+}
+CComPtr<excel::Interior> NewCellInterior(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
+  auto i = MakeCom<InteriorObject>(core, sheet, false);
+  i->areas = areas;
+  return CComPtr<excel::Interior>(i.p());
+}
+CComPtr<excel::Interior> NewConditionInterior(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
+  auto i = MakeCom<InteriorObject>(core, sheet, true);
+  i->rule = rule;
+  return CComPtr<excel::Interior>(i.p());
+}
+CComPtr<excel::Borders> NewCellBorders(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
+  auto b = MakeCom<BordersObject>(core, sheet, false);
+  b->areas = areas;
+  return CComPtr<excel::Borders>(b.p());
+}
+CComPtr<excel::Borders> NewConditionBorders(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
+  auto b = MakeCom<BordersObject>(core, sheet, true);
+  b->rule = rule;
+  return CComPtr<excel::Borders>(b.p());
+}
+CComPtr<excel::FormatConditions> NewFormatConditions(const CoreRef& core, const SheetRef& sheet,
+                                                     std::vector<uint32_t> rules) {
+  return CComPtr<excel::FormatConditions>(MakeCom<FormatConditionsObject>(core, sheet, std::move(rules)).p());
+}
+
+}  // namespace qg::host

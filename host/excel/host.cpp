@@ -1,0 +1,109 @@
+#include "host/excel/host.h"
+
+#include <stdexcept>
+
+#include "host/excel/internal/objects.h"
+
+namespace qg::host {
+
+namespace {
+
+Member MemberOrThrow(std::u16string_view name) {
+  auto m = FindMember(name);
+  if (!m) {
+    std::string n;
+    for (char16_t c : name) n.push_back(c < 0x80 ? char(c) : '?');
+    throw std::invalid_argument("unknown host member: " + n);
+  }
+  return *m;
+}
+
+}  // namespace
+
+ExcelHost::ExcelHost() : core_(std::make_shared<HostCore>()) {
+  core_->cellText = MakeDefaultCellText();
+  core_->evaluator = MakeDefaultEvaluator();
+  core_->pictureRenderer = MakeDefaultPictureRenderer();
+  core_->clipboard = MakeDefaultClipboard();
+  app_ = NewApplication(core_);
+}
+
+ExcelHost::ExcelHost(std::unique_ptr<model::Workbook> workbook) : ExcelHost() {
+  if (workbook) AddWorkbook(std::move(workbook));
+}
+
+// Closing Excel lets go of its add-ins: an add-in that holds the Application (as a connected
+// add-in does) would otherwise keep the host alive through it forever.
+ExcelHost::~ExcelHost() { core_->comAddIns.clear(); }
+
+CComPtr<excel::_Application> ExcelHost::Application() const { return app_; }
+void ExcelHost::SetVersion(std::u16string version) { core_->version = std::move(version); }
+
+size_t ExcelHost::AddWorkbook(std::unique_ptr<model::Workbook> workbook) {
+  if (!workbook) throw std::invalid_argument("AddWorkbook needs a workbook");
+  core_->workbooks.push_back(std::move(workbook));
+  core_->saveCounts.push_back(0);
+  core_->activeWorkbook = int32_t(core_->workbooks.size() - 1);
+  return core_->workbooks.size() - 1;
+}
+size_t ExcelHost::WorkbookCount() const { return core_->workbooks.size(); }
+model::Workbook& ExcelHost::Workbook(size_t i) const { return *core_->workbooks.at(i); }
+model::Workbook& ExcelHost::ActiveWorkbook() const {
+  model::Workbook* wb = core_->ActiveWorkbook();
+  if (!wb) throw std::out_of_range("no workbook is open");
+  return *wb;
+}
+void ExcelHost::ActivateWorkbook(size_t i) {
+  if (i >= core_->workbooks.size()) throw std::out_of_range("no such workbook");
+  core_->activeWorkbook = int32_t(i);
+}
+uint32_t ExcelHost::SaveCount(size_t i) const { return core_->saveCounts.at(i); }
+
+void ExcelHost::SelectCells() { core_->selectionKind = HostCore::SelectionKind::Cells; }
+void ExcelHost::SelectShape(std::u16string_view name) {
+  model::Worksheet* ws = ActiveWorkbook().ActiveSheet();
+  if (!ws) throw std::invalid_argument("no active sheet");
+  for (uint32_t i = 0; i < ws->shapes.size(); ++i)
+    if (ws->shapes[i].name == name) {
+      core_->selectionKind = HostCore::SelectionKind::Shape;
+      core_->selectedShape = {i};
+      return;
+    }
+  throw std::invalid_argument("no such shape on the active sheet");
+}
+void ExcelHost::SelectNothing() { core_->selectionKind = HostCore::SelectionKind::Nothing; }
+
+bool ExcelHost::ScreenUpdating() const { return core_->screenUpdating; }
+const std::vector<bool>& ExcelHost::ScreenUpdatingLog() const { return core_->screenUpdatingLog; }
+const std::vector<double>& ExcelHost::ZoomLog() const { return core_->zoomLog; }
+const std::vector<model::CellRef>& ExcelHost::Activations() const { return core_->activations; }
+
+void ExcelHost::AddComAddIn(std::u16string progId, CComPtr<IDispatch> object) {
+  core_->comAddIns.push_back({std::move(progId), std::move(object)});
+}
+
+void ExcelHost::FailOn(std::u16string_view member, uint64_t nth, HRESULT hr, uint64_t times) {
+  core_->ledger.FailOn(MemberOrThrow(member), nth, hr, times);
+}
+void ExcelHost::FailOn(Member member, uint64_t nth, HRESULT hr, uint64_t times) {
+  core_->ledger.FailOn(member, nth, hr, times);
+}
+void ExcelHost::ClearFaults() { core_->ledger.ClearFaults(); }
+uint64_t ExcelHost::InjectedFaults() const { return core_->ledger.InjectedCount(); }
+uint64_t ExcelHost::CallCount(std::u16string_view member) const {
+  return core_->ledger.CallCount(MemberOrThrow(member));
+}
+uint64_t ExcelHost::CallCount(Member member) const { return core_->ledger.CallCount(member); }
+uint64_t ExcelHost::TotalCalls() const { return core_->ledger.TotalCalls(); }
+void ExcelHost::ResetCounts() { core_->ledger.ResetCounts(); }
+
+void ExcelHost::SetCellText(std::shared_ptr<CellTextProvider> p) {
+  core_->cellText = p ? std::move(p) : MakeDefaultCellText();
+}
+void ExcelHost::SetEvaluator(std::shared_ptr<FormulaEvaluator> e) {
+  core_->evaluator = e ? std::move(e) : MakeDefaultEvaluator();
+}
+void ExcelHost::SetPictureRenderer(std::shared_ptr<IShapePictureRenderer> r) { core_->pictureRenderer = std::move(r); }
+void ExcelHost::SetClipboard(std::shared_ptr<ClipboardSink> c) { core_->clipboard = std::move(c); }
+
+}  // namespace qg::host

@@ -1,0 +1,100 @@
+// ExcelHost: the Excel stand-in as a test, a benchmark or a program holds it. It owns the
+// workbook models, hands out the Application object that the add-in receives, and lets its
+// owner steer and watch what Excel does:
+//
+//   auto wb = WorkbookBuilder(u"Book.xlsx").Build();      // or the xlsx reader
+//   ExcelHost host(std::move(wb));
+//   CComPtr<excel::_Application> app = host.Application();
+//   host.FailOn(u"Range.Width", 5, VBA_E_IGNORE);          // the 5th Width call from now fails
+//   ... run the add-in ...
+//   host.CallCount(u"Range.Item");                          // calls made
+//   host.ScreenUpdatingLog();                               // {false, true}
+//
+// Member names are "<Object>.<Member>" as members.h lists them ("Range.Width", "Font.Bold",
+// "Window.Zoom=" for the property put). Every object answers from the model at the time of the
+// call; the model may be changed between calls (not during one).
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "addin/excel/excel.h"
+#include "host/excel/errors.h"
+#include "host/excel/hooks.h"
+#include "host/excel/members.h"
+#include "host/model/workbook.h"
+
+namespace qg::host {
+
+struct HostCore;
+
+class ExcelHost {
+ public:
+  // A host with no workbook open, or with this one open and active.
+  ExcelHost();
+  explicit ExcelHost(std::unique_ptr<model::Workbook> workbook);
+  ~ExcelHost();
+  ExcelHost(const ExcelHost&) = delete;
+  ExcelHost& operator=(const ExcelHost&) = delete;
+
+  // The Application object (the same object on every call).
+  CComPtr<excel::_Application> Application() const;
+  // Application.Version, "16.0" by default ("11.0" plays Excel 2003, "12.0" Excel 2007).
+  void SetVersion(std::u16string version);
+
+  // --- workbooks ------------------------------------------------------------------------------
+  // Opens another workbook and makes it the active one; returns its index.
+  size_t AddWorkbook(std::unique_ptr<model::Workbook> workbook);
+  size_t WorkbookCount() const;
+  // The model of workbook i (the active one by default). Throws std::out_of_range.
+  model::Workbook& Workbook(size_t i) const;
+  model::Workbook& ActiveWorkbook() const;
+  void ActivateWorkbook(size_t i);
+  // Workbook.Save calls of workbook i so far.
+  uint32_t SaveCount(size_t i = 0) const;
+
+  // --- selection ------------------------------------------------------------------------------
+  // Application.Selection gives the active sheet's selected cells (the default) ...
+  void SelectCells();
+  // ... or a shape of the active sheet, by name (top level) ...
+  void SelectShape(std::u16string_view name);
+  // ... or nothing.
+  void SelectNothing();
+
+  // --- what Excel was asked to do --------------------------------------------------------------
+  bool ScreenUpdating() const;
+  const std::vector<bool>& ScreenUpdatingLog() const;   // every value put, in order
+  const std::vector<double>& ZoomLog() const;          // every Window.Zoom put, in order
+  const std::vector<model::CellRef>& Activations() const;  // every Range.Activate, in order
+
+  // --- COM add-ins --------------------------------------------------------------------------------
+  // Adds an entry to Application.COMAddIns (object may be null: installed but not loaded). The
+  // host holds the object until it is destroyed.
+  void AddComAddIn(std::u16string progId, CComPtr<IDispatch> object);
+
+  // --- call counts and failures --------------------------------------------------------------
+  // Makes the nth call of the member from now fail with hr (and `times` - 1 calls after it;
+  // times 0: every call from the nth on). Throws std::invalid_argument for an unknown member.
+  void FailOn(std::u16string_view member, uint64_t nth, HRESULT hr, uint64_t times = 1);
+  void FailOn(Member member, uint64_t nth, HRESULT hr, uint64_t times = 1);
+  void ClearFaults();
+  uint64_t InjectedFaults() const;
+  // Calls of the member so far (failed ones included).
+  uint64_t CallCount(std::u16string_view member) const;
+  uint64_t CallCount(Member member) const;
+  uint64_t TotalCalls() const;
+  void ResetCounts();
+
+  // --- seams ----------------------------------------------------------------------------------
+  void SetCellText(std::shared_ptr<CellTextProvider> provider);
+  void SetEvaluator(std::shared_ptr<FormulaEvaluator> evaluator);
+  void SetPictureRenderer(std::shared_ptr<IShapePictureRenderer> renderer);
+  void SetClipboard(std::shared_ptr<ClipboardSink> clipboard);
+
+ private:
+  std::shared_ptr<HostCore> core_;
+  CComPtr<excel::_Application> app_;
+};
+
+}  // namespace qg::host

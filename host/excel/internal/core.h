@@ -1,0 +1,180 @@
+// The state every object of the Excel stand-in shares (the workbooks, the call ledger, what the
+// host records, the hooks), and the base class of its COM objects.
+#pragma once
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "addin/excel/excel.h"
+#include "host/excel/call_ledger.h"
+#include "host/excel/errors.h"
+#include "host/excel/hooks.h"
+#include "host/model/workbook.h"
+#include "platform/com/com.h"
+
+namespace qg::host {
+
+struct ComAddInEntry {
+  std::u16string progId;
+  CComPtr<IDispatch> object;
+};
+
+// A sheet as objects hold it. The workbook lives as long as the core.
+struct SheetRef {
+  model::Workbook* wb = nullptr;
+  int32_t index = 0;
+  model::Worksheet& ws() const { return wb->Sheet(size_t(index)); }
+};
+
+struct HostCore {
+  CallLedger ledger;
+  std::vector<std::unique_ptr<model::Workbook>> workbooks;
+  std::vector<uint32_t> saveCounts;  // per workbook
+  int32_t activeWorkbook = -1;
+
+  std::u16string version = u"16.0";
+  int32_t VersionMajor() const;
+
+  bool screenUpdating = true;
+  std::vector<bool> screenUpdatingLog;  // every value put, in order
+  std::vector<double> zoomLog;          // every zoom put, in order
+  std::vector<model::CellRef> activations;  // every Range.Activate, in order
+
+  // What Application.Selection gives: the cells of the active sheet's saved selection, a shape
+  // of the active sheet (by index path: top-level index, then group member indexes), or nothing.
+  enum class SelectionKind { Cells, Shape, Nothing } selectionKind = SelectionKind::Cells;
+  std::vector<uint32_t> selectedShape;
+
+  std::vector<ComAddInEntry> comAddIns;
+
+  std::shared_ptr<CellTextProvider> cellText;
+  std::shared_ptr<FormulaEvaluator> evaluator;
+  std::shared_ptr<IShapePictureRenderer> pictureRenderer;
+  std::shared_ptr<ClipboardSink> clipboard;
+
+  model::Workbook* ActiveWorkbook() {
+    return activeWorkbook >= 0 && size_t(activeWorkbook) < workbooks.size() ? workbooks[size_t(activeWorkbook)].get()
+                                                                           : nullptr;
+  }
+  int32_t IndexOf(const model::Workbook* wb) const;
+};
+
+using CoreRef = std::shared_ptr<HostCore>;
+
+// Turns the exception in flight into an HRESULT (for the catch blocks of the objects).
+HRESULT CurrentExceptionToHResult() noexcept;
+
+// ---- VARIANT results -----------------------------------------------------------------------
+
+inline void SetR8(VARIANT* v, double d) { v->vt = VT_R8; v->dblVal = d; }
+inline void SetI4(VARIANT* v, int32_t i) { v->vt = VT_I4; v->lVal = i; }
+inline void SetBool(VARIANT* v, bool b) { v->vt = VT_BOOL; v->boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; }
+inline void SetNull(VARIANT* v) { v->vt = VT_NULL; }
+inline void SetError(VARIANT* v, SCODE s) { v->vt = VT_ERROR; v->scode = s; }
+// Throws std::bad_alloc when out of memory.
+void SetBstr(VARIANT* v, std::u16string_view s);
+BSTR AllocBstr(std::u16string_view s);
+// Takes the reference the pointer carries.
+template <class I>
+void SetDispatch(VARIANT* v, CComPtr<I> p) {
+  v->vt = VT_DISPATCH;
+  v->pdispVal = static_cast<IDispatch*>(p.Detach());
+}
+
+inline void InitOut(VARIANT* v) { VariantInit(v); }
+inline void InitOut(BSTR* b) { *b = nullptr; }
+template <class T>
+inline void InitOut(T** p) { *p = nullptr; }
+inline void InitOut(LONG* p) { *p = 0; }
+inline void InitOut(FLOAT* p) { *p = 0; }
+inline void InitOut(VARIANT_BOOL* p) { *p = VARIANT_FALSE; }
+
+// Releases what a failed call may have put into an out parameter.
+inline void ClearOut(VARIANT* v) { VariantClear(v); }
+inline void ClearOut(BSTR* b) { SysFreeString(*b); *b = nullptr; }
+template <class T>
+inline void ClearOut(T** p) {
+  if (*p) (*p)->Release();
+  *p = nullptr;
+}
+inline void ClearOut(LONG* p) { *p = 0; }
+inline void ClearOut(FLOAT* p) { *p = 0; }
+inline void ClearOut(VARIANT_BOOL* p) { *p = VARIANT_FALSE; }
+
+// ---- object base ---------------------------------------------------------------------------
+
+// Base of every host object: reference counting and QueryInterface (ComObject), IDispatch with
+// the Excel class name as its type (no members unless the class gives a Dispatcher of its own),
+// and the call wrapper that counts, injects failures and keeps exceptions inside.
+template <class Derived, class Itf, class... More>
+class XlObject : public ComObject<Derived, Itf, More...> {
+  using Base = ComObject<Derived, Itf, More...>;
+
+ public:
+  explicit XlObject(CoreRef core) : core_(std::move(core)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv && riid == IID_IDispatch) {
+      *ppv = static_cast<IDispatch*>(static_cast<Itf*>(this));
+      this->AddRef();
+      return S_OK;
+    }
+    return Base::QueryInterface(riid, ppv);
+  }
+  HRESULT GetTypeInfoCount(UINT* pctinfo) override { return Derived::TypeDispatcher().GetTypeInfoCount(pctinfo); }
+  HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override {
+    return Derived::TypeDispatcher().GetTypeInfo(iTInfo, lcid, ppTInfo);
+  }
+  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT cNames, LCID lcid, DISPID* ids) override {
+    return Derived::TypeDispatcher().GetIDsOfNames(riid, names, cNames, lcid, ids);
+  }
+  HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excep, UINT* argErr) override {
+    return Derived::TypeDispatcher().Invoke(static_cast<Derived*>(this), id, riid, lcid, flags, params, result,
+                                            excep, argErr);
+  }
+
+  HostCore& core() const { return *core_; }
+  const CoreRef& coreRef() const { return core_; }
+
+ protected:
+  // One member call: counts it, answers a planned failure, initialises the out value, runs f
+  // (which returns an HRESULT and fills *out) and turns exceptions into HRESULTs.
+  template <class O, class F>
+  HRESULT Get(Member m, O* out, F&& f) noexcept {
+    if (!out) return E_POINTER;
+    InitOut(out);
+    if (HRESULT hr = core_->ledger.Enter(m); FAILED(hr)) return hr;
+    try {
+      HRESULT hr = f(out);
+      if (FAILED(hr)) ClearOut(out);
+      return hr;
+    } catch (...) {
+      ClearOut(out);
+      return CurrentExceptionToHResult();
+    }
+  }
+  // A call without out value.
+  template <class F>
+  HRESULT Do(Member m, F&& f) noexcept {
+    if (HRESULT hr = core_->ledger.Enter(m); FAILED(hr)) return hr;
+    try {
+      return f();
+    } catch (...) {
+      return CurrentExceptionToHResult();
+    }
+  }
+
+  CoreRef core_;
+};
+
+// A dispatcher that only names its type.
+#define QG_XL_TYPE_NAME(name)                                   \
+  static const Dispatcher& TypeDispatcher() {                   \
+    static const Dispatcher d(u"" name, {});                    \
+    return d;                                                   \
+  }
+
+}  // namespace qg::host

@@ -1,0 +1,62 @@
+// Range.Text through the number-format engine.
+#include <cmath>
+
+#include "host/excel/hooks.h"
+#include "host/numfmt/number_format.h"
+
+namespace qg::host {
+
+namespace {
+
+numfmt::CellValue ToNumfmt(const model::Cell& cell, std::u16string_view text) {
+  switch (cell.type) {
+    case model::CellType::Empty: return {};
+    case model::CellType::Number: return numfmt::CellValue::Number(cell.number);
+    case model::CellType::String: return numfmt::CellValue::Text(std::u16string(text));
+    case model::CellType::Boolean: return numfmt::CellValue::Boolean(cell.boolean);
+    case model::CellType::Error: {
+      numfmt::ErrorCode code = numfmt::ErrorCode::Value;
+      numfmt::ParseErrorText(model::ErrorText(cell.error), &code);
+      return numfmt::CellValue::Error(code);
+    }
+  }
+  return {};
+}
+
+class NumberFormatCellText final : public CellTextProvider {
+ public:
+  std::u16string DisplayText(const model::Workbook& wb, const model::Cell& cell, std::u16string_view text,
+                             double columnWidthPoints) override {
+    if (cell.type == model::CellType::Empty) return {};
+    const model::CellFormat& format = wb.styles.Format(cell.style);
+    std::u16string_view code = wb.styles.NumberFormatCode(format.numberFormat);
+    const model::Font& f = wb.styles.FontOf(format);
+    numfmt::FontSpec spec;
+    spec.name = f.name;
+    spec.sizePt = f.size;
+    spec.bold = f.bold;
+    spec.italic = f.italic;
+    numfmt::Font font = numfmt::FontMetrics::Default().Resolve(spec);
+    numfmt::FormatContext ctx;
+    ctx.date1904 = wb.date1904;
+    ctx.font = &font;
+    if (!format.alignment.shrinkToFit && columnWidthPoints >= 0) {
+      // An indent level takes three digit widths of the default font out of the room.
+      double indent = format.alignment.indent * 3.0 * wb.maxDigitWidth * 0.75;
+      ctx.columnWidthPt = std::max(0.0, columnWidthPoints - indent);
+    }
+    return numfmt::FormatCellValue(ToNumfmt(cell, text), code, ctx).text;
+  }
+
+  NumberKind Classify(std::u16string_view code) override {
+    if (numfmt::NumberFormat::Get(code)->IsDateTime()) return NumberKind::Date;
+    if (IsCurrencyFormat(code)) return NumberKind::Currency;
+    return NumberKind::Number;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<CellTextProvider> MakeNumberFormatCellText() { return std::make_shared<NumberFormatCellText>(); }
+
+}  // namespace qg::host

@@ -1,0 +1,193 @@
+// Packages that must fail: each gives one message naming the file and the part.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/xlsx/tests/test_util.h"
+
+namespace qg::xlsx::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+PackageBuilder Minimal() {
+  PackageBuilder b;
+  b.Sheet("S", SheetData("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  return b;
+}
+
+TEST(MalformedTest, MinimalPackageLoads) {
+  auto wb = LoadOk(Minimal());
+  ASSERT_TRUE(wb);
+  EXPECT_DOUBLE_EQ(wb->Sheet(0).GetCell(1, 1).number, 1);
+}
+
+TEST(MalformedTest, TruncatedZip) {
+  std::string bytes = Minimal().Build();
+  for (size_t keep : {bytes.size() / 2, bytes.size() - 10, size_t(30), size_t(0)}) {
+    std::string err = LoadError(bytes.substr(0, keep));
+    EXPECT_THAT(err, HasSubstr("book.xlsx: ")) << keep;
+    EXPECT_THAT(err, HasSubstr("zip")) << keep;
+  }
+}
+
+TEST(MalformedTest, EncryptedWorkbookIsNamed) {
+  std::string cfb("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  cfb += std::string(504, '\0');
+  EXPECT_THAT(LoadError(cfb), HasSubstr("encrypted"));
+  std::string path = WriteTempFile("enc.xlsx", cfb);
+  LoadResult r = LoadWorkbook(path);
+  EXPECT_FALSE(r.ok());
+  EXPECT_THAT(r.error, HasSubstr("enc.xlsx: the workbook is encrypted"));
+  std::remove(path.c_str());
+}
+
+TEST(MalformedTest, MissingParts) {
+  EXPECT_THAT(LoadError(Minimal().Omit("xl/workbook.xml").Build()), HasSubstr("xl/workbook.xml: the workbook part is missing"));
+  EXPECT_THAT(LoadError(Minimal().Omit("_rels/.rels").Build()), HasSubstr("no workbook part"));
+  EXPECT_THAT(LoadError(Minimal().Omit("[Content_Types].xml").Build()), HasSubstr("[Content_Types].xml"));
+  EXPECT_THAT(LoadError(Minimal().Omit("xl/worksheets/sheet1.xml").Build()), HasSubstr("xl/worksheets/sheet1.xml: the sheet part is missing"));
+}
+
+TEST(MalformedTest, BadXmlNamesPartAndLine) {
+  PackageBuilder b;
+  b.Sheet("S", SheetData("<row r=\"1\">\n<c r=\"A1\"><v>1</v></c>\n</rowx>"));
+  std::string err = LoadError(b.Build());
+  EXPECT_THAT(err, HasSubstr("book.xlsx: xl/worksheets/sheet1.xml: line 4: expecting </row>"));
+  PackageBuilder unclosed;
+  unclosed.Sheet("S", "<sheetData><row r=\"1\">");
+  EXPECT_THAT(LoadError(unclosed.Build()), HasSubstr("xl/worksheets/sheet1.xml"));
+  PackageBuilder attr;
+  attr.Sheet("S", "<sheetData><row r=1/></sheetData>");
+  EXPECT_THAT(LoadError(attr.Build()), HasSubstr("without quotes"));
+}
+
+TEST(MalformedTest, EntityExpansionIsRefused) {
+  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">]>"
+                     "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&lol2;</t></si></sst>";
+  PackageBuilder b = Minimal();
+  b.SharedStrings(bomb);
+  EXPECT_THAT(LoadError(b.Build()), HasSubstr("xl/sharedStrings.xml: line 1: the part declares a DTD"));
+  PackageBuilder u = Minimal();
+  u.SharedStrings("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&nope;</t></si></sst>");
+  EXPECT_THAT(LoadError(u.Build()), HasSubstr("undefined entity '&nope;'"));
+}
+
+TEST(MalformedTest, RelationshipTargetsMustStayInsideThePackage) {
+  // A sheet of the workbook pointing two levels up from xl/.
+  std::string wbRels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                       "Target=\"../../etc/passwd\"/></Relationships>";
+  PackageBuilder w = Minimal();
+  w.Omit("xl/_rels/workbook.xml.rels").Part("xl/_rels/workbook.xml.rels", wbRels);
+  EXPECT_THAT(LoadError(w.Build()), HasSubstr("book.xlsx: xl/_rels/workbook.xml.rels: relationship target '../../etc/passwd' points outside the package (refused)"));
+  PackageBuilder b;
+  b.Sheet("S", SheetData("") + "<drawing r:id=\"rId1\"/>", {{"rId1", "drawing", "../../../etc/passwd"}});
+  EXPECT_THAT(LoadError(b.Build()), HasSubstr("xl/worksheets/_rels/sheet1.xml.rels: relationship target '../../../etc/passwd' points outside the package"));
+  PackageBuilder abs;
+  abs.Sheet("S", SheetData("") + "<drawing r:id=\"rId1\"/>", {{"rId1", "drawing", "/../x.xml"}});
+  EXPECT_THAT(LoadError(abs.Build()), HasSubstr("outside the package"));
+  // Inside the package but missing: an optional part is simply absent.
+  PackageBuilder missing;
+  missing.Sheet("S", SheetData("") + "<drawing r:id=\"rId1\"/>", {{"rId1", "drawing", "../../etc/passwd"}});
+  EXPECT_TRUE(LoadOk(missing));
+}
+
+TEST(MalformedTest, ExternalRelationshipsAreNeverFollowed) {
+  PackageBuilder b;
+  b.Sheet("S", SheetData("") + "<drawing r:id=\"rId1\"/>", {{"rId1", "drawing", "EXTERNAL:file:///etc/passwd"}});
+  auto wb = LoadOk(b);
+  ASSERT_TRUE(wb);
+  EXPECT_TRUE(wb->Sheet(0).shapes.empty());
+}
+
+// Rewrites the uncompressed size of an entry in both zip headers.
+std::string ClaimSize(std::string zip, const std::string& name, uint32_t size) {
+  auto patch = [&](size_t at) { std::memcpy(&zip[at], &size, 4); };
+  for (size_t i = 0; i + 46 < zip.size(); ++i) {
+    if (zip.compare(i, 4, "PK\x03\x04") == 0 && zip.compare(i + 30, name.size(), name) == 0) patch(i + 22);
+    if (zip.compare(i, 4, "PK\x01\x02") == 0 && zip.compare(i + 46, name.size(), name) == 0) patch(i + 24);
+  }
+  return zip;
+}
+
+TEST(MalformedTest, PartClaimingGigabytesFailsCleanly) {
+  std::string zip = ClaimSize(Minimal().Build(), "xl/worksheets/sheet1.xml", 0xF0000000u);
+  std::string err = LoadError(zip);
+  EXPECT_THAT(err, HasSubstr("book.xlsx: "));
+  EXPECT_FALSE(err.empty());
+}
+
+TEST(MalformedTest, SizeAndRatioLimits) {
+  // 4 MiB of repeated rows compress far beyond 1000:1.
+  std::string rows;
+  rows.reserve(4 << 20);
+  while (rows.size() < (4u << 20)) rows += "<row><c><v>1</v></c></row>";
+  PackageBuilder b;
+  b.Sheet("S", SheetData(rows));
+  std::string bytes = b.Build();
+  LoadLimits tight;
+  tight.maxCompressionRatio = 50;
+  EXPECT_THAT(LoadError(bytes, "book.xlsx", tight), HasSubstr("xl/worksheets/sheet1.xml: the part expands"));
+  LoadLimits small;
+  small.maxPartBytes = 1 << 20;
+  EXPECT_THAT(LoadError(bytes, "book.xlsx", small), HasSubstr("xl/worksheets/sheet1.xml: the part is 4 MiB uncompressed, more than the limit of 1 MiB"));
+  LoadLimits total;
+  total.maxPackageBytes = 2 << 20;
+  EXPECT_THAT(LoadError(bytes, "book.xlsx", total), HasSubstr("more than 2 MiB"));
+}
+
+TEST(MalformedTest, DepthAndTextLimits) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<x>";
+  PackageBuilder b;
+  b.Sheet("S", deep);
+  EXPECT_THAT(LoadError(b.Build()), HasSubstr("nested deeper than 256"));
+  LoadLimits small;
+  small.maxTextBytes = 1000;
+  PackageBuilder t = Minimal();
+  t.SharedStrings("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" + std::string(5000, 'a') + "</t></si></sst>");
+  EXPECT_THAT(LoadError(t.Build(), "book.xlsx", small), HasSubstr("longer than the limit"));
+}
+
+TEST(MalformedTest, BadCellRecords) {
+  struct { const char* row; const char* message; } cases[] = {
+      {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>", "cell A1: refers to shared string 5, but the table has 0"},
+      {"<row r=\"1\"><c r=\"A1\"><v>abc</v></c></row>", "cell A1: the value 'abc' is not a number"},
+      {"<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>", "malformed cell reference '1A'"},
+      {"<row r=\"2\"><c r=\"A1\"><v>1</v></c></row>", "cell A1 lies outside its row 2"},
+      {"<c r=\"A1\"><v>1</v></c>", ""},  // a cell outside any row is ignored by depth
+  };
+  for (const auto& c : cases) {
+    PackageBuilder b;
+    b.Sheet("S", SheetData(c.row));
+    std::string bytes = b.Build();
+    LoadResult r = LoadWorkbookFromMemory(bytes.data(), bytes.size(), "book.xlsx");
+    if (!*c.message) {
+      EXPECT_TRUE(r.ok()) << r.error;
+      continue;
+    }
+    EXPECT_FALSE(r.ok()) << c.row;
+    EXPECT_THAT(r.error, HasSubstr(std::string("xl/worksheets/sheet1.xml: line 2: ") + c.message)) << r.error;
+  }
+}
+
+TEST(MalformedTest, NotAWorkbook) {
+  std::string docx = BuildZip({{"[Content_Types].xml",
+                                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+                               {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+                               {"word/document.xml", "<w:document xmlns:w=\"x\"/>"}});
+  EXPECT_THAT(LoadError(docx), HasSubstr("word/document.xml: the package is not a workbook"));
+  EXPECT_THAT(LoadError("hello, this is plain text"), HasSubstr("not a valid xlsx package"));
+}
+
+TEST(MalformedTest, MissingFileIsReported) {
+  LoadResult r = LoadWorkbook("/nonexistent/dir/none.xlsx");
+  EXPECT_FALSE(r.ok());
+  EXPECT_THAT(r.error, HasSubstr("none.xlsx: cannot open the file"));
+}
+
+}  // namespace
+}  // namespace qg::xlsx::testing

@@ -1,0 +1,21 @@
+// Text into the fixed string fields of the cell record. Every writer here keeps the terminator
+// inside the field and writes nothing past it; a text that does not fit is cut, never in the
+// middle of a surrogate pair.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/com/types.h"
+
+// Copies text into field (units long, terminator included) and zeroes the rest of the field.
+// Returns the number of units copied (the text's length unless it was cut).
+std::size_t CopyToField(WCHAR* field, std::size_t units, std::u16string_view text) noexcept;
+
+template <std::size_t N>
+std::size_t CopyToField(WCHAR (&field)[N], std::u16string_view text) noexcept {
+  return CopyToField(field, N, text);
+}
+
+// How many leading units of text fit into room units without splitting a surrogate pair.
+std::size_t FittingUnits(std::u16string_view text, std::size_t room) noexcept;
