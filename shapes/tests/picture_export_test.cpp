@@ -93,60 +93,86 @@ TEST_F(PictureExportTest, NamesNeverLeaveThePicturesFolder) {
 TEST_F(PictureExportTest, NegativeGeometryCountsByItsSize) {
   m_workbookPath = u"/b";
   m_workbookName = u"Report.xlsx";
-  m_host.pictureData[u"Picture 2"] = {{u"PNG", "p"}};
   m_shapes = {Picture(u"Picture 2", 6.3, 10, 100.4, 50.9)};
   ASSERT_EQ(Read(0x17F, FALSE, 10, 0), 0);
   ASSERT_EQ(Received().size(), 1u);
   EXPECT_EQ(Text(Received()[0].szPicturePath), PicturesFolder() + u"Report_pic2_3_10_100_50.png");
 }
 
+// Puts registered formats with their bytes on the clipboard, in order, as a copy in Excel does.
+void OfferOnClipboard(const std::vector<std::pair<std::u16string, std::string>>& data) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, GlobalAlloc(GMEM_MOVEABLE, 2));
+  for (const auto& [format, bytes] : data) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(RegisterClipboardFormatW(format.c_str()), h);
+  }
+  CloseClipboard();
+}
+
 TEST_F(PictureExportTest, ClipboardFormatsInOrderJpegPngGif) {
   struct Case {
     std::vector<std::pair<std::u16string, std::string>> data;
-    const char16_t* extension;  // null: not sent
+    const char16_t* extension;  // null: nothing written
+    const char* bytes;
   };
   const std::vector<Case> cases = {
-      {{{u"PNG", "png"}, {u"JFIF", "jpeg"}}, u".jpg"},
-      {{{u"PNG", "png"}}, u".png"},
-      {{{u"GIF", "gif"}}, u".gif"},
-      {{{u"jfif", "jpeg"}}, u".jpg"},
-      {{{u"Bitmap", "bmp"}}, nullptr},
-      {{}, nullptr},
+      {{{u"PNG", "png"}, {u"JFIF", "jpeg"}}, u".jpg", "jpeg"},
+      {{{u"GIF", "gif"}, {u"PNG", "png"}}, u".png", "png"},
+      {{{u"GIF", "gif"}}, u".gif", "gif"},
+      {{{u"jfif", "jpeg"}}, u".jpg", "jpeg"},
+      {{{u"Bitmap", "bmp"}}, nullptr, nullptr},
+      {{}, nullptr, nullptr},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const std::u16string name = u"Photo" + std::u16string(1, u'a' + static_cast<char16_t>(i));
-    m_host.pictureData[name] = cases[i].data;
-    m_shapes = {Picture(name, 0, 0, 30, 30)};
-    Received().clear();
+    const std::u16string path = PicturesFolder() + u"photo" + std::u16string(1, u'a' + static_cast<char16_t>(i));
+    OfferOnClipboard(cases[i].data);
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(Read(), 0);
+    const CString written = SaveClipboardPicture(path.c_str());
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Export the pricture " + Utf16ToUtf8(name) + ".\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Picture Format: "), std::string::npos);
     if (!cases[i].extension) {
-      EXPECT_TRUE(Received().empty()) << i;
+      EXPECT_TRUE(written.IsEmpty()) << i;
       EXPECT_NE(out.find("Picture Format: 0, "), std::string::npos) << out;
       continue;
     }
-    ASSERT_EQ(Received().size(), 1u) << i;
-    const std::u16string path = Text(Received()[0].szPicturePath);
-    EXPECT_EQ(path, PicturesFolder() + name + cases[i].extension);
-    const std::string expected = cases[i].extension == std::u16string(u".jpg") ? "jpeg" : cases[i].data[0].second;
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(written.str(), path + cases[i].extension) << i;
+    EXPECT_EQ(ReadFile(written.str()), cases[i].bytes) << i;
+    const UINT id = RegisterClipboardFormatW(cases[i].extension == std::u16string(u".jpg")   ? u"JFIF"
+                                             : cases[i].extension == std::u16string(u".png") ? u"PNG"
+                                                                                              : u"GIF");
+    EXPECT_NE(out.find("Picture Format: " + std::to_string(id) + ", "), std::string::npos) << out;
   }
   EXPECT_TRUE(m_ui.MessageBoxes().empty());
+}
+
+TEST_F(PictureExportTest, PicturesGoOutInTheFormatTheyHave) {
+  m_shapes = {Picture(u"Photo", 0, 0, 30, 30, -2, "jpeg", "jpeg bytes"), Picture(u"Anim", 50, 0, 30, 30, -2, "gif", "gif"),
+              Picture(u"Scan", 100, 0, 30, 30, -2, "tiff", "tiff")};
+  m_ui.Answer(IDOK);  // the stand-in has nothing to copy for the TIFF: Copy fails
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(Read(), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(m_ui.MessageBoxes().size(), 1u);
+  EXPECT_NE(out.find("Export the pricture Photo.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Prepare to save the pricture " + Utf16ToUtf8(PicturesFolder()) + "Photo.\n"), std::string::npos);
+  ASSERT_EQ(Received().size(), 2u);
+  EXPECT_EQ(Text(Received()[0].szPicturePath), PicturesFolder() + u"Photo.jpg");
+  EXPECT_EQ(ReadFile(Text(Received()[0].szPicturePath)), "jpeg bytes");
+  EXPECT_EQ(Text(Received()[1].szPicturePath), PicturesFolder() + u"Anim.gif");
 }
 
 TEST_F(PictureExportTest, UserNamedPictureReusesItsImageJpegFirst) {
   const std::u16string folder = PicturesFolder();
   std::ofstream(Utf16ToUtf8(folder + u"Logo.png")) << "old png";
-  m_host.pictureData[u"Logo"] = {{u"PNG", "new png"}};
-  m_shapes = {Picture(u"Logo", 0, 0, 30, 30)};
+  m_shapes = {Picture(u"Logo", 0, 0, 30, 30, -2, "png", "new png")};
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(Received().size(), 1u);
   EXPECT_EQ(Text(Received()[0].szPicturePath), folder + u"Logo.png");
   EXPECT_EQ(ReadFile(folder + u"Logo.png"), "old png");
-  EXPECT_TRUE(std::find(m_host.calls.begin(), m_host.calls.end(), "Logo.Copy") == m_host.calls.end());
+  EXPECT_EQ(m_excel->CallCount(u"Shape.Copy"), 0u);
 
   std::ofstream(Utf16ToUtf8(folder + u"Logo.jpg")) << "old jpg";
   Received().clear();
@@ -158,8 +184,7 @@ TEST_F(PictureExportTest, UserNamedPictureReusesItsImageJpegFirst) {
 TEST_F(PictureExportTest, NameWithColonIsExportedNotReused) {
   const std::u16string folder = PicturesFolder();
   std::ofstream(Utf16ToUtf8(folder + u"A_B.png")) << "old";
-  m_host.pictureData[u"A:B"] = {{u"PNG", "fresh"}};
-  m_shapes = {Picture(u"A:B", 0, 0, 30, 30)};
+  m_shapes = {Picture(u"A:B", 0, 0, 30, 30, -2, "png", "fresh")};
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(Received().size(), 1u);
   EXPECT_EQ(Text(Received()[0].szPicturePath), folder + u"A_B.png");
@@ -244,7 +269,6 @@ TEST_F(PictureExportTest, UnwritableFileGivesOneMessageAndTheNextShapeIsRead) {
   // name holds a ":", so no existing file of its name is reused.)
   const std::u16string blocked = PicturesFolder() + u"Ph_oto.png";
   fs::create_directories(Utf16ToUtf8(blocked + u"/inside"));
-  m_host.pictureData[u"Ph:oto"] = {{u"PNG", "png"}};
   m_shapes = {Picture(u"Ph:oto", 0, 0, 30, 30), Rect(u"R", 50, 0, 10, 10)};
   m_ui.Answer(IDOK);
   ASSERT_EQ(Read(), 0);
@@ -259,7 +283,6 @@ TEST_F(PictureExportTest, UnwritableFileGivesOneMessageAndTheNextShapeIsRead) {
 TEST_F(PictureExportTest, MissingParentMakesTheWriteFailWithTheMessage) {
   const fs::path folder = m_dir / "no" / "such";
   CRegistry::WriteProfileString(kGlobalSection, u"PicturesFolder", Utf8ToUtf16(folder.string() + "/").c_str());
-  m_host.pictureData[u"Photo"] = {{u"PNG", "png"}};
   m_shapes = {Picture(u"Photo", 0, 0, 30, 30)};
   m_ui.Answer(IDOK);
   ASSERT_EQ(Read(), 0);
@@ -307,7 +330,6 @@ TEST_F(PictureExportTest, UnsavedWorkbookChartAndMetafileNames) {
 
 TEST_F(PictureExportTest, PathTooLongForTheRecordSkipsTheShape) {
   const std::u16string longName(250, u'n');
-  m_host.pictureData[longName] = {{u"PNG", "png"}};
   m_shapes = {Picture(longName, 0, 0, 30, 30), Rect(u"R", 50, 0, 10, 10)};
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(Received().size(), 1u);

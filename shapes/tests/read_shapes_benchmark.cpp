@@ -1,4 +1,4 @@
-// ReadShapes over 1,000 shapes of the fake Excel: rectangles with text, lines and groups.
+// ReadShapes over 1,000 shapes of the Excel stand-in: rectangles, text boxes, lines and ovals.
 #include <benchmark/benchmark.h>
 
 #include "shapes/tests/shape_test_support.h"
@@ -11,16 +11,14 @@ class Bench : public shape_test::ShapeReaderTest {
   void Start() { SetUp(); }
   void Stop() { TearDown(); }
   using ShapeReaderTest::m_addin;
-  using ShapeReaderTest::m_host;
   using ShapeReaderTest::m_shapes;
-  using ShapeReaderTest::Read;
+  using ShapeReaderTest::Prepare;
 };
 
 void BM_ReadThousandShapes(benchmark::State& state) {
   Bench bench;
   bench.Start();
   bench.m_addin->m_bSupportWMF = 0;
-  bench.m_host.recordCalls = false;
   for (int i = 0; i < 1000; ++i) {
     const double x = (i % 40) * 30.0, y = (i / 40) * 20.0;
     switch (i % 4) {
@@ -32,9 +30,11 @@ void BM_ReadThousandShapes(benchmark::State& state) {
         break;
     }
   }
+  CComPtr<excel::_Worksheet> sheet = bench.Prepare();
   for (auto _ : state) {
     shape_test::Received().clear();
-    benchmark::DoNotOptimize(bench.Read());
+    LONG nShape = -1;
+    benchmark::DoNotOptimize(ReadShapes(bench.m_addin, sheet, &nShape, 0, 0x17F, 0, 0, FALSE, 2000, 2000, u"", u"Book1"));
   }
   state.counters["shapes"] = static_cast<double>(shape_test::Received().size());
   bench.Stop();

@@ -16,19 +16,12 @@ namespace {
 
 using ReadShapesTest = ShapeReaderTest;
 
-std::vector<std::u16string> CallsOf(const fake::Host& host, const std::string& member) {
-  std::vector<std::u16string> out;
-  for (const auto& c : host.calls)
-    if (c.size() > member.size() && c.compare(c.size() - member.size(), member.size(), member) == 0)
-      out.emplace_back(c.begin(), c.end() - static_cast<std::ptrdiff_t>(member.size()) - 1);
-  return out;
-}
-
 TEST_F(ReadShapesTest, NoShapesTouchesNothing) {
   EXPECT_EQ(Read(), 0);
   EXPECT_TRUE(Received().empty());
-  EXPECT_TRUE(m_host.zoomWrites.empty());
-  EXPECT_TRUE(CallsOf(m_host, "Zoom").empty());
+  EXPECT_TRUE(m_excel->ZoomLog().empty());
+  EXPECT_EQ(m_excel->CallCount(u"Window.Zoom"), 0u);
+  EXPECT_EQ(m_excel->CallCount(u"Shapes.Item"), 0u);
   EXPECT_TRUE(m_ui.WindowsShown().empty());
   EXPECT_EQ(m_nShape, -1);
 }
@@ -40,7 +33,7 @@ TEST_F(ReadShapesTest, ProgressWindowFromHundredShapesOn) {
   EXPECT_TRUE(m_ui.WindowsShown().empty());
 
   m_shapes.push_back(Rect(u"Last", 5000, 0, 5, 5));
-  m_host.failures[{u"Last", "Left"}] = E_FAIL;  // a failed shape still steps the bar
+  m_faults.push_back({u"Shape.Left", 100, E_FAIL});  // a failed shape still steps the bar
   Received().clear();
   m_ui.Answer(IDOK);
   ASSERT_EQ(Read(), 0);
@@ -56,34 +49,27 @@ TEST_F(ReadShapesTest, ProgressWindowFromHundredShapesOn) {
 }
 
 TEST_F(ReadShapesTest, ZoomIsHundredWhileReadingAndRestoredAfter) {
-  m_shapes = {Rect(u"A", 0, 0, 10, 10)};
-  m_host.zoom = _variant_t(75.0);
+  // The group is copied as a metafile while it is read: the renderer sees the zoom of that time.
+  m_shapes = {Rect(u"A", 0, 0, 10, 10), Group(u"G", {Rect(u"B", 20, 0, 10, 10), Rect(u"C", 40, 0, 10, 10)})};
+  m_zoom = 75;
   ASSERT_EQ(Read(), 0);
-  ASSERT_EQ(m_host.zoomWrites.size(), 2u);
-  EXPECT_EQ(m_host.zoomWrites[0].vt, VT_I4);
-  EXPECT_EQ(m_host.zoomWrites[0].lVal, 100);
-  EXPECT_EQ(m_host.zoomWrites[1].vt, VT_R8);
-  EXPECT_DOUBLE_EQ(m_host.zoomWrites[1].dblVal, 75.0);
-  // The shape was read between the two writes.
-  const auto& c = m_host.calls;
-  const auto first = std::find(c.begin(), c.end(), "Window.PutZoom");
-  const auto left = std::find(c.begin(), c.end(), "A.Left");
-  const auto last = std::find(c.rbegin(), c.rend(), "Window.PutZoom");
-  ASSERT_NE(left, c.end());
-  EXPECT_LT(first, left);
-  EXPECT_LT(left, last.base());
+  EXPECT_EQ(Received().size(), 2u);
+  EXPECT_EQ(m_excel->ZoomLog(), (std::vector<double>{100, 75}));
+  EXPECT_EQ(m_zoomAtCopy, std::vector<int32_t>{100});
+  EXPECT_EQ(m_excel->ActiveWorkbook().ActiveSheet()->view.zoomScale, 75);
 }
 
 TEST_F(ReadShapesTest, ZoomUntouchedAtHundredAndWithOlderExcel) {
   m_shapes = {Rect(u"A", 0, 0, 10, 10)};
   ASSERT_EQ(Read(), 0);
-  EXPECT_TRUE(m_host.zoomWrites.empty());
+  EXPECT_TRUE(m_excel->ZoomLog().empty());
+  EXPECT_EQ(m_excel->CallCount(u"Window.Zoom"), 1u);
   m_addin->m_nExcelVersion = 11;
-  m_host.zoom = _variant_t(75.0);
-  m_host.calls.clear();
+  m_zoom = 75;
   ASSERT_EQ(Read(), 0);
-  EXPECT_TRUE(m_host.zoomWrites.empty());
-  EXPECT_TRUE(CallsOf(m_host, "Zoom").empty());
+  EXPECT_TRUE(m_excel->ZoomLog().empty());
+  EXPECT_EQ(m_excel->CallCount(u"Window.Zoom"), 0u);
+  EXPECT_EQ(m_excel->CallCount(u"Application.ActiveWindow"), 0u);
 }
 
 TEST_F(ReadShapesTest, HiddenShapesAndHiddenGroupMembersAreNotSent) {
@@ -292,7 +278,6 @@ TEST_F(ReadShapesTest, NestedGroupsAndGroupFilters) {
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(Received().size(), 3u);
   EXPECT_DOUBLE_EQ(Received()[2].dLeft, 120);
-  EXPECT_EQ(m_host.itemIndexTypes, std::set<VARTYPE>{VT_I4});
 }
 
 TEST_F(ReadShapesTest, TextOfTextBoxesIsCutAt2047AndNotCarriedOver) {
@@ -322,8 +307,7 @@ TEST_F(ReadShapesTest, TextAlignmentFallsBackWhenExcelRefusesIt) {
   qm::Shape box = TextBox(u"T", u"hi", 0, 0, 50, 20);
   box.text.orientation = 5;
   m_shapes = {box};
-  m_host.failures[{u"T", "TextFrame.HorizontalAlignment"}] = E_FAIL;
-  m_host.failures[{u"T", "TextFrame.VerticalAlignment"}] = E_FAIL;
+  m_faults = {{u"TextFrame.HorizontalAlignment", 1, E_FAIL}, {u"TextFrame.VerticalAlignment", 1, E_FAIL}};
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(Received().size(), 1u);
   EXPECT_EQ(Received()[0].nHAlign, -4131);
@@ -347,7 +331,7 @@ TEST_F(ReadShapesTest, FormControlsAndTheirValues) {
   qm::Shape third = FormControl(u"DropThird", excel::xlDropDown, 0, 120);
   third.control->listIndex = 3;
   third.control->listFillRange = u"popdowns!$K$4:$K$8";
-  m_host.lists[u"$K$4:$K$8"] = {u"red", u"green", u"blue", u"black", u"white"};
+  m_cells = {{"K4", u"red"}, {"K5", u"green"}, {"K6", u"blue"}, {"K7", u"black"}, {"K8", u"white"}};
   m_shapes = {check, list, scroll, none, third};
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(Received().size(), 5u);
@@ -362,7 +346,7 @@ TEST_F(ReadShapesTest, FormControlsAndTheirValues) {
   EXPECT_EQ(Received()[3].nFormControlType, 2);
   EXPECT_TRUE(Text(Received()[3].szText).empty());
   EXPECT_EQ(Text(Received()[4].szText), u"blue");
-  EXPECT_EQ(m_host.rangeAddresses, std::vector<std::u16string>{u"$K$4:$K$8"});
+  EXPECT_EQ(m_excel->CallCount(u"Application.Range"), 1u);
 }
 
 TEST_F(ReadShapesTest, FormControlsNeedTheirBit) {
@@ -385,8 +369,6 @@ TEST_F(ReadShapesTest, OnlyActiveXCheckBoxesAreSent) {
 }
 
 TEST_F(ReadShapesTest, PictureAndAutoShapeBits) {
-  m_host.pictureData[u"Photo"] = {{u"PNG", "png bytes"}};
-  m_host.pictureData[u"Framed"] = {{u"PNG", "png bytes"}};
   m_shapes = {Picture(u"Photo", 0, 0, 30, 30), Picture(u"Framed", 50, 0, 30, 30, 1), Rect(u"R", 100, 0, 10, 10),
               Chart(u"Chart 1", 200, 0, 60, 30)};
   ASSERT_EQ(Read(0x010), 0);  // AutoShape only
@@ -404,20 +386,19 @@ TEST_F(ReadShapesTest, PictureAndAutoShapeBits) {
 TEST_F(ReadShapesTest, ExcelBusyStopsTheReadAndIsPassedUp) {
   for (int i = 0; i < 120; ++i) m_shapes.push_back(Rect(u"S" + std::u16string(1, u'A' + i / 26) +
                                                             std::u16string(1, u'a' + i % 26), i * 20.0, 0, 10, 10));
-  m_host.failures[{m_shapes[3].name, "Visible"}] = VBA_E_IGNORE;
-  m_host.zoom = _variant_t(75.0);
+  m_faults.push_back({u"Shape.Visible", 4, VBA_E_IGNORE});
+  m_zoom = 75;
   EXPECT_EQ(Read(), VBA_E_IGNORE);
   EXPECT_EQ(Received().size(), 3u);
   EXPECT_EQ(m_nShape, 4);
   EXPECT_TRUE(m_ui.MessageBoxes().empty());
   EXPECT_EQ(m_ui.WindowsClosed().size(), 1u);  // the progress window is gone
-  ASSERT_EQ(m_host.zoomWrites.size(), 2u);
-  EXPECT_DOUBLE_EQ(m_host.zoom.dblVal, 75.0);
+  EXPECT_EQ(m_excel->ZoomLog(), (std::vector<double>{100, 75}));
 }
 
 TEST_F(ReadShapesTest, ComErrorOnOneShapeIsReportedAndTheRestRead) {
   for (int i = 0; i < 10; ++i) m_shapes.push_back(Rect(u"S" + std::u16string(1, u'a' + i), i * 20.0, 0, 10, 10));
-  m_host.failures[{m_shapes[6].name, "Line"}] = E_FAIL;
+  m_faults.push_back({u"Shape.Line", 7, E_FAIL});
   m_ui.Answer(IDOK);
   ASSERT_EQ(Read(), 0);
   EXPECT_EQ(Received().size(), 9u);

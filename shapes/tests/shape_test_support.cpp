@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/model/builder.h"
+#include "host/picture/host_renderer.h"
 #include "options/registry.h"
 #include "platform/win/registry.h"
 #include "platform/win/utf.h"
@@ -13,6 +15,21 @@
 namespace shape_test {
 
 namespace {
+
+// The library's renderer, noting the zoom of the active sheet at each drawing.
+class ZoomNotingRenderer : public qg::host::IShapePictureRenderer {
+ public:
+  explicit ZoomNotingRenderer(std::vector<int32_t>* zooms) : m_zooms(zooms) {}
+  std::optional<std::vector<uint8_t>> RenderMetafile(const qm::Workbook& wb, const qm::Shape& shape, double w,
+                                                     double h) override {
+    if (const qm::Worksheet* ws = wb.ActiveSheet()) m_zooms->push_back(ws->view.zoomScale);
+    return m_inner->RenderMetafile(wb, shape, w, h);
+  }
+
+ private:
+  std::vector<int32_t>* m_zooms;
+  std::shared_ptr<qg::host::IShapePictureRenderer> m_inner = qg::picture::MakeShapePictureRenderer();
+};
 
 LRESULT CompanionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COPYDATA) {
@@ -120,10 +137,15 @@ qm::Shape Line(std::u16string name, double left, double top, double width, doubl
   return s;
 }
 
-qm::Shape Picture(std::u16string name, double left, double top, double width, double height, int32_t ast) {
+qm::Shape Picture(std::u16string name, double left, double top, double width, double height, int32_t ast,
+                  std::string format, std::string bytes) {
   qm::Shape s = AutoShape(std::move(name), ast, left, top, width, height);
   s.kind = qm::ShapeKind::Picture;
   s.type = excel::msoPicture;
+  auto picture = std::make_shared<qm::Picture>();
+  picture->format = std::move(format);
+  picture->bytes = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
+  s.picture = picture;
   return s;
 }
 
@@ -201,7 +223,6 @@ void ShapeReaderTest::SetUp() {
   m_module = std::make_unique<CModuleStateGuard>(QuillgridResources());
   m_addin = new CXQGAddin();
   m_addin->AddRef();
-  m_addin->m_spApp = fake::MakeApplication(m_host);
   m_addin->m_nExcelVersion = 16;
   m_addin->m_bSupportWMF = 1;
   m_link = new CSignalDialog(m_addin);
@@ -214,6 +235,7 @@ void ShapeReaderTest::TearDown() {
   delete m_link;
   m_addin->m_spApp = nullptr;
   m_addin->Release();
+  m_excel.reset();
   m_module.reset();
   m_guard.reset();
   EXPECT_TRUE(m_ui.Problems().empty());
@@ -221,11 +243,29 @@ void ShapeReaderTest::TearDown() {
 
 std::u16string ShapeReaderTest::PicturesFolder() const { return Utf8ToUtf16((m_dir / "pics").string() + "/"); }
 
+CComPtr<excel::_Worksheet> ShapeReaderTest::Prepare() {
+  qm::WorkbookBuilder builder(m_workbookName.str(), m_workbookPath.str());
+  qm::SheetBuilder sheet = builder.Sheet(u"Sheet1");
+  sheet.Zoom(m_zoom);
+  for (const auto& [cell, text] : m_cells) sheet.Value(cell, std::u16string_view(text));
+  for (const qm::Shape& s : m_shapes) sheet.AddShape(s);
+  m_addin->m_spApp = nullptr;
+  m_excel = std::make_unique<qg::host::ExcelHost>(builder.Build());
+  m_excel->SetVersion(m_version);
+  m_zoomAtCopy.clear();
+  m_excel->SetPictureRenderer(std::make_shared<ZoomNotingRenderer>(&m_zoomAtCopy));
+  for (const Fault& f : m_faults) m_excel->FailOn(f.member, f.nth, f.hr);
+  m_addin->m_spApp = m_excel->Application();
+
+  CComPtr<IDispatch> active = m_excel->Application()->GetActiveSheet();
+  return CComPtr<excel::_Worksheet>(active);
+}
+
 LONG ShapeReaderTest::Read(int importObj, BOOL selectedRange, double left, double top, double width, double height,
                            int funcState) {
-  CComPtr<excel::_Worksheet> sheet = fake::MakeWorksheet(m_host, m_shapes);
+  CComPtr<excel::_Worksheet> worksheet = Prepare();
   m_nShape = -1;
-  return ReadShapes(m_addin, sheet, &m_nShape, funcState, importObj, left, top, selectedRange, width, height,
+  return ReadShapes(m_addin, worksheet, &m_nShape, funcState, importObj, left, top, selectedRange, width, height,
                     m_workbookPath, m_workbookName);
 }
 
