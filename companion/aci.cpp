@@ -7,13 +7,14 @@ int NearestAci(std::uint32_t colorref) {
   const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
   int best = 1;
   long bestDist = -1;
-  // ACI 7 shows white on a dark screen and prints black: it is the CAD user's black as well.
+  // ACI 7 shows white on a dark screen but prints black: it is the CAD user's black, and it
+  // matches as black. Whites and light colours go to the colours that print as they look.
   if (rgb == 0x000000) return kAciWhite;
   for (int i = 1; i <= 255; ++i) {
-    if (kAciRgb[i] == rgb) return i;
+    if (i != kAciWhite && kAciRgb[i] == rgb) return i;
   }
   for (int i = 1; i <= 255; ++i) {
-    const std::uint32_t c = i == kAciWhite && r + g + b < 3 * 128 ? 0x000000 : kAciRgb[i];
+    const std::uint32_t c = i == kAciWhite ? 0x000000 : kAciRgb[i];
     const long dr = long(c >> 16 & 0xFF) - r, dg = long(c >> 8 & 0xFF) - g, db = long(c & 0xFF) - b;
     const long d = dr * dr + dg * dg + db * db;
     if (bestDist < 0 || d < bestDist) {

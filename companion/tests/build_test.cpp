@@ -292,8 +292,10 @@ TEST(Colors, NearestAci) {
       {0x0000FFFF, 2},   // yellow
       {0x0000FF00, 3},   // green
       {0x00FF0000, 5},   // blue
-      {0x00FFFFFF, 7},   // white
-      {0x00000000, 7},   // black prints as ACI 7
+      {0x00FFFFFF, 255},  // white: ACI 7 would print black
+      {0x00000000, 7},    // black prints as ACI 7
+      {0x00F2F2F2, 255},  // a light fill stays light on paper
+      {0x00F3E3DA, 255},  // light blue: the nearest light colour, never ACI 7
       {0x00808080, 8},
       {0x00C0C0C0, 9},
       {0x000080FF, 30},  // orange RGB(255,128,0) -> FF7F00

@@ -385,6 +385,10 @@ std::vector<int32_t> Worksheet::RowsWithInfo() const {
 
 void Worksheet::SetColumnRange(const ColumnRange& range) {
   if (range.first < 1 || range.last > kMaxColumns || range.first > range.last) return;
+  if (columns_.empty() || columns_.back().last < range.first) {  // the reader's order
+    columns_.push_back(range);
+    return;
+  }
   std::vector<ColumnRange> out;
   out.reserve(columns_.size() + 2);
   for (const ColumnRange& c : columns_) {
@@ -488,18 +492,37 @@ double Worksheet::ColumnsWidth(int32_t left, int32_t right) const {
 
 bool Worksheet::AddMergedArea(const RangeRef& area) {
   if (!area.valid() || area.single()) return false;
-  for (const RangeRef& m : merges_)
-    if (m.intersects(area)) return false;
+  if (!mergeIndexValid_) BuildMergeIndex();
+  // Overlap test through the row index when it exists, so that many areas stay cheap to add.
+  if (mergeIndexed_ && area.rows() <= 4096) {
+    for (int32_t r = area.top; r <= area.bottom; ++r) {
+      auto it = mergeRows_.find(r);
+      if (it == mergeRows_.end()) continue;
+      for (uint32_t i : it->second)
+        if (merges_[i].intersects(area)) return false;
+    }
+  } else {
+    for (const RangeRef& m : merges_)
+      if (m.intersects(area)) return false;
+  }
   merges_.push_back(area);
-  mergeIndexValid_ = false;
+  if (mergeIndexed_) {
+    mergeCoveredRows_ += area.rows();
+    if (mergeCoveredRows_ > kMergeIndexLimit) {
+      mergeIndexed_ = false;
+      mergeRows_.clear();
+    } else {
+      for (int32_t r = area.top; r <= area.bottom; ++r) mergeRows_[r].push_back(uint32_t(merges_.size() - 1));
+    }
+  }
   return true;
 }
 
 void Worksheet::BuildMergeIndex() const {
   mergeRows_.clear();
-  int64_t covered = 0;
-  for (const RangeRef& m : merges_) covered += m.rows();
-  mergeIndexed_ = covered <= 4'000'000;
+  mergeCoveredRows_ = 0;
+  for (const RangeRef& m : merges_) mergeCoveredRows_ += m.rows();
+  mergeIndexed_ = mergeCoveredRows_ <= kMergeIndexLimit;
   if (mergeIndexed_) {
     for (uint32_t i = 0; i < merges_.size(); ++i)
       for (int32_t r = merges_[i].top; r <= merges_[i].bottom; ++r) mergeRows_[r].push_back(i);

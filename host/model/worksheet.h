@@ -266,6 +266,8 @@ class Worksheet {
   // the areas cover a moderate number of rows; otherwise MergeAreaAt scans).
   mutable bool mergeIndexValid_ = false;
   mutable bool mergeIndexed_ = false;
+  mutable int64_t mergeCoveredRows_ = 0;
+  static constexpr int64_t kMergeIndexLimit = 4'000'000;
   mutable std::unordered_map<int32_t, std::vector<uint32_t>> mergeRows_;
 };
 
