@@ -56,7 +56,7 @@ TEST(ParseCacheTest, EvictsTheLeastRecentlyUsed) {
   EXPECT_EQ(cache.size(), 2u);
   EXPECT_EQ(cache.stats().evictions, 1u);
   const size_t parses = cache.stats().parses;
-  EXPECT_EQ(cache.Get(u"=1"), a);  // still cached: the same parse
+  EXPECT_EQ(cache.Get(u"=1").formula, a.formula);  // still cached: the same parse
   EXPECT_EQ(cache.stats().parses, parses);
   cache.Get(u"=2");
   EXPECT_EQ(cache.stats().parses, parses + 1);
@@ -68,15 +68,15 @@ TEST(ParseCacheTest, EvictedParsesStayUsable) {
   ParseCache cache(1);
   auto first = cache.Get(u"=1+2");
   for (int i = 0; i < 10; ++i) cache.Get(u"=" + std::u16string(1, static_cast<char16_t>(u'3' + i % 7)));
-  ASSERT_TRUE(first->ok());
-  EXPECT_GE(first->formula->nodes.size(), 3u);
+  ASSERT_TRUE(first.ok());
+  EXPECT_GE(first.formula->nodes.size(), 3u);
   EXPECT_EQ(cache.size(), 1u);
 }
 
 TEST(ParseCacheTest, OverlongTextsAreRefusedWithoutBeingKept) {
   ParseCache cache(4);
   const std::u16string huge(kMaxFormulaLength + 1, u'1');
-  EXPECT_EQ(cache.Get(huge)->status, ParseStatus::TooComplex);
+  EXPECT_EQ(cache.Get(huge).status, ParseStatus::TooComplex);
   EXPECT_EQ(cache.size(), 0u);
 }
 

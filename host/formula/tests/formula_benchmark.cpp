@@ -68,6 +68,23 @@ void BM_DateThisWeek(benchmark::State& s) {
 }
 void BM_Duplicates100(benchmark::State& s) { RunCondition(s, u"COUNTIF($A$1:$A$100,$A$#)>1", false); }
 
+// Finding the parse of each cell's text in the cache, without evaluating it.
+void BM_CacheLookupBetween(benchmark::State& state) {
+  ParseCache cache(1024);
+  std::vector<std::u16string> texts;
+  for (int r = 1; r <= kCells; ++r) {
+    const std::string digits = std::to_string(r);
+    const std::u16string row(digits.begin(), digits.end());
+    texts.push_back(u"AND($A$" + row + u"<=5, 5<=$A$" + row + u")");
+  }
+  for (auto _ : state) {
+    for (const auto& t : texts) benchmark::DoNotOptimize(cache.Get(t));
+  }
+  state.counters["per_cell"] = benchmark::Counter(static_cast<double>(state.iterations() * kCells),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["parses"] = static_cast<double>(cache.stats().parses);
+}
+
 BENCHMARK(BM_CellValueGreater)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellValueGreaterSameText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellValueBetween)->Unit(benchmark::kMillisecond);
@@ -76,6 +93,7 @@ BENCHMARK(BM_TextContains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blanks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateThisWeek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Duplicates100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheLookupBetween)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qg::formula

@@ -47,20 +47,24 @@ TEST(ParserTest, ReferencesAreReadAsWritten) {
   ASSERT_TRUE(r.ok());
   const Node& n = r.formula->nodes[r.formula->root];
   ASSERT_EQ(n.kind, NodeKind::Reference);
-  EXPECT_EQ(n.ref.row1, 3);
-  EXPECT_EQ(n.ref.col1, 1);
-  EXPECT_EQ(n.ref.row2, 10);
-  EXPECT_EQ(n.ref.col2, 2);
-  ASSERT_GE(n.ref.sheet_text, 0);
-  EXPECT_EQ(r.formula->texts[n.ref.sheet_text], u"My Sheet");
+  ASSERT_EQ(n.slot, 0);
+  ASSERT_EQ(r.refs.size(), 1u);
+  EXPECT_EQ(r.refs[0].row1, 3);
+  EXPECT_EQ(r.refs[0].col1, 1);
+  EXPECT_EQ(r.refs[0].row2, 10);
+  EXPECT_EQ(r.refs[0].col2, 2);
+  EXPECT_EQ(r.refs[0].sheet, u"My Sheet");
 
   const ParseResult cols = ParseFormula(u"=C:A");
   ASSERT_TRUE(cols.ok());
   const Node& c = cols.formula->nodes[cols.formula->root];
-  EXPECT_TRUE(c.ref.whole_cols);
-  EXPECT_EQ(c.ref.col1, 1);
-  EXPECT_EQ(c.ref.col2, 3);
-  EXPECT_EQ(c.ref.row2, kMaxRows);
+  ASSERT_EQ(c.slot, 0);
+  ASSERT_EQ(cols.refs.size(), 1u);
+  EXPECT_TRUE(cols.refs[0].whole_cols);
+  EXPECT_EQ(cols.refs[0].col1, 1);
+  EXPECT_EQ(cols.refs[0].col2, 3);
+  EXPECT_EQ(cols.refs[0].row2, kMaxRows);
+  EXPECT_TRUE(cols.refs[0].sheet.empty());
 }
 
 std::u16string Repeat(std::u16string_view s, int n) {
