@@ -62,8 +62,8 @@ class Lexer {
  private:
   static bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
   char16_t At(size_t k) const { return k < s_.size() ? s_[k] : 0; }
-  LexFailure Fail(size_t pos, std::string msg) const {
-    return LexFailure{ParseStatus::SyntaxError, pos, std::move(msg)};
+  static LexFailure Fail(size_t pos, const char* msg) {
+    return LexFailure{ParseStatus::SyntaxError, pos, msg};
   }
 
   // Reads [$]letters at `k`: column number (0 if not 1..3 letters within XFD), absolute flag.

@@ -14,7 +14,7 @@ ParseResult ParseCache::Get(std::u16string_view text) {
     ParseResult r;
     r.status = f->status;
     r.position = f->pos;
-    r.message = std::move(f->message);
+    r.message = f->message;
     return r;
   }
   if (auto it = index_.find(std::u16string_view(scratch_.key)); it != index_.end()) {

@@ -386,7 +386,7 @@ ParseResult ParseFormula(std::u16string_view text) {
     ParseResult r;
     r.status = f->status;
     r.position = f->pos;
-    r.message = std::move(f->message);
+    r.message = f->message;
     return r;
   }
   return BindShape(ParseShape(shape), shape);

@@ -43,7 +43,7 @@ struct Token {
 struct LexFailure {
   ParseStatus status = ParseStatus::SyntaxError;
   size_t pos = 0;
-  std::string message;
+  const char* message = "";  // a constant text
 };
 
 struct FormulaShape {
