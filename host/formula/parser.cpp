@@ -1,4 +1,5 @@
-// Recursive-descent parser over the tokens of a formula's shape (lexer.cpp). Precedence, tightest first, as Excel applies it:
+// Recursive-descent parser over the tokens of a formula's shape (lexer.cpp). Precedence,
+// tightest first, as Excel applies it:
 //   reference operators ':'  ' ' (intersection)  ',' (union, only inside parentheses)
 //   negation and unary plus, then '%', then '^', '*' '/', '+' '-', '&', comparisons.
 // Negation binds tighter than '^', so -2^2 is 4; all binary operators are left-associative.

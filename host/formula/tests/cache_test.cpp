@@ -70,10 +70,12 @@ TEST(ParseCacheTest, ConditionWrittenForEachCellIsParsedOnce) {
   EXPECT_EQ(engine.cache().size(), 1u);
 }
 
+// `pattern` with each '#' replaced by `row`: Row(u"$C$#>5", 7) is "$C$7>5".
 std::u16string Row(std::u16string_view pattern, int row) {
   const std::string digits = std::to_string(row);
+  const std::u16string number(digits.begin(), digits.end());
   std::u16string t(pattern);
-  for (size_t p; (p = t.find(u'#')) != std::u16string::npos;) t.replace(p, 1, std::u16string(digits.begin(), digits.end()));
+  for (size_t p; (p = t.find(u'#')) != std::u16string::npos;) t.replace(p, 1, number);
   return t;
 }
 
@@ -228,7 +230,8 @@ TEST(ParseCacheTest, NamesBindTheirOwnReferences) {
   for (const auto& c : cases) {
     ctx.set_current_sheet(c.sheet);
     const Value v = engine.Evaluate(c.text, ctx);
-    EXPECT_TRUE(SameValue(v, c.expected)) << Narrow(c.text) << " on sheet " << c.sheet << " gives " << DebugString(v);
+    EXPECT_TRUE(SameValue(v, c.expected))
+        << Narrow(c.text) << " on sheet " << c.sheet << " gives " << DebugString(v);
   }
 }
 
