@@ -48,6 +48,8 @@ class ParseCache {
   void Clear();
 
  private:
+  void Remember(std::u16string_view text, const ShapeParse* parse);
+
   struct Entry {
     std::u16string key;  // FormulaShape::key
     ShapeParse parse;
@@ -58,6 +60,12 @@ class ParseCache {
   std::function<void(std::u16string_view)> hook_;
   Stats stats_;
   FormulaShape scratch_;  // the text being looked up; its buffers are reused from call to call
+  // The text of the last successful Get and its entry's parse (null when there is none):
+  // asked for again, its shape is in scratch_ still and its entry is the most recent one, so
+  // one comparison of the text answers, as when a condition without references is evaluated
+  // for every cell.
+  std::u16string last_text_;
+  const ShapeParse* last_parse_ = nullptr;
 };
 
 }  // namespace qg::formula

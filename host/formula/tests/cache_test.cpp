@@ -202,6 +202,35 @@ TEST(ParseCacheTest, EachTextIsEvaluatedWithItsOwnReferences) {
   EXPECT_EQ(parses, 7u);
 }
 
+// A text asked for again right away, after a text of its shape, after a name's definition,
+// after a text that is no formula or after Clear, still gets its own references.
+TEST(ParseCacheTest, RepeatedTextsKeepTheirOwnReferences) {
+  SheetContext ctx;
+  ctx.Set("A1", 1);
+  ctx.Set("A2", 2);
+  ctx.Set("A3", 3);
+  ctx.DefineName(u"Three", u"=Sheet1!$A$3");
+  FormulaEngine engine;
+  const struct {
+    const char16_t* text;
+    double expected;
+  } sequence[] = {
+      {u"$A$1*10", 10}, {u"$A$1*10", 10}, {u"$A$2*10", 20}, {u"$A$2*10", 20}, {u"$A$1*10", 10},
+      {u"$A$2*Three", 6}, {u"$A$2*Three", 6}, {u"$A$1*Three", 3}, {u"$A$1*10", 10},
+  };
+  for (const auto& step : sequence) {
+    EXPECT_TRUE(SameValue(engine.Evaluate(step.text, ctx), N(step.expected))) << Narrow(step.text);
+  }
+  EXPECT_EQ(engine.cache().stats().parses, 3u);  // <ref>*10, <ref>*Three and Three's definition
+  // A text that forms no tokens in between.
+  EXPECT_TRUE(SameValue(engine.Evaluate(u"=$B$1&\"open", ctx), E(ErrorCode::Name)));
+  EXPECT_TRUE(SameValue(engine.Evaluate(u"$A$1*10", ctx), N(10)));
+  engine.cache().Clear();
+  EXPECT_TRUE(SameValue(engine.Evaluate(u"$A$1*10", ctx), N(10)));
+  EXPECT_TRUE(SameValue(engine.Evaluate(u"$A$1*10", ctx), N(10)));
+  EXPECT_EQ(engine.cache().stats().parses, 5u);
+}
+
 // A defined name resolves by its name; its definition is a text of its own, with references of
 // its own that do not displace the references of the formula that uses it.
 TEST(ParseCacheTest, NamesBindTheirOwnReferences) {
