@@ -41,8 +41,12 @@ int RunConvertCommand(const ConvertOptions& o) {
   request.previewPath = o.preview;
   request.recordsPath = o.records;
   request.selectedRange = !o.range.empty();
-  for (const std::string* path : {&request.dxfPath, &request.previewPath, &request.recordsPath})
-    if (!path->empty() && !CheckOutputPath(*path, &error)) return Fail(error);
+  for (const std::string* path : {&request.dxfPath, &request.previewPath, &request.recordsPath}) {
+    if (path->empty()) continue;
+    if (!CheckOutputPath(*path, &error)) return Fail(error);
+    std::error_code ec;
+    if (std::filesystem::equivalent(*path, o.workbook, ec)) return Fail(*path + ": is the workbook itself");
+  }
 
   auto workbook = LoadPreparedWorkbook(o.workbook, {o.sheet, o.range}, &error);
   if (!workbook) return Fail(error);

@@ -51,6 +51,7 @@ void RemoveDrawing(const qg::companion::DrawingWritten& d) {
 ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const ConvertRequest& request) {
   ConvertOutcome out;
   qg::host::ExcelHost host(std::move(workbook));
+  if (request.prepareHost) request.prepareHost(host);
 
   qg::companion::CompanionWindow companion;
   companion.SetDrawingHandler([&](const qg::companion::DrawingWritten& d) {

@@ -5,12 +5,17 @@
 // IMPORT_DONE.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "companion/companion_window.h"
 #include "host/model/workbook.h"
+
+namespace qg::host {
+class ExcelHost;
+}
 
 namespace qg_app {
 
@@ -20,6 +25,8 @@ struct ConvertRequest {
   std::string recordsPath;  // empty: no capture
   qg::companion::Vec2 insertionPoint;
   bool selectedRange = false;  // import the selection (lParam 1) instead of the whole sheet (0)
+  // Called with the Excel stand-in before the add-in starts (tests plan failures here).
+  std::function<void(qg::host::ExcelHost&)> prepareHost;
 };
 
 struct ConvertOutcome {

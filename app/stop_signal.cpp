@@ -16,7 +16,8 @@ void InstallStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStop;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a wait returns early and the loop sees the flag
+    // Reads and writes in progress resume; the loop's waits are short, so it sees the flag soon.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     return true;

@@ -1,5 +1,7 @@
 #include "companion/preview.h"
 
+#include "companion/image_surface.h"
+
 #include <cairo.h>
 #include <unistd.h>
 
@@ -196,11 +198,7 @@ class Renderer {
     cairo_surface_t* img = nullptr;
     if (e.imageDef >= 0 && std::size_t(e.imageDef) < m_d.imageDefs.size()) {
       const std::string& src = m_d.imageDefs[std::size_t(e.imageDef)].sourcePath;
-      img = cairo_image_surface_create_from_png(src.c_str());
-      if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(img);
-        img = nullptr;
-      }
+      img = LoadImageSurface(src);
     }
     if (img) {
       const int iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);

@@ -1,5 +1,6 @@
 #include "companion/shared_list_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qg::companion {
@@ -7,7 +8,10 @@ namespace qg::companion {
 bool SharedListBlock::Publish(const std::u16string& name, const std::u16string& text, std::string* error) {
   Withdraw();
   const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
-  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(bytes), name.c_str());
+  // Every companion makes the block at least this large, so that a second companion's text fits
+  // into the block the first one made (its size is fixed while anyone holds it).
+  const std::size_t size = std::max<std::size_t>(bytes, kMinimumSize);
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(size), name.c_str());
   if (!mapping) {
     if (error) *error = "cannot create the shared list block (error " + std::to_string(GetLastError()) + ")";
     return false;

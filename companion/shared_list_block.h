@@ -3,7 +3,7 @@
 // The options pages of the add-in open the mapping by name, read its UTF-16 text up to the first
 // NUL and close it again; they never write. A mapping of that name that another companion holds
 // already is reused when our text fits into it (the last companion to start wins), and left as
-// it is otherwise.
+// it is otherwise. The text is written with its NUL; what follows the NUL is not read.
 #pragma once
 
 #include <string>
@@ -14,6 +14,9 @@ namespace qg::companion {
 
 class SharedListBlock {
  public:
+  // The smallest block made: room for about 30,000 characters of layer names.
+  static constexpr std::size_t kMinimumSize = 64 * 1024;
+
   SharedListBlock() = default;
   ~SharedListBlock() { Withdraw(); }
   SharedListBlock(const SharedListBlock&) = delete;

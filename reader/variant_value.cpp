@@ -1,5 +1,7 @@
 #include "reader/variant_value.h"
 
+#include <cmath>
+
 bool HasValue(const VARIANT& value) noexcept {
   switch (value.vt) {
     case VT_EMPTY:
@@ -25,12 +27,31 @@ VARIANT ConvertPlain(const VARIANT& value, VARTYPE type) {
 }  // namespace
 
 LONG VariantToLong(const VARIANT& value) {
-  if (value.vt == VT_I4) return value.lVal;
+  switch (value.vt) {
+    case VT_I4: return value.lVal;
+    case VT_I2: return value.iVal;
+    case VT_BOOL: return value.boolVal;  // -1 or 0, as VariantChangeType gives it
+    case VT_R8: {
+      // Excel reports colours as doubles. Rounded half to even, as VariantChangeType does; a
+      // value out of range (or NaN) takes the general path, which raises the error.
+      const double d = value.dblVal;
+      if (d > -2147483649.0 && d < 2147483648.0) {
+        double r = std::floor(d);
+        const double diff = d - r;  // exact
+        // r is a whole number well inside 64 bits: its parity is that of its integer.
+        if (diff > 0.5 || (diff == 0.5 && (static_cast<long long>(r) & 1) != 0)) r += 1;
+        if (r >= -2147483648.0 && r <= 2147483647.0) return static_cast<LONG>(r);
+      }
+      break;
+    }
+    default: break;
+  }
   return ConvertPlain(value, VT_I4).lVal;
 }
 
 double VariantToDouble(const VARIANT& value) {
   if (value.vt == VT_R8) return value.dblVal;
+  if (value.vt == VT_I4) return value.lVal;
   return ConvertPlain(value, VT_R8).dblVal;
 }
 

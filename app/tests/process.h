@@ -34,7 +34,8 @@ inline std::string Slurp(const std::string& path) {
 }
 
 // Starts `args` (args[0] the program) with stdout and stderr going to files beside `stem`.
-inline Spawned Spawn(const std::vector<std::string>& args, const std::string& stem) {
+// With `cwd` the program starts in that folder.
+inline Spawned Spawn(const std::vector<std::string>& args, const std::string& stem, const std::string& cwd = {}) {
   Spawned s;
   s.outPath = stem + ".out";
   s.errPath = stem + ".err";
@@ -43,6 +44,7 @@ inline Spawned Spawn(const std::vector<std::string>& args, const std::string& st
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, s.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, s.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -66,8 +68,8 @@ struct Finished {
   std::string out, err;
 };
 
-inline Finished Run(const std::vector<std::string>& args, const std::string& stem) {
-  Spawned s = Spawn(args, stem);
+inline Finished Run(const std::vector<std::string>& args, const std::string& stem, const std::string& cwd = {}) {
+  Spawned s = Spawn(args, stem, cwd);
   Finished f;
   f.code = Wait(s);
   f.out = Slurp(s.outPath);

@@ -24,17 +24,6 @@ void AppendInt(std::u16string& out, int64_t v) {
   while (n) out.push_back(buf[--n]);
 }
 
-void AppendA1Column(std::u16string& out, int32_t col, bool abs) {
-  if (abs) out.push_back(u'$');
-  char16_t buf[4];
-  size_t n = 0;
-  for (; col > 0 && n < 4; col = (col - 1) / 26) buf[n++] = char16_t(u'A' + (col - 1) % 26);
-  while (n) out.push_back(buf[--n]);
-}
-void AppendA1Row(std::u16string& out, int32_t row, bool abs) {
-  if (abs) out.push_back(u'$');
-  AppendInt(out, row);
-}
 void AppendR1C1(std::u16string& out, char16_t letter, int32_t v, bool abs, int32_t base) {
   out.push_back(letter);
   if (abs) {
@@ -164,30 +153,66 @@ std::optional<std::string> ToAscii(std::u16string_view s) {
   return out;
 }
 
+namespace {
+
+// Writers into a buffer that FormatAreaA1 sizes: no allocation.
+char16_t* PutA1Column(char16_t* p, int32_t col, bool abs) {
+  if (abs) *p++ = u'$';
+  char16_t buf[4];
+  size_t n = 0;
+  for (; col > 0 && n < 4; col = (col - 1) / 26) buf[n++] = char16_t(u'A' + (col - 1) % 26);
+  while (n) *p++ = buf[--n];
+  return p;
+}
+char16_t* PutA1Row(char16_t* p, int32_t row, bool abs) {
+  if (abs) *p++ = u'$';
+  char16_t buf[12];
+  size_t n = 0;
+  bool neg = row < 0;
+  uint32_t u = neg ? uint32_t(-(int64_t(row))) : uint32_t(row);
+  do {
+    buf[n++] = char16_t(u'0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (neg) *p++ = u'-';
+  while (n) *p++ = buf[--n];
+  return p;
+}
+
+}  // namespace
+
+size_t FormatAreaA1(const RangeRef& a, const AddressStyle& st, char16_t (&buf)[kMaxA1AreaUnits]) {
+  const bool wholeCols = a.top == 1 && a.bottom == kMaxRows;
+  const bool wholeRows = a.left == 1 && a.right == kMaxColumns;
+  char16_t* p = buf;
+  if (wholeRows) {
+    p = PutA1Row(p, a.top, st.rowAbsolute);
+    *p++ = u':';
+    p = PutA1Row(p, a.bottom, st.rowAbsolute);
+  } else if (wholeCols) {
+    p = PutA1Column(p, a.left, st.columnAbsolute);
+    *p++ = u':';
+    p = PutA1Column(p, a.right, st.columnAbsolute);
+  } else {
+    p = PutA1Column(p, a.left, st.columnAbsolute);
+    p = PutA1Row(p, a.top, st.rowAbsolute);
+    if (!a.single()) {
+      *p++ = u':';
+      p = PutA1Column(p, a.right, st.columnAbsolute);
+      p = PutA1Row(p, a.bottom, st.rowAbsolute);
+    }
+  }
+  return size_t(p - buf);
+}
+
 std::u16string FormatArea(const RangeRef& a, const AddressStyle& st) {
+  if (!st.r1c1) {
+    char16_t buf[kMaxA1AreaUnits];
+    return std::u16string(buf, FormatAreaA1(a, st, buf));
+  }
   std::u16string out;
   const bool wholeCols = a.top == 1 && a.bottom == kMaxRows;
   const bool wholeRows = a.left == 1 && a.right == kMaxColumns;
-  if (!st.r1c1) {
-    if (wholeRows) {
-      AppendA1Row(out, a.top, st.rowAbsolute);
-      out.push_back(u':');
-      AppendA1Row(out, a.bottom, st.rowAbsolute);
-    } else if (wholeCols) {
-      AppendA1Column(out, a.left, st.columnAbsolute);
-      out.push_back(u':');
-      AppendA1Column(out, a.right, st.columnAbsolute);
-    } else {
-      AppendA1Column(out, a.left, st.columnAbsolute);
-      AppendA1Row(out, a.top, st.rowAbsolute);
-      if (!a.single()) {
-        out.push_back(u':');
-        AppendA1Column(out, a.right, st.columnAbsolute);
-        AppendA1Row(out, a.bottom, st.rowAbsolute);
-      }
-    }
-    return out;
-  }
   const int32_t br = st.relativeTo.row, bc = st.relativeTo.col;
   if (wholeRows) {
     AppendR1C1(out, u'R', a.top, st.rowAbsolute, br);

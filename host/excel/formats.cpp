@@ -21,7 +21,26 @@ int32_t ColorIndexOf(const model::Workbook& wb, const model::Color& c, int32_t a
     case model::Color::Kind::Rgb: break;
   }
   if (c.paletteIndex >= 1 && c.paletteIndex <= 56) return c.paletteIndex;
-  return model::NearestPaletteIndex(wb.palette, c.rgb);
+  // A sheet has few colours of its own: the nearest indexes of the last few are kept, with
+  // the palette they were found in.
+  struct Match {
+    model::Rgb rgb;
+    int32_t index;
+  };
+  thread_local model::Palette palette{};
+  thread_local Match matches[4];
+  thread_local size_t count = 0, next = 0;
+  if (palette != wb.palette) {
+    palette = wb.palette;
+    count = next = 0;
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (matches[i].rgb == c.rgb) return matches[i].index;
+  const int32_t index = model::NearestPaletteIndex(wb.palette, c.rgb);
+  matches[next] = {c.rgb, index};
+  next = (next + 1) % std::size(matches);
+  count = std::min(count + 1, std::size(matches));
+  return index;
 }
 
 // ---- Font ------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 // Range.Text through the number-format engine.
+#include <array>
 #include <cmath>
 
 #include "host/excel/hooks.h"
@@ -30,13 +31,7 @@ class NumberFormatCellText final : public CellTextProvider {
     if (cell.type == model::CellType::Empty) return {};
     const model::CellFormat& format = wb.styles.Format(cell.style);
     std::u16string_view code = wb.styles.NumberFormatCode(format.numberFormat);
-    const model::Font& f = wb.styles.FontOf(format);
-    numfmt::FontSpec spec;
-    spec.name = f.name;
-    spec.sizePt = f.size;
-    spec.bold = f.bold;
-    spec.italic = f.italic;
-    numfmt::Font font = numfmt::FontMetrics::Default().Resolve(spec);
+    const numfmt::Font& font = FontFor(wb.styles.FontOf(format));
     numfmt::FormatContext ctx;
     ctx.date1904 = wb.date1904;
     ctx.font = &font;
@@ -49,10 +44,51 @@ class NumberFormatCellText final : public CellTextProvider {
   }
 
   NumberKind Classify(std::u16string_view code) override {
-    if (numfmt::NumberFormat::Get(code)->IsDateTime()) return NumberKind::Date;
-    if (IsCurrencyFormat(code)) return NumberKind::Currency;
-    return NumberKind::Number;
+    // A column of cells asks for the same code again and again.
+    if (classified_ && classifiedCode_ == code) return classifiedKind_;
+    NumberKind kind = NumberKind::Number;
+    if (numfmt::NumberFormat::Get(code)->IsDateTime()) kind = NumberKind::Date;
+    else if (IsCurrencyFormat(code)) kind = NumberKind::Currency;
+    classifiedCode_.assign(code);
+    classifiedKind_ = kind;
+    classified_ = true;
+    return kind;
   }
+
+ private:
+  // The face of a cell font, remembered for the last few fonts asked for (a sheet uses few).
+  const numfmt::Font& FontFor(const model::Font& f) {
+    for (const FaceEntry& e : faces_)
+      if (e.used && e.size == f.size && e.bold == f.bold && e.italic == f.italic && e.name == f.name) return e.font;
+    FaceEntry& e = faces_[nextFace_];
+    nextFace_ = (nextFace_ + 1) % faces_.size();
+    numfmt::FontSpec spec;
+    spec.name = f.name;
+    spec.sizePt = f.size;
+    spec.bold = f.bold;
+    spec.italic = f.italic;
+    e.font = numfmt::FontMetrics::Default().Resolve(spec);
+    e.name = f.name;
+    e.size = f.size;
+    e.bold = f.bold;
+    e.italic = f.italic;
+    e.used = true;
+    return e.font;
+  }
+
+  struct FaceEntry {
+    bool used = false;
+    std::u16string name;
+    double size = 0;
+    bool bold = false, italic = false;
+    numfmt::Font font;
+  };
+  std::array<FaceEntry, 4> faces_;
+  size_t nextFace_ = 0;
+
+  bool classified_ = false;
+  std::u16string classifiedCode_;
+  NumberKind classifiedKind_ = NumberKind::Number;
 };
 
 }  // namespace

@@ -101,6 +101,12 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       bool ext = false;
       if (!IsMissing(external))
         if (HRESULT hr = ArgToBool(external, &ext); FAILED(hr)) return hr;
+      if (!ext && !st.r1c1 && areas_.size() == 1) {
+        // The common case (a cell's address) without building a string first.
+        char16_t buf[kMaxA1AreaUnits];
+        *out = AllocBstr(std::u16string_view(buf, FormatAreaA1(areas_.front(), st, buf)));
+        return S_OK;
+      }
       std::u16string text;
       if (ext) {
         std::u16string q = u"[" + sheet_.wb->name + u"]" + sheet_.ws().name;
@@ -549,10 +555,14 @@ HRESULT RangeObject::DoFind(const VARIANT& what, const VARIANT& after, const VAR
   int64_t bestKey = 0, wrapKey = 0;
   CellRef best, wrap;
   const model::Worksheet& ws = sheet_.ws();
+  const bool matchAll = pattern == u"*";
   ws.ForEachCellIn(area, [&](int32_t row, int32_t col, const model::Cell& c) {
     if (c.type == model::CellType::Empty && !c.hasFormula) return;
-    std::u16string text = in == excel::xlValues ? CellText(core(), sheet_, row, col, c) : CellFormula(sheet_, row, col, c);
-    if (pattern != u"*" && !Glob(pattern, text, mc)) return;
+    // "*" matches every text: the cell's text is only needed for other patterns.
+    if (!matchAll) {
+      std::u16string text = in == excel::xlValues ? CellText(core(), sheet_, row, col, c) : CellFormula(sheet_, row, col, c);
+      if (!Glob(pattern, text, mc)) return;
+    }
     int64_t k = key(row, col);
     if (!previous) {
       // The first cell after the start, else (wrapping) the first cell overall.

@@ -49,18 +49,37 @@ Worksheet::Worksheet(StringPool& strings, std::u16string sheetName)
 // --- cells -------------------------------------------------------------------------------------
 
 Worksheet::Row* Worksheet::FindRow(int32_t row) {
+  ++cellsVersion_;  // the caller may change the row
   return const_cast<Row*>(static_cast<const Worksheet*>(this)->FindRow(row));
 }
 
 const Worksheet::Row* Worksheet::FindRow(int32_t row) const {
-  if (rows_.empty()) return nullptr;
-  if (rows_.back().row == row) return &rows_.back();
+  const size_t n = rows_.size();
+  if (n == 0) return nullptr;
+  // Readers walk a sheet row by row and look at the rows beside a cell: the row found last and
+  // its neighbours answer most queries without a search (and a row between them is absent).
+  const size_t h = rowHint_;
+  if (h < n) {
+    const int32_t at = rows_[h].row;
+    if (at == row) return &rows_[h];
+    if (at < row) {
+      if (h + 1 == n || rows_[h + 1].row > row) return nullptr;
+      if (rows_[h + 1].row == row) return &rows_[rowHint_ = h + 1];
+    } else {
+      if (h == 0 || rows_[h - 1].row < row) return nullptr;
+      if (rows_[h - 1].row == row) return &rows_[rowHint_ = h - 1];
+    }
+  }
+  if (rows_.back().row == row) return &rows_[rowHint_ = n - 1];
   auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
                              [](const Row& r, int32_t v) { return r.row < v; });
-  return it != rows_.end() && it->row == row ? &*it : nullptr;
+  if (it == rows_.end() || it->row != row) return nullptr;
+  rowHint_ = size_t(it - rows_.begin());
+  return &*it;
 }
 
 Worksheet::Row& Worksheet::EnsureRow(int32_t row) {
+  ++cellsVersion_;
   if (rows_.empty() || rows_.back().row < row) {
     rows_.emplace_back();
     rows_.back().row = row;
@@ -78,17 +97,36 @@ const Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) const {
   const Row* r = FindRow(row);
   if (!r || r->cells.empty()) return nullptr;
   const auto& cells = r->cells;
-  if (cells.back().col == col) return &cells.back();
+  const size_t n = cells.size();
+  // Rows of one sheet tend to hold the same columns: the slot position found last, in this row
+  // or another, and its neighbours answer most queries without a search.
+  const size_t h = slotHint_;
+  if (h < n) {
+    const int32_t at = cells[h].col;
+    if (at == col) return &cells[h];
+    if (at < col) {
+      if (h + 1 == n || cells[h + 1].col > col) return nullptr;
+      if (cells[h + 1].col == col) return &cells[slotHint_ = h + 1];
+    } else {
+      if (h == 0 || cells[h - 1].col < col) return nullptr;
+      if (cells[h - 1].col == col) return &cells[slotHint_ = h - 1];
+    }
+  }
+  if (cells.back().col == col) return &cells[slotHint_ = n - 1];
   auto it = std::lower_bound(cells.begin(), cells.end(), col,
                              [](const Slot& s, int32_t v) { return s.col < v; });
-  return it != cells.end() && it->col == col ? &*it : nullptr;
+  if (it == cells.end() || it->col != col) return nullptr;
+  slotHint_ = size_t(it - cells.begin());
+  return &*it;
 }
 
 Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) {
+  ++cellsVersion_;  // the caller may change the cell
   return const_cast<Slot*>(static_cast<const Worksheet*>(this)->FindSlot(row, col));
 }
 
 Worksheet::Slot& Worksheet::EnsureSlot(int32_t row, int32_t col) {
+  ++cellsVersion_;
   Row& r = EnsureRow(row);
   auto& cells = r.cells;
   if (cells.empty() || cells.back().col < col) {
@@ -132,6 +170,25 @@ Cell Worksheet::MakeCell(const Slot& s) const {
 }
 
 Cell Worksheet::GetCell(int32_t row, int32_t col) const {
+  // The host asks for one cell (and the one beside it) many times in a row: the last two
+  // answers are kept until the sheet changes.
+  for (uint8_t i = 0; i < 2; ++i) {
+    const CellMemo& m = cellMemo_[i];
+    if (m.version == cellsVersion_ && m.row == row && m.col == col) {
+      cellMemoLast_ = i;
+      return m.cell;
+    }
+  }
+  CellMemo& m = cellMemo_[cellMemoLast_ ^ 1];
+  m.cell = LookUpCell(row, col);
+  m.row = row;
+  m.col = col;
+  m.version = cellsVersion_;
+  cellMemoLast_ ^= 1;
+  return m.cell;
+}
+
+Cell Worksheet::LookUpCell(int32_t row, int32_t col) const {
   if (!InRange(row, col)) return {};
   Cell c;
   if (const Slot* s = FindSlot(row, col)) c = MakeCell(*s);
@@ -226,6 +283,7 @@ bool Worksheet::SetFormula(int32_t row, int32_t col, std::u16string_view formula
 
 bool Worksheet::SetArrayFormula(const RangeRef& area, std::u16string_view formula) {
   if (!area.valid() || !SetFormula(area.top, area.left, formula)) return false;
+  ++cellsVersion_;  // every cell of the area now has a formula
   arrays_[Key(area.top, area.left)] = area;
   return true;
 }
@@ -385,6 +443,12 @@ std::vector<int32_t> Worksheet::RowsWithInfo() const {
 
 void Worksheet::SetColumnRange(const ColumnRange& range) {
   if (range.first < 1 || range.last > kMaxColumns || range.first > range.last) return;
+  columnIndexValid_ = false;
+  ++cellsVersion_;  // column styles are the styles of cells without their own
+  if (columns_.empty() || columns_.back().last < range.first) {  // the reader's order
+    columns_.push_back(range);
+    return;
+  }
   std::vector<ColumnRange> out;
   out.reserve(columns_.size() + 2);
   for (const ColumnRange& c : columns_) {
@@ -449,11 +513,23 @@ void Worksheet::SetColumnHidden(int32_t first, int32_t last, bool hidden) {
 }
 
 const ColumnRange* Worksheet::FindColumn(int32_t col) const {
+  // Readers ask for the same column (or the next) many times in a row.
+  if (columnHint_ < columns_.size()) {
+    const ColumnRange& h = columns_[columnHint_];
+    if (col >= h.first && col <= h.last) return &h;
+    if (columnHint_ + 1 < columns_.size()) {
+      const ColumnRange& next = columns_[columnHint_ + 1];
+      if (col > h.last && col < next.first) return nullptr;
+      if (col >= next.first && col <= next.last) return &columns_[++columnHint_];
+    }
+  }
   auto it = std::upper_bound(columns_.begin(), columns_.end(), col,
                              [](int32_t v, const ColumnRange& r) { return v < r.first; });
   if (it == columns_.begin()) return nullptr;
   --it;
-  return col <= it->last ? &*it : nullptr;
+  if (col > it->last) return nullptr;
+  columnHint_ = size_t(it - columns_.begin());
+  return &*it;
 }
 
 double Worksheet::ColumnWidth(int32_t col) const {
@@ -466,17 +542,36 @@ bool Worksheet::IsColumnHidden(int32_t col) const {
   return c && c->hidden;
 }
 
+void Worksheet::BuildColumnIndex() const {
+  columnDeltaPrefix_.assign(1, 0.0);
+  columnDeltaPrefix_.reserve(columns_.size() + 1);
+  for (const ColumnRange& c : columns_)
+    columnDeltaPrefix_.push_back(columnDeltaPrefix_.back() + double(c.last - c.first + 1) * ColumnDelta(c));
+  columnIndexRuns_ = columns_.size();
+  columnIndexDefaultWidth_ = defaultColumnWidth;
+  columnIndexValid_ = true;
+}
+
+double Worksheet::ColumnDelta(const ColumnRange& c) const {
+  double w = c.hidden ? 0 : (std::isnan(c.width) ? defaultColumnWidth : c.width);
+  return w - defaultColumnWidth;
+}
+
 double Worksheet::ColumnLeft(int32_t col) const {
   if (col <= 1) return 0;
   col = std::min(col, kMaxColumns + 1);
+  // Prefix sums of the runs' differences from the default width; the default is a public
+  // field, so the index also goes stale when it changes.
+  if (!columnIndexValid_ || columnIndexRuns_ != columns_.size() || columnIndexDefaultWidth_ != defaultColumnWidth)
+    BuildColumnIndex();
   double x = double(col - 1) * defaultColumnWidth;
-  for (const ColumnRange& c : columns_) {
-    if (c.first >= col) break;
-    int32_t last = std::min(c.last, col - 1);
-    double w = c.hidden ? 0 : (std::isnan(c.width) ? defaultColumnWidth : c.width);
-    x += double(last - c.first + 1) * (w - defaultColumnWidth);
-  }
-  return x;
+  // The runs that start left of col: all but the last of them end left of it too.
+  size_t n = size_t(std::upper_bound(columns_.begin(), columns_.end(), col - 1,
+                                     [](int32_t v, const ColumnRange& r) { return v < r.first; }) -
+                    columns_.begin());
+  if (n == 0) return x;
+  const ColumnRange& c = columns_[n - 1];
+  return x + columnDeltaPrefix_[n - 1] + double(std::min(c.last, col - 1) - c.first + 1) * ColumnDelta(c);
 }
 
 double Worksheet::ColumnsWidth(int32_t left, int32_t right) const {
@@ -488,18 +583,37 @@ double Worksheet::ColumnsWidth(int32_t left, int32_t right) const {
 
 bool Worksheet::AddMergedArea(const RangeRef& area) {
   if (!area.valid() || area.single()) return false;
-  for (const RangeRef& m : merges_)
-    if (m.intersects(area)) return false;
+  if (!mergeIndexValid_) BuildMergeIndex();
+  // Overlap test through the row index when it exists, so that many areas stay cheap to add.
+  if (mergeIndexed_ && area.rows() <= 4096) {
+    for (int32_t r = area.top; r <= area.bottom; ++r) {
+      auto it = mergeRows_.find(r);
+      if (it == mergeRows_.end()) continue;
+      for (uint32_t i : it->second)
+        if (merges_[i].intersects(area)) return false;
+    }
+  } else {
+    for (const RangeRef& m : merges_)
+      if (m.intersects(area)) return false;
+  }
   merges_.push_back(area);
-  mergeIndexValid_ = false;
+  if (mergeIndexed_) {
+    mergeCoveredRows_ += area.rows();
+    if (mergeCoveredRows_ > kMergeIndexLimit) {
+      mergeIndexed_ = false;
+      mergeRows_.clear();
+    } else {
+      for (int32_t r = area.top; r <= area.bottom; ++r) mergeRows_[r].push_back(uint32_t(merges_.size() - 1));
+    }
+  }
   return true;
 }
 
 void Worksheet::BuildMergeIndex() const {
   mergeRows_.clear();
-  int64_t covered = 0;
-  for (const RangeRef& m : merges_) covered += m.rows();
-  mergeIndexed_ = covered <= 4'000'000;
+  mergeCoveredRows_ = 0;
+  for (const RangeRef& m : merges_) mergeCoveredRows_ += m.rows();
+  mergeIndexed_ = mergeCoveredRows_ <= kMergeIndexLimit;
   if (mergeIndexed_) {
     for (uint32_t i = 0; i < merges_.size(); ++i)
       for (int32_t r = merges_[i].top; r <= merges_[i].bottom; ++r) mergeRows_[r].push_back(i);

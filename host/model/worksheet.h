@@ -242,11 +242,14 @@ class Worksheet {
   Slot& EnsureSlot(int32_t row, int32_t col);
   bool SetValueBits(int32_t row, int32_t col, CellType type, uint64_t payload);
   Cell MakeCell(const Slot& s) const;
+  Cell LookUpCell(int32_t row, int32_t col) const;
   const RangeRef* ArrayMaster(int32_t row, int32_t col) const;
   uint32_t DefaultStyle(const Row* row, int32_t col) const;
   double EffectiveRowHeight(const RowInfo& info) const;
   void BuildRowIndex() const;
   void BuildMergeIndex() const;
+  void BuildColumnIndex() const;
+  double ColumnDelta(const ColumnRange& c) const;
 
   StringPool& strings_;
   std::vector<Row> rows_;  // sorted by row
@@ -266,7 +269,26 @@ class Worksheet {
   // the areas cover a moderate number of rows; otherwise MergeAreaAt scans).
   mutable bool mergeIndexValid_ = false;
   mutable bool mergeIndexed_ = false;
+  mutable int64_t mergeCoveredRows_ = 0;
+  static constexpr int64_t kMergeIndexLimit = 4'000'000;
   mutable std::unordered_map<int32_t, std::vector<uint32_t>> mergeRows_;
+  // Changes with every change that can change what GetCell answers; the last two answers are
+  // kept with the version they were made at.
+  uint64_t cellsVersion_ = 0;
+  struct CellMemo {
+    uint64_t version = ~uint64_t(0);
+    int32_t row = 0, col = 0;
+    Cell cell;
+  };
+  mutable CellMemo cellMemo_[2];
+  mutable uint8_t cellMemoLast_ = 0;
+  // Where the last lookups ended (checked before use; any position is safe).
+  mutable size_t rowHint_ = 0, slotHint_ = 0, columnHint_ = 0;
+  // Prefix sums of (visible width - default width) over columns_: [i] = sum of runs [0..i).
+  mutable bool columnIndexValid_ = false;
+  mutable size_t columnIndexRuns_ = 0;
+  mutable double columnIndexDefaultWidth_ = 0;
+  mutable std::vector<double> columnDeltaPrefix_;
 };
 
 }  // namespace qg::model

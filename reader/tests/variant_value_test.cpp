@@ -1,6 +1,9 @@
 // HasValue and the conversions every reader applies to Excel's property values.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "addin/excel/constants.h"
 #include "reader/variant_value.h"
 
@@ -69,6 +72,41 @@ TEST(VariantToLong, RefusesWhatCannotBeConverted) {
     VariantToLong(Null());
   } catch (const _com_error& e) {
     EXPECT_EQ(e.Error(), DISP_E_TYPEMISMATCH);
+  }
+}
+
+// Doubles (Excel's colours) and booleans take a short way; it must give what VariantChangeType
+// gives, or raise what it raises.
+TEST(VariantToLong, ShortWaysAgreeWithVariantChangeType) {
+  std::vector<_variant_t> values;
+  for (double d : {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, 1e-300, -1e-300, 16777215.0,
+                   16777215.5, 16777216.5, 2147483646.5, 2147483647.0, 2147483647.49, 2147483647.5, 2147483648.0,
+                   -2147483647.5, -2147483648.0, -2147483648.5, -2147483648.51, -2147483649.0, 1e300, -1e300,
+                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()})
+    values.emplace_back(d);
+  for (int i = -50; i <= 50; ++i) values.emplace_back(i * 0.25 + 1e6 * (i % 7));
+  values.emplace_back(true);
+  values.emplace_back(false);
+  _variant_t oddBool;
+  oddBool.vt = VT_BOOL;
+  oddBool.boolVal = 5;
+  values.push_back(oddBool);
+  values.emplace_back(short(-32768));
+  for (const _variant_t& v : values) {
+    VARIANT expected;
+    VariantInit(&expected);
+    const HRESULT hr = VariantChangeType(&expected, &v, 0, VT_I4);
+    if (SUCCEEDED(hr)) {
+      EXPECT_EQ(VariantToLong(v), expected.lVal) << "vt " << v.vt << " " << (v.vt == VT_R8 ? v.dblVal : 0);
+    } else {
+      try {
+        VariantToLong(v);
+        ADD_FAILURE() << "no error for vt " << v.vt << " " << (v.vt == VT_R8 ? v.dblVal : 0);
+      } catch (const _com_error& e) {
+        EXPECT_EQ(e.Error(), hr);
+      }
+    }
   }
 }
 

@@ -52,6 +52,10 @@ struct AddressStyle {
 // "$3:$5" (the whole sheet is "$1:$1048576"); in R1C1 style "R2C2", "R2C2:R10C5", "C1:C3",
 // "R3:R5", relative parts as "R[1]C[-2]".
 std::u16string FormatArea(const model::RangeRef& area, const AddressStyle& style);
+// The A1 form of FormatArea (st.r1c1 is not looked at) into a buffer, without allocating;
+// returns the number of units written. "$XFD$1048576:$XFD$1048576" is the longest.
+inline constexpr size_t kMaxA1AreaUnits = 40;
+size_t FormatAreaA1(const model::RangeRef& area, const AddressStyle& style, char16_t (&buf)[kMaxA1AreaUnits]);
 // The areas joined by ",".
 std::u16string FormatAreas(const AreaList& areas, const AddressStyle& style);
 

@@ -11,6 +11,7 @@
 #include "host/excel/call_ledger.h"
 #include "host/excel/errors.h"
 #include "host/excel/hooks.h"
+#include "host/excel/internal/pool.h"
 #include "host/model/workbook.h"
 #include "platform/com/com.h"
 
@@ -83,7 +84,7 @@ void SetDispatch(VARIANT* v, CComPtr<I> p) {
   v->pdispVal = static_cast<IDispatch*>(p.Detach());
 }
 
-inline void InitOut(VARIANT* v) { VariantInit(v); }
+inline void InitOut(VARIANT* v) { *v = VARIANT{}; }  // VariantInit, inline: VT_EMPTY, all bits 0
 inline void InitOut(BSTR* b) { *b = nullptr; }
 template <class T>
 inline void InitOut(T** p) { *p = nullptr; }
@@ -138,6 +139,10 @@ class XlObject : public ComObject<Derived, Itf, More...> {
 
   HostCore& core() const { return *core_; }
   const CoreRef& coreRef() const { return core_; }
+
+  // Host objects live in recycled blocks (pool.h).
+  static void* operator new(std::size_t n) { return BlockPool::Allocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { BlockPool::Release(p, n); }
 
  protected:
   // One member call: counts it, answers a planned failure, initialises the out value, runs f

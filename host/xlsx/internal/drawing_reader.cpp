@@ -537,6 +537,7 @@ class DrawingReader {
     if (!rel || rel->external || !ctx_.zip.Has(rel->target)) return;
     vmlDoc_ = ctx_.ReadDoc(rel->target, true);
     Walk(vmlDoc_, 0);
+    for (size_t i = vml_.size(); i-- > 0;) vmlById_[vml_[i].id] = i;  // the first of an id wins
   }
 
   void Walk(pugi::xml_node n, int depth) {
@@ -637,9 +638,8 @@ class DrawingReader {
   }
 
   VmlShape* Vml(uint32_t id) {
-    for (VmlShape& v : vml_)
-      if (v.id == id) return &v;
-    return nullptr;
+    auto it = vmlById_.find(id);
+    return it == vmlById_.end() ? nullptr : &vml_[it->second];
   }
 
   // --- controls ---
@@ -1115,6 +1115,7 @@ class DrawingReader {
   Relationships drawingRels_;
   pugi::xml_document vmlDoc_;
   std::vector<VmlShape> vml_;
+  std::unordered_map<uint32_t, size_t> vmlById_;
   std::unordered_map<uint32_t, const ControlRef*> controls_;
   std::unordered_set<uint32_t> placed_;
   std::map<std::string, std::shared_ptr<const Picture>> pictures_;

@@ -162,8 +162,10 @@ void XmlReader::Decode(std::string_view raw, bool attribute, std::string& out) {
   for (size_t i = 0; i < raw.size(); ++i) {
     char c = raw[i];
     if (c == '&') {
-      size_t semi = raw.find(';', i + 1);
-      if (semi == std::string_view::npos || semi - i > 12) {
+      // Entities are short: look for the ';' in the next few characters only.
+      size_t semi = raw.substr(i + 1, 12).find(';');
+      if (semi != std::string_view::npos) semi += i + 1;
+      if (semi == std::string_view::npos) {
         if (lenient_) {
           out += c;
           continue;

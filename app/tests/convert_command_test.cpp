@@ -1,0 +1,207 @@
+// quillgrid convert and quillgrid import against a committed workbook: the drawing of one
+// process, the same drawing from two processes, and every bad input refused before anything is
+// written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/tests/process.h"
+#include "companion/tests/dxf_reader.h"
+#include "companion/tests/isolation.h"
+#include "link/messages.h"
+#include "platform/win/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qg::companion::test::Json;
+using qg::test::IsolatedEnvironment;
+
+const std::string kTable = QG_APP_FIXTURES "/table.xlsx";
+
+fs::path Dir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
+  fs::create_directories(d / "work");
+  return d;
+}
+
+std::vector<Json> Records(const std::string& capture, const fs::path& dir) {
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "records", capture}, (dir / "records").string());
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<Json> out;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) out.push_back(Json::Parse(line));
+  return out;
+}
+
+std::vector<std::string> Files(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The report of the independent reader without what depends on the file's own identity.
+std::string Entities(const std::string& dxf) {
+  const Json r = qg::companion::test::ReadDxfReport(dxf);
+  EXPECT_EQ(r["errors"].size(), 0u);
+  EXPECT_EQ(r["fixes"].size(), 0u);
+  const std::string cmd = std::string(QG_SYSTEM_PYTHON) + " " + QG_COMPANION_TEST_DIR + "/dxf_check.py '" + dxf + "'";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  return out;  // no handles in it: entities, layers, linetypes, blocks in order
+}
+
+TEST(ConvertCommand, WholeSheetOfTheChosenSheet) {
+  const fs::path dir = Dir();
+  const std::string dxf = (dir / "work" / "data.dxf").string(), cap = (dir / "data.cap").string();
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "data", "-o", dxf, "--records", cap,
+                                "--preview", (dir / "work" / "data.png").string()},
+                               (dir / "convert").string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("wrote " + dxf + " and " + (dir / "work" / "data.png").string() + ": 1 table", 0), 0u) << r.out;
+  EXPECT_EQ(Files(dir / "work"), (std::vector<std::string>{"data.dxf", "data.png"}));
+
+  const Json report = qg::companion::test::ReadDxfReport(dxf);
+  EXPECT_EQ(report["errors"].size(), 0u);
+  EXPECT_EQ(report["fixes"].size(), 0u);
+  EXPECT_EQ(report["recover_errors"].size(), 0u);
+  ASSERT_EQ(report["modelspace"].size(), 1u);
+  EXPECT_EQ(report["modelspace"][0]["type"].s, "INSERT");
+
+  // The whole used range of "Data" (A1:C5) went over the link, row by row, with the merged title.
+  const std::vector<Json> lines = Records(cap, dir);
+  ASSERT_EQ(lines.size(), 1u + 15u + 2u);
+  EXPECT_EQ(lines[0]["msg"].s, "WM_TABLE_SIZE");
+  EXPECT_EQ(lines[0]["rows"].n, 5);
+  EXPECT_EQ(lines[0]["columns"].n, 3);
+  EXPECT_DOUBLE_EQ(lines[1]["dMergeWidth"].n, lines[1]["dWidth"].n + lines[2]["dWidth"].n + lines[3]["dWidth"].n);
+  EXPECT_DOUBLE_EQ(lines[1]["dHeight"].n, 20);
+  EXPECT_DOUBLE_EQ(lines[4]["dTop"].n, 20);
+  EXPECT_EQ(lines[16]["signal"].s, "IMPORT_DONE");
+  EXPECT_EQ(lines[17]["signal"].s, "ADDIN_DISCONNECTING");  // UninitApp, before the window closes
+}
+
+// The texts come back from the drawing as the worksheet shows them.
+TEST(ConvertCommand, TextsReadBackFromTheDrawing) {
+  const fs::path dir = Dir();
+  const std::string dxf = (dir / "work" / "t.dxf").string(), cap = (dir / "t.cap").string();
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "Data", "-o", dxf, "--records", cap},
+                               (dir / "convert").string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<Json> lines = Records(cap, dir);
+  ASSERT_EQ(lines.size(), 18u);
+  // The records carry the texts as the worksheet shows them ...
+  EXPECT_EQ(lines[1]["szText"].s, "Stock");
+  EXPECT_EQ(lines[9]["szText"].s, "0.25");  // C3
+  EXPECT_EQ(lines[15]["szText"].s, "0.05");
+  // ... and the drawing gives them back.
+  const Json report = qg::companion::test::ReadDxfReport(dxf);
+  std::vector<std::string> texts;
+  for (const auto& [name, block] : report["blocks"].o)
+    for (const Json& e : block["entities"].a)
+      if (e["type"].s == "MTEXT") texts.push_back(e["plain"].s);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Stock", "Item", "Count", "Price", "Bolts", "120", "0.25", "Nuts", "80",
+                                             "0.5", "Washers", "300", "0.05"}));
+}
+
+TEST(ConvertCommand, ActiveSheetAndDefaultOutputName) {
+  const fs::path dir = Dir();
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--records", (dir / "a.cap").string()},
+                               (dir / "convert").string(), (dir / "work").string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Files(dir / "work"), std::vector<std::string>{"table.dxf"});
+  const std::vector<Json> lines = Records((dir / "a.cap").string(), dir);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0]["rows"].n, 1);  // "Summary", the active sheet: A1:B1
+  EXPECT_EQ(lines[0]["columns"].n, 2);
+}
+
+TEST(ConvertCommand, RangeImportsTheSelection) {
+  const fs::path dir = Dir();
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "Data", "--range", "B3:C4", "-o",
+                                (dir / "work" / "r.dxf").string(), "--records", (dir / "r.cap").string()},
+                               (dir / "convert").string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<Json> lines = Records((dir / "r.cap").string(), dir);
+  ASSERT_EQ(lines.size(), 1u + 4u + 2u);
+  EXPECT_EQ(lines[0]["rows"].n, 2);
+  EXPECT_EQ(lines[0]["columns"].n, 2);
+  EXPECT_DOUBLE_EQ(lines[1]["dLeft"].n, 0);  // positions relative to the selection's corner
+  EXPECT_DOUBLE_EQ(lines[1]["dTop"].n, 0);
+  EXPECT_EQ(qg::companion::test::ReadDxfReport((dir / "work" / "r.dxf").string())["errors"].size(), 0u);
+}
+
+TEST(ConvertCommand, TwoProcessesDrawWhatOneDraws) {
+  const fs::path dir = Dir();
+  const std::string one = (dir / "work" / "one.dxf").string(), two = (dir / "work" / "two.dxf").string();
+  const auto c = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "Data", "--at", "10,-5", "-o", one},
+                               (dir / "convert").string());
+  ASSERT_EQ(c.code, 0) << c.err;
+
+  auto companion = qg::test::Spawn({QG_QUILLGRID_EXE, "companion", "--once", "--at", "10,-5", "-o", two},
+                                   (dir / "companion").string());
+  ASSERT_TRUE(qg::test::WaitUntil([] { return FindWindowW(nullptr, kCompanionWindowCaption) != nullptr; }))
+      << qg::test::Slurp(companion.errPath);
+  const auto i = qg::test::Run({QG_QUILLGRID_EXE, "import", kTable, "--sheet", "Data"}, (dir / "import").string());
+  EXPECT_EQ(i.code, 0) << i.err;
+  ASSERT_EQ(qg::test::Wait(companion), 0) << qg::test::Slurp(companion.errPath);
+
+  const std::string a = Entities(one), b = Entities(two);
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+}
+
+TEST(ConvertCommand, ImportWithoutCompanionIsRefused) {
+  const fs::path dir = Dir();
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "import", kTable}, (dir / "import").string());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no companion is running"), std::string::npos) << r.err;
+}
+
+TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
+  const fs::path dir = Dir();
+  const std::string broken = (dir / "broken.xlsx").string();
+  std::ofstream(broken) << "not a zip package";
+  fs::create_directories(dir / "work" / "folder.dxf");
+  const std::string copy = (dir / "copy.xlsx").string();
+  fs::copy_file(kTable, copy);
+  const std::string out = (dir / "work" / "x.dxf").string();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* expect;
+  } cases[] = {
+      {"missing workbook", {"convert", (dir / "none.xlsx").string(), "-o", out}, "no such file"},
+      {"broken workbook", {"convert", broken, "-o", out}, "broken.xlsx"},
+      {"unknown sheet", {"convert", kTable, "--sheet", "Nope", "-o", out}, "no sheet named 'Nope' (the workbook has: Data, Summary)"},
+      {"bad range", {"convert", kTable, "--range", "B3:ZZZZ9", "-o", out}, "bad range 'B3:ZZZZ9'"},
+      {"empty range area", {"convert", kTable, "--range", "A1,", "-o", out}, "bad range"},
+      {"unwritable output", {"convert", kTable, "-o", (dir / "work" / "no" / "x.dxf").string()}, "does not exist"},
+      {"output is a folder", {"convert", kTable, "-o", (dir / "work" / "folder.dxf").string()}, "is a folder"},
+      {"unwritable preview", {"convert", kTable, "-o", out, "--preview", (dir / "no" / "p.png").string()}, "does not exist"},
+      {"output over the workbook", {"convert", copy, "-o", copy}, "is the workbook itself"},
+      {"records over the workbook", {"convert", copy, "-o", out, "--records", copy}, "is the workbook itself"},
+      {"bad insertion point", {"convert", kTable, "-o", out, "--at", "1;2"}, "--at"},
+      {"import: unknown sheet", {"import", kTable, "--sheet", "Nope"}, "no sheet named 'Nope'"},
+      {"import: bad range", {"import", kTable, "--range", "1A"}, "bad range"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> args{QG_QUILLGRID_EXE};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = qg::test::Run(args, (dir / ("run" + std::to_string(n++))).string(), (dir / "work").string());
+    EXPECT_NE(r.code, 0) << c.name;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    EXPECT_EQ(Files(dir / "work"), std::vector<std::string>{"folder.dxf"}) << c.name;
+  }
+  EXPECT_EQ(qg::test::Slurp(copy), qg::test::Slurp(kTable));
+}
+
+}  // namespace

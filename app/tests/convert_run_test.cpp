@@ -1,0 +1,144 @@
+// One conversion in this process over a built workbook: the add-in created by its ProgID and
+// asked for the import through its link window, and what happens when Excel fails midway.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/convert_run.h"
+#include "app/workbook_session.h"
+#include "companion/tests/isolation.h"
+#include "host/excel/host.h"
+#include "host/model/builder.h"
+#include "link/messages.h"
+#include "platform/mfc/scripted_driver.h"
+#include "platform/win/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qg::test::IsolatedEnvironment;
+
+fs::path Dir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
+  fs::create_directories(d);
+  return d;
+}
+
+std::unique_ptr<qg::model::Workbook> Book() {
+  qg::model::WorkbookBuilder b(u"Built.xlsx");
+  b.Sheet(u"First").Value("A1", u"one").Value("B2", 2.0);
+  b.Sheet(u"Second").Value("A1", u"x").Value("C4", u"y");
+  return b.Build();
+}
+
+std::vector<std::string> Files(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ConvertRunTest : public ::testing::Test {
+ protected:
+  CScriptedUiDriver m_ui;
+  CUiDriverGuard m_guard{m_ui};
+};
+
+TEST_F(ConvertRunTest, SelectionOfTheChosenSheetBecomesTheDrawing) {
+  const fs::path dir = Dir();
+  auto book = Book();
+  std::string error;
+  ASSERT_TRUE(qg_app::PrepareWorkbook(*book, {"second", "B2:C4"}, &error)) << error;
+  qg_app::ConvertRequest request;
+  request.dxfPath = (dir / "s.dxf").string();
+  request.selectedRange = true;
+  const qg_app::ConvertOutcome out = qg_app::RunConvert(std::move(book), request);
+  ASSERT_EQ(out.exitCode, 0) << out.error;
+  EXPECT_EQ(out.importResult, 0);
+  ASSERT_TRUE(out.drawing);
+  EXPECT_TRUE(out.drawing->result.ok);
+  EXPECT_EQ(out.drawing->result.stats.tables, 1u);
+  EXPECT_EQ(Files(dir), std::vector<std::string>{"s.dxf"});
+  EXPECT_TRUE(m_ui.MessageBoxes().empty());
+  // Both windows are gone again.
+  EXPECT_EQ(FindWindowW(nullptr, kCompanionWindowCaption), nullptr);
+  EXPECT_EQ(FindWindowW(nullptr, kAddinWindowCaption), nullptr);
+}
+
+TEST_F(ConvertRunTest, ExcelFailingMidwayGivesTheStepAndNoDrawing) {
+  const fs::path dir = Dir();
+  qg_app::ConvertRequest request;
+  request.dxfPath = (dir / "f.dxf").string();
+  request.recordsPath = (dir / "f.cap").string();
+  request.prepareHost = [](qg::host::ExcelHost& host) { host.FailOn(u"Range.Width", 2, E_FAIL); };
+  const qg_app::ConvertOutcome out = qg_app::RunConvert(Book(), request);
+  EXPECT_NE(out.importResult, 0);
+  EXPECT_EQ(out.exitCode, qg_app::ExitCodeForImportResult(out.importResult));
+  EXPECT_NE(out.exitCode, 0);
+  EXPECT_NE(out.error.find("the import failed (result " + std::to_string(out.importResult) + ")"), std::string::npos)
+      << out.error;
+  EXPECT_FALSE(out.drawing);
+  ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(std::u16string(m_ui.MessageBoxes()[0].text).rfind(u"Tarvo Quillgrid Error: ", 0), 0u);
+  // The capture shows what arrived; no drawing.
+  EXPECT_EQ(Files(dir), std::vector<std::string>{"f.cap"});
+}
+
+TEST_F(ConvertRunTest, ExcelRefusingCallsEndsWithoutMessage) {
+  const fs::path dir = Dir();
+  qg_app::ConvertRequest request;
+  request.dxfPath = (dir / "v.dxf").string();
+  request.prepareHost = [](qg::host::ExcelHost& host) { host.FailOn(u"Range.Width", 1, VBA_E_IGNORE); };
+  const qg_app::ConvertOutcome out = qg_app::RunConvert(Book(), request);
+  EXPECT_EQ(out.importResult, long(VBA_E_IGNORE));
+  EXPECT_EQ(out.exitCode, 1);
+  EXPECT_TRUE(m_ui.MessageBoxes().empty());
+  EXPECT_TRUE(Files(dir).empty());
+}
+
+TEST(ConvertRun, ExitCodes) {
+  const struct {
+    long result;
+    int code;
+  } cases[] = {{0, 0}, {1, 1}, {117, 117}, {255, 255}, {256, 1}, {512, 1}, {long(VBA_E_IGNORE), 1}, {-1, 1}};
+  for (const auto& c : cases) EXPECT_EQ(qg_app::ExitCodeForImportResult(c.result), c.code) << c.result;
+}
+
+TEST(WorkbookSession, Selections) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::size_t areas;
+  } cases[] = {{"A1", true, 1},     {"B2:C9", true, 1},  {"$A$1:$B$2", true, 1}, {"A:C", true, 1},
+               {"2:4", true, 1},    {"A1:B2,D4", true, 2}, {"A1, C3:D4", true, 2}, {"", false, 0},
+               {"A1,", false, 0},   {"1A", false, 0},    {"A1:XFE2", false, 0},  {"Sheet1!A1", false, 0},
+               {"A0", false, 0}};
+  for (const auto& c : cases) {
+    std::vector<qg::model::RangeRef> areas;
+    std::string error;
+    EXPECT_EQ(qg_app::ParseSelection(c.text, &areas, &error), c.ok) << c.text;
+    EXPECT_EQ(areas.size(), c.areas) << c.text;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(WorkbookSession, PrepareLeavesTheWorkbookAloneOnError) {
+  auto book = Book();
+  book->activeSheet = 0;
+  std::string error;
+  EXPECT_FALSE(qg_app::PrepareWorkbook(*book, {"Second", "nonsense"}, &error));
+  EXPECT_EQ(book->activeSheet, 0);
+  EXPECT_FALSE(qg_app::PrepareWorkbook(*book, {"Third", ""}, &error));
+  EXPECT_EQ(error, "no sheet named 'Third' (the workbook has: First, Second)");
+  ASSERT_TRUE(qg_app::PrepareWorkbook(*book, {"SECOND", "C4:B2,A1"}, &error)) << error;
+  EXPECT_EQ(book->activeSheet, 1);
+  const auto& view = book->Sheet(1).view;
+  ASSERT_EQ(view.selection.size(), 2u);
+  EXPECT_EQ(view.selection[0], (qg::model::RangeRef{2, 2, 4, 3}));
+  EXPECT_EQ(view.activeCell, (qg::model::CellRef{2, 2}));
+}
+
+}  // namespace
