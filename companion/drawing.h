@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -206,6 +207,8 @@ class EntityList {
 
   template <typename T>
   void Push(Kind kind, ChunkedVector<T>& list, const T& e) {
+    // 268 million entities of one kind in one block: far beyond what memory holds anyway.
+    if (list.size() > kIndexMask) throw std::length_error("too many entities in one block");
     m_order.push_back(std::uint32_t(kind) << kKindShift | std::uint32_t(list.size()));
     list.push_back(e);
   }

@@ -242,7 +242,7 @@ void CompanionSession::OnRecord(const void* bytes, std::size_t size) {
   }
   ShapeData shape;
   const DecodeStatus st = DecodeShapeRecord(bytes, size, &shape);
-  if (st != DecodeStatus::kOk) return refuse(bytes == nullptr ? DecodeStatus::kNoData : st);
+  if (st != DecodeStatus::kOk) return refuse(st);
   if (m_tables.empty()) {
     ++m_counters.shapesWithoutTable;
     return;

@@ -7,6 +7,9 @@
 // the import and calls the done handler; ADDIN_DISCONNECTING is noted. A table that received fewer
 // records than announced keeps what came; IsComplete() tells. A WM_TABLE_SIZE after IMPORT_DONE
 // starts a new import and forgets the previous one.
+//
+// Tables are kept compact for imports of millions of cells: each cell is its box and four ids
+// (its look and its strings), each distinct look and string is kept once per table.
 #pragma once
 
 #include <cstdint>
