@@ -121,21 +121,13 @@ class TagWriter {
         *p++ = '0';
         return p;
       }
-      // The ten decimals without their trailing zeros, written from the right in pairs.
+      // The ten decimals as two groups of five, then without their trailing zeros. The buffer
+      // has room for all ten whatever stays.
+      Five(p, std::uint32_t(digits / 100000));
+      Five(p + 5, std::uint32_t(digits % 100000));
       int n = 10;
-      while (digits % 10 == 0) {
-        digits /= 10;
-        --n;
-      }
-      char* q = p + n;
-      p = q;
-      for (; n >= 2; n -= 2) {
-        q -= 2;
-        std::memcpy(q, kDigitPairs + 2 * (digits % 100), 2);
-        digits /= 100;
-      }
-      if (n) *--q = char('0' + digits);
-      return p;
+      while (p[n - 1] == '0') --n;
+      return p + n;
     }
     // Large values: the exact digits, as for the others, then trimmed.
     char buf[kRealChars];
@@ -155,6 +147,14 @@ class TagWriter {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
+
+  // Five decimal digits of x < 100000, leading zeros included.
+  static void Five(char* p, std::uint32_t x) {
+    p[0] = char('0' + x / 10000);
+    x %= 10000;
+    std::memcpy(p + 1, kDigitPairs + 2 * (x / 100), 2);
+    std::memcpy(p + 3, kDigitPairs + 2 * (x % 100), 2);
+  }
 
   static char* Copy(char* p, std::string_view s) {
     std::memcpy(p, s.data(), s.size());
