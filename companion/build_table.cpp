@@ -526,13 +526,31 @@ class BorderSink {
   };
   struct LaneHash {
     std::size_t operator()(const LaneKey& k) const {
-      return std::hash<long long>{}(k.lane) * 31 + k.style * 2 + k.horizontal;
+      const std::uint64_t h = (std::uint64_t(k.lane) * 0x9E3779B97F4A7C15ull) ^
+                              (std::uint64_t(k.style) << 1 | (k.horizontal ? 1 : 0));
+      return std::size_t(h ^ h >> 29);
     }
   };
   struct Other {
     Vec2 a, b;
     StyleId style;
   };
+  static constexpr std::uint32_t kNoLane = 0xFFFFFFFF;
+  static constexpr std::size_t kRecentLanes = 256;
+  struct RecentLane {
+    LaneKey key{};
+    std::uint32_t index = kNoLane;
+  };
+
+  // std::llround without the library call: halves away from zero.
+  static long long RoundToLong(double x) {
+    if (!(std::fabs(x) < 9e18)) return std::llround(x);
+    long long t = static_cast<long long>(x);  // towards zero
+    const double rest = x - double(t);       // exact
+    if (rest >= 0.5) ++t;
+    if (rest <= -0.5) --t;
+    return t;
+  }
   struct CachedStyle {
     int color, lineweight;
     const char* linetype;
@@ -564,10 +582,16 @@ class BorderSink {
     const double fixed = h ? a.y : a.x;
     double from = h ? a.x : a.y, to = h ? b.x : b.y;
     if (from > to) std::swap(from, to);
-    const LaneKey key{h, std::llround(fixed / m_eps), style};
-    auto [it, added] = m_laneIndex.try_emplace(key, std::uint32_t(m_lanes.size()));
-    if (added) m_lanes.push_back(Lane{h, key.lane, style, true, {}});
-    Lane& lane = m_lanes[it->second];
+    const LaneKey key{h, RoundToLong(fixed / m_eps), style};
+    // Pieces of one grid line come one after another, and those of the vertical lines row
+    // after row: a small table of recent lanes answers most of them before the map does.
+    RecentLane& recent = m_recent[LaneHash{}(key) & (kRecentLanes - 1)];
+    if (!(recent.index != kNoLane && recent.key == key)) {
+      auto [it, added] = m_laneIndex.try_emplace(key, std::uint32_t(m_lanes.size()));
+      if (added) m_lanes.push_back(Lane{h, key.lane, style, true, {}});
+      recent = RecentLane{key, it->second};
+    }
+    Lane& lane = m_lanes[recent.index];
     const Run run{fixed, from, to};
     if (lane.runs.empty()) {
       lane.runs.push_back(run);
@@ -593,6 +617,7 @@ class BorderSink {
   const double m_eps;
   std::vector<CachedStyle> m_styles;
   std::unordered_map<LaneKey, std::uint32_t, LaneHash> m_laneIndex;
+  RecentLane m_recent[kRecentLanes];
   std::vector<Lane> m_lanes;
   std::vector<Other> m_others;
 };

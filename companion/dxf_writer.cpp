@@ -9,6 +9,7 @@
 #include "companion/dxf_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -57,9 +58,12 @@ class TagWriter {
   void Hex(int code, unsigned long h) {
     Code(code);
     char* p = Room(24);
-    p = std::to_chars(p, p + 24, h, 16).ptr;
-    for (char* q = m_buf.data() + m_len; q < p; ++q)
-      if (*q >= 'a') *q = char(*q - 'a' + 'A');
+    const int digits = h ? int(std::bit_width(h) + 3) / 4 : 1;
+    for (int k = digits - 1; k >= 0; --k) {
+      p[k] = "0123456789ABCDEF"[h & 15];
+      h >>= 4;
+    }
+    p += digits;
     *p++ = '\n';
     m_len = std::size_t(p - m_buf.data());
   }
@@ -101,7 +105,7 @@ class TagWriter {
     double a = std::fabs(v);
     if (a < 9e15) {
       // Integer and fraction apart: both exact in a double, the fraction's ten digits rounded.
-      double ip = std::trunc(a);
+      double ip = double(std::uint64_t(a));  // the integer part, exact below 2^53
       const double frac = a - ip;
       auto digits = std::uint64_t(frac * 1e10 + 0.5);  // round half up; frac >= 0
       if (digits >= 10000000000ull) {
@@ -278,6 +282,18 @@ bool AllPlain(std::string_view s) {
   return true;
 }
 
+// True when the text is written as it is and MTEXT codes may stay: printable ASCII without ^,
+// and no backslash that would begin a \U+ or \M+ escape.
+bool NoEscapes(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (PlainByte(c)) continue;
+    if (c != '\\') return false;
+    if (i + 2 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'M') && s[i + 2] == '+') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string EncodeDxfText(std::string_view utf8) {
@@ -359,7 +375,12 @@ void DocWriter::Head(TagWriter& w, const char* type, StyleId style, unsigned lon
 }
 
 void DocWriter::LongText(TagWriter& w, int more, int last, std::string_view utf8) {
-  if (utf8.size() <= 250 && AllPlain(utf8)) {
+  if (NoEscapes(utf8)) {
+    // Every character is its own one-byte atom: the pieces are plain slices.
+    while (utf8.size() > 250) {
+      w.Str(more, utf8.substr(0, 250));
+      utf8.remove_prefix(250);
+    }
     w.Str(last, utf8);
     return;
   }

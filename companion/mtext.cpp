@@ -97,6 +97,17 @@ void Convert(std::u16string_view t, std::size_t from, std::size_t to, bool verti
              bool* needBreak, std::string& out) {
   for (std::size_t k = from; k < to;) {
     const char16_t c = t[k];
+    if (!vertical && c >= 0x20 && c < 0x80 && c != u'\\') {
+      // A run of plain ASCII goes over as it is.
+      std::size_t e = k + 1;
+      while (e < to && t[e] >= 0x20 && t[e] < 0x80 && t[e] != u'\\') ++e;
+      const std::size_t at = out.size();
+      out.resize(at + (e - k));
+      for (std::size_t i = k; i < e; ++i) out[at + (i - k)] = char(t[i]);
+      k = e;
+      *needBreak = true;
+      continue;
+    }
     if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && k + 1 < to && t[k + 1] == u'\n') ++k;
       ++k;

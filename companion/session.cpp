@@ -97,12 +97,6 @@ std::size_t StringPool::CapacityBytes() const {
 
 // ----- ImportedTable -----------------------------------------------------------------------
 
-const TableCell* ImportedTable::At(int row, int column) const {
-  if (row < 0 || column < 0 || row >= rows || column >= columns) return nullptr;
-  const std::size_t i = std::size_t(row) * std::size_t(columns) + std::size_t(column);
-  return i < cells.size() ? &cells[i] : nullptr;
-}
-
 std::uint32_t ImportedTable::InternLook(const TableLook& look) {
   if (m_lookSlots.empty()) m_lookSlots.assign(64, 0);
   const std::size_t hash = HashLook(look);
@@ -128,14 +122,43 @@ std::uint32_t ImportedTable::InternLook(const TableLook& look) {
   return id;
 }
 
-void ImportedTable::AppendCell(const void* bytes, const CellBox& box, const CellLook& look) {
-  const auto* b = static_cast<const std::uint8_t*>(bytes);
+std::uint32_t ImportedTable::LookOfRecord(const std::uint8_t* b) {
+  static_assert(offsetof(CellRecord, dFontSize) == kLookOffset);
+  static_assert(offsetof(CellRecord, szAddress) == kLookOffset + kLookBytes);
+  const std::uint8_t* raw = b + kLookOffset;
+  const std::uint8_t* nameField = b + offsetof(CellRecord, szFontName);
+  std::uint64_t h = 0;
+  for (std::size_t k = 0; k + 8 <= kLookBytes; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, raw + k, 8);
+    h = (h ^ w) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  if (m_recent.empty()) m_recent.resize(64);
+  RecentLook& slot = m_recent[(h ^ h >> 32) & 63];
+  if (slot.used && std::memcmp(slot.bytes, raw, kLookBytes) == 0) {
+    // The same wire bytes: the same look if the font name is the slot's too.
+    const std::u16string_view name = strings.Get(slot.fontName);
+    const std::size_t n = name.size();
+    if ((n == 0 || std::memcmp(nameField, name.data(), n * 2) == 0) &&
+        (n == kCellFontNameUnits || (nameField[2 * n] | nameField[2 * n + 1]) == 0))
+      return slot.look;
+  }
   TableLook k;
-  static_cast<CellLook&>(k) = look;
-  k.fontName = strings.InternField(b + offsetof(CellRecord, szFontName), kCellFontNameUnits);
+  DecodeCellFields(b, kCellRecordSize, nullptr, &k);
+  k.fontName = strings.InternField(nameField, kCellFontNameUnits);
+  slot.used = true;
+  slot.fontName = k.fontName;
+  std::memcpy(slot.bytes, raw, kLookBytes);
+  slot.look = InternLook(k);
+  return slot.look;
+}
+
+void ImportedTable::AppendCell(const void* bytes, const CellBox& box) {
+  const auto* b = static_cast<const std::uint8_t*>(bytes);
   TableCell c;
   static_cast<CellBox&>(c) = box;
-  c.look = InternLook(k);
+  c.look = LookOfRecord(b);
   c.text = strings.InternField(b + offsetof(CellRecord, szText), kCellTextUnits);
   c.fontRuns = strings.InternField(b + offsetof(CellRecord, szFontRuns), kFontRunsUnits);
   c.formula = strings.InternField(b + offsetof(CellRecord, szFormula), kFormulaUnits);
@@ -203,8 +226,7 @@ void CompanionSession::OnRecord(const void* bytes, std::size_t size) {
     // Cells are decoded straight into the table: only the box, the look and the strings the
     // drawing reads, each string once.
     CellBox box;
-    CellLook look;
-    const DecodeStatus st = DecodeCellFields(bytes, size, &box, &look);
+    const DecodeStatus st = DecodeCellFields(bytes, size, &box, nullptr);
     if (st != DecodeStatus::kOk) return refuse(st);
     if (m_tables.empty()) {
       ++m_counters.cellsWithoutTable;
@@ -215,7 +237,7 @@ void CompanionSession::OnRecord(const void* bytes, std::size_t size) {
       ++m_counters.extraCells;
       return;
     }
-    t.AppendCell(bytes, box, look);
+    t.AppendCell(bytes, box);
     return;
   }
   ShapeData shape;

@@ -82,7 +82,11 @@ struct ImportedTable {
   std::size_t Announced() const { return std::size_t(rows) * std::size_t(columns); }
   bool IsComplete() const { return cells.size() == Announced(); }
   // The cell at (row, column), or null when it never arrived or lies outside the table.
-  const TableCell* At(int row, int column) const;
+  const TableCell* At(int row, int column) const {
+    if (row < 0 || column < 0 || row >= rows || column >= columns) return nullptr;
+    const std::size_t i = std::size_t(row) * std::size_t(columns) + std::size_t(column);
+    return i < cells.size() ? &cells[i] : nullptr;
+  }
 
   const TableLook& Look(const TableCell& c) const { return looks[c.look]; }
   std::u16string_view Text(const TableCell& c) const { return strings.Get(c.text); }
@@ -90,14 +94,27 @@ struct ImportedTable {
   std::u16string_view Formula(const TableCell& c) const { return strings.Get(c.formula); }
   std::u16string_view FontName(const TableCell& c) const { return strings.Get(Look(c).fontName); }
 
-  // Decodes a cell record (already checked by DecodeCellFields) and appends it.
-  void AppendCell(const void* bytes, const CellBox& box, const CellLook& look);
+  // Appends a cell record whose size DecodeCellFields has checked, with the box it read.
+  void AppendCell(const void* bytes, const CellBox& box);
   // Heap bytes the table holds, for the benchmark.
   std::size_t CapacityBytes() const;
 
  private:
   std::uint32_t InternLook(const TableLook& look);
+  std::uint32_t LookOfRecord(const std::uint8_t* record);
   std::vector<std::uint32_t> m_lookSlots;  // open addressing over looks: index + 1
+
+  // The look fields of a record as they lie on the wire, from dFontSize to the strings.
+  static constexpr std::size_t kLookOffset = 56, kLookBytes = 196 - 56;
+  // Recent looks by their wire bytes and font name, so that a look seen before is neither
+  // decoded nor hashed field by field again.
+  struct RecentLook {
+    std::uint8_t bytes[kLookBytes];
+    std::uint32_t fontName = 0;
+    std::uint32_t look = 0;
+    bool used = false;
+  };
+  std::vector<RecentLook> m_recent;
 };
 
 // What the session refused or found odd; all counts since the last import began.
