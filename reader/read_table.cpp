@@ -22,8 +22,18 @@ void CopyField(WCHAR (&field)[N], const CString& text) {
   field[n] = 0;
 }
 
-CString AbsoluteAddress(excel::Range* range) {
-  return CString(range->GetAddress(_variant_t(true), _variant_t(true), excel::xlA1).str());
+// Range.Address(True, True, xlA1); the arguments are the same for every cell.
+_bstr_t AbsoluteAddress(excel::Range* range) {
+  static const _variant_t kTrue(true);
+  return range->GetAddress(kTrue, kTrue, excel::xlA1);
+}
+
+template <std::size_t N>
+void CopyField(WCHAR (&field)[N], const _bstr_t& text) {
+  const std::u16string_view view = BstrView(text.GetBSTR());
+  const std::size_t n = std::min<std::size_t>(view.size(), N - 1);
+  std::memcpy(field, view.data(), n * sizeof(WCHAR));
+  field[n] = 0;
 }
 
 }  // namespace
@@ -70,9 +80,13 @@ void ReadTable(CXQGAddin* addin, excel::Range* area, excel::_Workbook* workbook,
 
   // One record, reused for every cell and cleared with a single fill.
   CellRecord record;
+  // The cell's indexes for Item, as VT_I4 VARIANTs set in place for each cell.
+  _variant_t rowIndex(0L);
+  _variant_t columnIndex(0L);
   for (LONG r = 1; r <= rows; ++r) {
     *row = r;
     addin->m_log.Write(u"iRow ", r);
+    rowIndex.lVal = r;
     for (LONG c = 1; c <= columns; ++c) {
       *column = c;
       addin->m_log.Write(u"iCol ", c);
@@ -84,7 +98,8 @@ void ReadTable(CXQGAddin* addin, excel::Range* area, excel::_Workbook* workbook,
       CopyField(record.szSheetName, sheetName);
 
       QG_STEP(addin);
-      CComPtr<excel::Range> cell = area->GetItem(_variant_t(r), _variant_t(c));
+      columnIndex.lVal = c;
+      CComPtr<excel::Range> cell = area->GetItem(rowIndex, columnIndex);
 
       QG_STEP(addin);
       record.dWidth = ToDouble(cell->GetWidth());
@@ -103,9 +118,10 @@ void ReadTable(CXQGAddin* addin, excel::Range* area, excel::_Workbook* workbook,
       CComPtr<excel::Borders> borders = cell->GetBorders();
 
       QG_STEP(addin);
-      CString cellAddress = AbsoluteAddress(cell);
+      const _bstr_t cellAddress = AbsoluteAddress(cell);
       CopyField(record.szAddress, cellAddress);
-      addin->m_log.Write(cellAddress, __LINE__);
+      // The address goes to the log as text only while the log is open.
+      if (addin->m_log.IsOpen()) addin->m_log.Write(CString(BstrView(cellAddress.GetBSTR())), __LINE__);
 
       QG_STEP(addin);
       VARTYPE valueType = VT_EMPTY;

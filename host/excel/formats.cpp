@@ -456,12 +456,37 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
         else Put(out, pick(**line));
         return S_OK;
       }
+      if (areas.size() == 1 && areas.front().single()) {
+        // One cell (what the table reader asks about): its one line, without the fold.
+        Put(out, pick(CellLine(areas.front().top, areas.front().left)));
+        return S_OK;
+      }
       Same<T> same;
       Lines([&](const model::BorderLine& l) { return same.Add(pick(l)); });
       if (same.mixed) SetNull(out);
       else Put(out, same.any ? same.value : pick(model::BorderLine{}));
       return S_OK;
     });
+  }
+
+  // The line of this border on one cell, as Lines would fold it for a one-cell range (which has
+  // no inner edges: an inside border reports no line).
+  model::BorderLine CellLine(int32_t row, int32_t col) const {
+    const model::Worksheet& ws = sheet_.ws();
+    const model::Styles& styles = sheet_.wb->styles;
+    switch (index_) {
+      case excel::xlEdgeLeft: return EdgeLine(ws, styles, row, col, 0);
+      case excel::xlEdgeTop: return EdgeLine(ws, styles, row, col, 1);
+      case excel::xlEdgeBottom: return EdgeLine(ws, styles, row, col, 2);
+      case excel::xlEdgeRight: return EdgeLine(ws, styles, row, col, 3);
+      case excel::xlDiagonalDown:
+      case excel::xlDiagonalUp: {
+        const model::Border& b = styles.BorderOf(styles.Format(ws.GetCell(row, col).style));
+        const bool on = index_ == excel::xlDiagonalDown ? b.diagonalDown : b.diagonalUp;
+        return on ? b.diagonal : model::BorderLine{};
+      }
+      default: return model::BorderLine{};
+    }
   }
 
   // The lines of this border over the range: an edge's cells along that edge, a diagonal's

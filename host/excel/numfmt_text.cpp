@@ -1,6 +1,8 @@
 // Range.Text through the number-format engine.
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "host/excel/hooks.h"
 #include "host/numfmt/number_format.h"
@@ -40,20 +42,12 @@ class NumberFormatCellText final : public CellTextProvider {
       double indent = format.alignment.indent * 3.0 * wb.maxDigitWidth * 0.75;
       ctx.columnWidthPt = std::max(0.0, columnWidthPoints - indent);
     }
-    return numfmt::FormatCellValue(ToNumfmt(cell, text), code, ctx).text;
+    // The same as FormatCellValue(value, code, ctx), with the parsed format from the codes kept
+    // here (a row of cells goes through several codes in turn).
+    return FormatOf(code).format->Format(ToNumfmt(cell, text), ctx).text;
   }
 
-  NumberKind Classify(std::u16string_view code) override {
-    // A column of cells asks for the same code again and again.
-    if (classified_ && classifiedCode_ == code) return classifiedKind_;
-    NumberKind kind = NumberKind::Number;
-    if (numfmt::NumberFormat::Get(code)->IsDateTime()) kind = NumberKind::Date;
-    else if (IsCurrencyFormat(code)) kind = NumberKind::Currency;
-    classifiedCode_.assign(code);
-    classifiedKind_ = kind;
-    classified_ = true;
-    return kind;
-  }
+  NumberKind Classify(std::u16string_view code) override { return FormatOf(code).kind; }
 
  private:
   // The face of a cell font, remembered for the last few fonts asked for (a sheet uses few).
@@ -86,9 +80,30 @@ class NumberFormatCellText final : public CellTextProvider {
   std::array<FaceEntry, 4> faces_;
   size_t nextFace_ = 0;
 
-  bool classified_ = false;
-  std::u16string classifiedCode_;
-  NumberKind classifiedKind_ = NumberKind::Number;
+  // The parsed formats of the last few codes, with the kind of number each makes.
+  struct FormatEntry {
+    std::u16string code;
+    std::shared_ptr<const numfmt::NumberFormat> format;
+    NumberKind kind = NumberKind::Number;
+  };
+  const FormatEntry& FormatOf(std::u16string_view code) {
+    for (size_t i = 0; i < formatCount_; ++i)
+      if (formats_[i].code == code) return formats_[i];
+    auto format = numfmt::NumberFormat::Get(code);
+    const NumberKind kind = format->IsDateTime() ? NumberKind::Date
+                            : IsCurrencyFormat(code) ? NumberKind::Currency
+                                                     : NumberKind::Number;
+    std::u16string key(code);
+    FormatEntry& e = formats_[nextFormat_];
+    e.code = std::move(key);
+    e.format = std::move(format);
+    e.kind = kind;
+    nextFormat_ = (nextFormat_ + 1) % formats_.size();
+    formatCount_ = std::min(formatCount_ + 1, formats_.size());
+    return e;
+  }
+  std::array<FormatEntry, 16> formats_;
+  size_t formatCount_ = 0, nextFormat_ = 0;
 };
 
 }  // namespace

@@ -23,6 +23,18 @@ class AreaList {
     if (areas.size() == 1) one_ = areas[0];
     else many_ = std::move(areas);
   }
+  // Copies of a one-area list (nearly all of them) do not touch the vector.
+  AreaList(const AreaList& o) : one_(o.one_) {
+    if (!o.many_.empty()) many_ = o.many_;
+  }
+  AreaList& operator=(const AreaList& o) {
+    one_ = o.one_;
+    if (o.many_.empty()) many_.clear();
+    else if (this != &o) many_ = o.many_;
+    return *this;
+  }
+  AreaList(AreaList&&) noexcept = default;
+  AreaList& operator=(AreaList&&) noexcept = default;
   size_t size() const { return many_.empty() ? 1 : many_.size(); }
   const model::RangeRef& operator[](size_t i) const { return many_.empty() ? one_ : many_[i]; }
   const model::RangeRef& front() const { return (*this)[0]; }

@@ -1,6 +1,9 @@
 // The host answers from the model at the time of each call, also where it keeps what it found
 // for the next call (nearest palette colours, number format kinds, font faces, the sheet's last
 // cells): a change of the model between two calls shows in the second.
+#include <string>
+#include <vector>
+
 #include "host/excel/tests/test_util.h"
 
 namespace qg::host::testing {
@@ -93,6 +96,51 @@ TEST(ModelChange, GeometryFollowsColumnWidths) {
   EXPECT_DOUBLE_EQ(double(d1->GetLeft()), def + 10);
   ws.defaultColumnWidth = 40;
   EXPECT_DOUBLE_EQ(double(d1->GetLeft()), 40 + 10);
+}
+
+
+// A one-cell range answers its border lines directly; the same cell named twice ("B2,B2") goes
+// through the fold over the range. Both must agree for every border index and property.
+TEST(OneCellBorders, AgreeWithTheFold) {
+  WorkbookBuilder b;
+  const model::BorderStyle kinds[] = {model::BorderStyle::None, model::BorderStyle::Thin, model::BorderStyle::Thick,
+                                      model::BorderStyle::Dashed, model::BorderStyle::Double};
+  std::vector<uint32_t> styles;
+  for (int i = 0; i < 12; ++i) {
+    StyleSpec spec;
+    spec.border.left = {kinds[i % 5], Color::Automatic()};
+    spec.border.top = {kinds[(i + 1) % 5], Color::FromRgb(MakeRgb(uint8_t(20 * i), 0, 0))};
+    spec.border.bottom = {kinds[(i + 2) % 5], Color::Automatic()};
+    spec.border.right = {kinds[(i + 3) % 5], Color::FromRgb(MakeRgb(0, uint8_t(9 * i), 0))};
+    spec.border.diagonal = {kinds[(i + 4) % 5], Color::Automatic()};
+    spec.border.diagonalUp = i % 2 == 0;
+    spec.border.diagonalDown = i % 3 == 0;
+    styles.push_back(b.Style(spec));
+  }
+  auto sheet = b.Sheet(u"S");
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 4; ++c)
+      if ((r + c) % 4 != 0) sheet.Style(model::FormatCellRef({r, c}), styles[size_t(r * 3 + c) % styles.size()]);
+  ExcelHost host(b.Build());
+  const long indexes[] = {excel::xlEdgeLeft,     excel::xlEdgeTop,         excel::xlEdgeBottom,
+                          excel::xlEdgeRight,    excel::xlDiagonalDown,    excel::xlDiagonalUp,
+                          excel::xlInsideVertical, excel::xlInsideHorizontal, excel::xlLeft,
+                          excel::xlTop,          excel::xlBottom,          excel::xlRight};
+  for (int r = 1; r <= 5; ++r)
+    for (int c = 1; c <= 5; ++c) {
+      std::string a = model::FormatCellRef({r, c});
+      std::u16string one(a.begin(), a.end());
+      std::u16string twice = one + u"," + one;
+      for (long index : indexes) {
+        CComPtr<excel::Border> direct = RangeOf(host, one)->GetBorders()->GetItem(index);
+        CComPtr<excel::Border> folded = RangeOf(host, twice)->GetBorders()->GetItem(index);
+        const std::string where = a + " index " + std::to_string(index);
+        EXPECT_EQ(long(direct->GetLineStyle()), long(folded->GetLineStyle())) << where;
+        EXPECT_EQ(long(direct->GetWeight()), long(folded->GetWeight())) << where;
+        EXPECT_EQ(double(direct->GetColor()), double(folded->GetColor())) << where;
+        EXPECT_EQ(long(direct->GetColorIndex()), long(folded->GetColorIndex())) << where;
+      }
+    }
 }
 
 }  // namespace
