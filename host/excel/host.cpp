@@ -20,12 +20,15 @@ Member MemberOrThrow(std::u16string_view name) {
 
 }  // namespace
 
-ExcelHost::ExcelHost() : core_(std::make_shared<HostCore>()) {
-  core_->cellText = MakeDefaultCellText();
-  core_->evaluator = MakeDefaultEvaluator();
-  core_->pictureRenderer = MakeDefaultPictureRenderer();
-  core_->clipboard = MakeDefaultClipboard();
-  app_ = NewApplication(core_);
+ExcelHost::ExcelHost() : core_(nullptr) {
+  CoreRef core(new HostCore);  // deletes the core again if anything below throws
+  core->cellText = MakeDefaultCellText();
+  core->evaluator = MakeDefaultEvaluator();
+  core->pictureRenderer = MakeDefaultPictureRenderer();
+  core->clipboard = MakeDefaultClipboard();
+  app_ = NewApplication(core);
+  core_ = core.get();
+  ++core_->holders;  // the host's own holding, beyond this scope's
 }
 
 ExcelHost::ExcelHost(std::unique_ptr<model::Workbook> workbook) : ExcelHost() {
@@ -34,7 +37,11 @@ ExcelHost::ExcelHost(std::unique_ptr<model::Workbook> workbook) : ExcelHost() {
 
 // Closing Excel lets go of its add-ins: an add-in that holds the Application (as a connected
 // add-in does) would otherwise keep the host alive through it forever.
-ExcelHost::~ExcelHost() { core_->comAddIns.clear(); }
+ExcelHost::~ExcelHost() {
+  core_->comAddIns.clear();
+  app_.Release();
+  CoreRef::Drop(core_);  // objects the add-in still holds keep the core
+}
 
 CComPtr<excel::_Application> ExcelHost::Application() const { return app_; }
 void ExcelHost::SetVersion(std::u16string version) { core_->version = std::move(version); }

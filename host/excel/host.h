@@ -93,7 +93,7 @@ class ExcelHost {
   void SetClipboard(std::shared_ptr<ClipboardSink> clipboard);
 
  private:
-  std::shared_ptr<HostCore> core_;
+  HostCore* core_;  // one holding (see CoreRef)
   CComPtr<excel::_Application> app_;
 };
 

@@ -169,13 +169,14 @@ Cell Worksheet::MakeCell(const Slot& s) const {
   return c;
 }
 
-Cell Worksheet::GetCell(int32_t row, int32_t col) const {
+Cell Worksheet::GetCellAgain(int32_t row, int32_t col) const {
   // The host asks for one cell (and the one beside it) many times in a row: the last two
-  // answers are kept until the sheet changes.
-  for (uint8_t i = 0; i < 2; ++i) {
-    const CellMemo& m = cellMemo_[i];
+  // answers are kept until the sheet changes. GetCell has looked at the last one.
+  {
+    const uint8_t other = cellMemoLast_ ^ 1;
+    const CellMemo& m = cellMemo_[other];
     if (m.version == cellsVersion_ && m.row == row && m.col == col) {
-      cellMemoLast_ = i;
+      cellMemoLast_ = other;
       return m.cell;
     }
   }

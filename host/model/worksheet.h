@@ -123,7 +123,12 @@ class Worksheet {
 
   // --- cells --------------------------------------------------------------------------------
   // The cell at (row, col), 1-based. Out-of-range positions answer as empty cells of style 0.
-  Cell GetCell(int32_t row, int32_t col) const;
+  Cell GetCell(int32_t row, int32_t col) const {
+    // The cell asked for last comes back without a call (see cellMemo_).
+    const CellMemo& m = cellMemo_[cellMemoLast_];
+    if (m.version == cellsVersion_ && m.row == row && m.col == col) return m.cell;
+    return GetCellAgain(row, col);
+  }
   // The text of a string cell ("" for other cells).
   std::u16string_view StringOf(const Cell& c) const { return c.type == CellType::String ? strings_.Get(c.string) : std::u16string_view(); }
   // The formula of a cell with a leading "=" as Range.Formula shows it ("=SUM(A1:A3)"), or ""
@@ -243,6 +248,7 @@ class Worksheet {
   bool SetValueBits(int32_t row, int32_t col, CellType type, uint64_t payload);
   Cell MakeCell(const Slot& s) const;
   Cell LookUpCell(int32_t row, int32_t col) const;
+  Cell GetCellAgain(int32_t row, int32_t col) const;
   const RangeRef* ArrayMaster(int32_t row, int32_t col) const;
   uint32_t DefaultStyle(const Row* row, int32_t col) const;
   double EffectiveRowHeight(const RowInfo& info) const;

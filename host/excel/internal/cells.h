@@ -31,6 +31,12 @@ inline constexpr int64_t kFoldEveryCellLimit = 1 << 20;
 // of default style (when not every cell is stored).
 template <class F>
 void VisitCells(const model::Worksheet& ws, const AreaList& areas, F&& fn) {
+  if (areas.size() == 1 && areas[0].single()) {
+    // One cell, as the table reader asks about: no loops.
+    const model::RangeRef& r = areas[0];
+    fn(r.top, r.left, ws.GetCell(r.top, r.left));
+    return;
+  }
   for (size_t a = 0; a < areas.size(); ++a) {
     const model::RangeRef& r = areas[a];
     if (r.rows() * r.cols() <= kFoldEveryCellLimit) {

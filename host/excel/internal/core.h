@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addin/excel/excel.h"
@@ -60,9 +61,42 @@ struct HostCore {
                                                                            : nullptr;
   }
   int32_t IndexOf(const model::Workbook* wb) const;
+
+  // Holders of the core: the ExcelHost and every host object (CoreRef).
+  size_t holders = 0;
 };
 
-using CoreRef = std::shared_ptr<HostCore>;
+// The core as the host and its objects hold it: the last holder deletes it. Excel's objects
+// live in one apartment (every call and every reference change comes from the thread that runs
+// the add-in), so the count is a plain integer: objects are made by the dozen per cell, and a
+// locked increment and decrement for each would cost more than the rest of their life.
+class CoreRef {
+ public:
+  CoreRef() = default;
+  explicit CoreRef(HostCore* core) noexcept : p_(core) {
+    if (p_) ++p_->holders;
+  }
+  CoreRef(const CoreRef& o) noexcept : CoreRef(o.p_) {}
+  CoreRef(CoreRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  CoreRef& operator=(CoreRef o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~CoreRef() { Drop(p_); }
+
+  HostCore* get() const noexcept { return p_; }
+  HostCore* operator->() const noexcept { return p_; }
+  HostCore& operator*() const noexcept { return *p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+
+  // Gives up one holding of core (deleting it when it was the last).
+  static void Drop(HostCore* core) noexcept {
+    if (core && --core->holders == 0) delete core;
+  }
+
+ private:
+  HostCore* p_ = nullptr;
+};
 
 // Turns the exception in flight into an HRESULT (for the catch blocks of the objects).
 HRESULT CurrentExceptionToHResult() noexcept;

@@ -1,6 +1,7 @@
 // The host answers from the model at the time of each call, also where it keeps what it found
 // for the next call (nearest palette colours, number format kinds, font faces, the sheet's last
 // cells): a change of the model between two calls shows in the second.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,26 @@ TEST(OneCellBorders, AgreeWithTheFold) {
         EXPECT_EQ(long(direct->GetColorIndex()), long(folded->GetColorIndex())) << where;
       }
     }
+}
+
+
+// The objects the add-in holds keep the host's state alive after the host is gone.
+TEST(HostLifetime, ObjectsOutliveTheHost) {
+  WorkbookBuilder b;
+  b.Sheet(u"S").Value("B2", u"kept");
+  CComPtr<excel::Range> cell;
+  CComPtr<excel::Font> font;
+  {
+    auto host = std::make_unique<ExcelHost>(b.Build());
+    cell = RangeOf(*host, u"B2");
+    font = cell->GetFont();
+  }
+  EXPECT_EQ(Address(cell), "$B$2");
+  EXPECT_EQ(Utf8(_bstr_t(cell->GetText())), "kept");
+  EXPECT_FALSE(bool(font->GetBold()));
+  CComPtr<excel::Range> merge = cell->GetMergeArea();
+  cell.Release();
+  EXPECT_EQ(Address(merge), "$B$2");
 }
 
 }  // namespace
