@@ -10,6 +10,7 @@
 //
 // The counter us_per_cell is the wall time per cell of one import.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -217,8 +218,12 @@ void BM_ReadTableStyled(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTableStyled)->Args({1000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTableStyled)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
-// A small area, for instruction counts under a profiler.
+// Small areas, for instruction counts under a profiler: the difference of the two is the cost
+// of 10,000 cells without the one-time costs (fonts, formats, the sheet's setup).
 BENCHMARK(BM_ReadTableStyled)->Args({100, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadTableStyled)->Args({200, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadTableBlank)->Args({100, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadTableBlank)->Args({200, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Resident bytes of this process (from /proc/self/statm).
 size_t ResidentBytes() {
@@ -228,18 +233,29 @@ size_t ResidentBytes() {
   return resident * size_t(sysconf(_SC_PAGESIZE));
 }
 
+// Heap bytes in use (malloc's own count: not fooled by memory freed earlier and reused).
+size_t HeapBytes() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// Run it first or alone: RSS only grows by what the process did not hold before.
 void BM_StyledModelMemory(benchmark::State& state) {
   const int64_t cells = state.range(0) * state.range(1);
-  double rssPerCell = 0, sheetPerCell = 0;
+  double rssPerCell = 0, heapPerCell = 0, sheetPerCell = 0, stringsPerCell = 0;
   for (auto _ : state) {
-    const size_t before = ResidentBytes();
+    const size_t rss = ResidentBytes(), heap = HeapBytes();
     auto wb = StyledSheet(int(state.range(0)), int(state.range(1)));
-    rssPerCell = double(ResidentBytes() - before) / double(cells);
+    rssPerCell = double(ResidentBytes() - rss) / double(cells);
+    heapPerCell = double(HeapBytes() - heap) / double(cells);
     sheetPerCell = double(wb->Sheet(0).MemoryBytes()) / double(cells);
+    stringsPerCell = double(wb->strings.MemoryBytes()) / double(cells);
     benchmark::DoNotOptimize(wb.get());
   }
   state.counters["rss_bytes_per_cell"] = rssPerCell;
+  state.counters["heap_bytes_per_cell"] = heapPerCell;
   state.counters["sheet_bytes_per_cell"] = sheetPerCell;
+  state.counters["string_bytes_per_cell"] = stringsPerCell;
 }
 BENCHMARK(BM_StyledModelMemory)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -286,6 +286,12 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
 
   HRESULT get_Text(VARIANT* r) override {
     return Get(Member::Range_Text, r, [&](VARIANT* out) {
+      if (areas_.size() == 1 && areas_.front().single()) {
+        // One cell: its text straight into the result.
+        const RangeRef& a = areas_.front();
+        SetBstr(out, CellText(core(), sheet_, a.top, a.left, sheet_.ws().GetCell(a.top, a.left)));
+        return S_OK;
+      }
       Same<std::u16string> text;
       VisitCells(sheet_.ws(), areas_, [&](int32_t row, int32_t col, const model::Cell& c) {
         return text.Add(CellText(core(), sheet_, row, col, c));
