@@ -1,7 +1,10 @@
 // Shared pieces of the drawing builder.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "companion/build.h"
 #include "companion/record_decode.h"
@@ -35,15 +38,37 @@ struct BuildContext {
   // Excel points (x right, y down, from the table's top-left) to block units (y up).
   Vec2 P(double x, double y) const { return {x * r, -y * r}; }
   // The linetype name for an Excel line style, defining it on first use; "" for continuous.
-  std::string LinetypeFor(int xlLineStyle);
+  const char* LinetypeFor(int xlLineStyle);
   // The linetype name for an Office dash style, defining it on first use; "" for solid.
-  std::string LinetypeForDash(int msoDash);
+  const char* LinetypeForDash(int msoDash);
+  // The style of an entity on `layer` with a colour, no lineweight or linetype of its own,
+  // remembered by layer and colour, since every cell asks for one.
+  StyleId ColorStyle(const std::string& layer, int color);
+  StyleId Style(const EntityStyle& st) { return d.Style(st); }
+
+  // Scratch text, reused from entity to entity.
+  std::string scratch;
+
   // Entity colour of a border or shape line by LineClrOpt.
   int LineColor(std::uint32_t colorref, int xlWeight) const;
   // Entity colour of a text by TextClrOpt.
   int TextColor(std::uint32_t colorref, bool bold) const;
   // Entity colour of a fill by FillColorByLayer.
   int FillColor(std::uint32_t colorref) const;
+  // NearestAci, remembered: a sheet uses few colours and the search walks the whole palette.
+  int Aci(std::uint32_t colorref) const;
+
+ private:
+  struct ColorStyleCache {
+    std::string layer;
+    std::vector<std::int64_t> ids;  // by ACI 0..256; -1 unknown
+  };
+  std::vector<ColorStyleCache> m_colorStyles;
+  struct AciSlot {
+    std::uint32_t colorref = 0xFFFFFFFF;  // no colour: COLORREFs reaching here are 24-bit
+    int aci = 0;
+  };
+  mutable AciSlot m_aci[256];
 };
 
 // Lineweight (1/100 mm) of an Excel border weight.
@@ -56,17 +81,28 @@ struct CellTextFormat {
   bool useFonts = true;  // UseFontOpt 1: font switches from the runs
   bool vertical = false; // xlVertical: one character per line
 };
-// The MTEXT content of a cell from its escaped szText, szFontRuns and font fields.
-std::string CellMTextContent(const CellData& c, const CellTextFormat& f);
+// The texts of a cell that its MTEXT content is made of.
+struct CellTexts {
+  std::u16string_view text;      // szText, escaped for MTEXT
+  std::u16string_view fontRuns;  // szFontRuns
+  std::u16string_view fontName;  // szFontName
+  // FontSwitch(fontName, bold, italic) when the caller has it already, else null.
+  const std::string* fontSwitch = nullptr;
+};
+// Appends the MTEXT content of a cell from its escaped szText, szFontRuns and font fields.
+void AppendCellMTextContent(const CellTexts& texts, const CellLook& look, const CellTextFormat& f,
+                            std::string& out);
 // Escapes plain text for MTEXT (backslash and braces) and turns line breaks into \P.
 std::string MTextEscape(std::u16string_view text);
 // Undoes the MTEXT escapes of szText for a TEXT entity: plain UTF-8 lines.
 std::vector<std::string> PlainLines(std::u16string_view escaped);
-// An MTEXT font switch "\f<name>|b<0|1>|i<0|1>;" with characters unsafe in it removed.
+// An MTEXT font switch "\f<name>|b<0|1>|i<0|1>;" with characters unsafe in it removed; nothing
+// when no character of the name is left.
 std::string FontSwitch(std::u16string_view name, bool bold, bool italic);
+void AppendFontSwitch(std::u16string_view name, bool bold, bool italic, std::string& out);
 
 // Builds the entities of one shape into `out`.
-void BuildShape(BuildContext& ctx, const ShapeData& s, std::vector<Entity>& out);
+void BuildShape(BuildContext& ctx, const ShapeData& s, EntityList& out);
 
 // Horizontal and vertical text placement.
 enum class HPos { Left, Center, Right };

@@ -132,24 +132,23 @@ EntityStyle LineStyle(BuildContext& ctx, const ShapeData& s, const std::string& 
 }
 
 void AddFill(BuildContext& ctx, const ShapeData& s, const std::vector<Vec2>& loop,
-             const std::string& layer, std::vector<Entity>& out) {
+             const std::string& layer, EntityList& out) {
   if (!s.HasFill() || loop.size() < 3) return;
   HatchEntity h;
-  h.style.layer = layer;
-  h.style.color = ctx.FillColor(s.fillColor);
-  h.loops.push_back(loop);
+  h.style = ctx.ColorStyle(layer, ctx.FillColor(s.fillColor));
+  h.loops = ctx.d.AddLoop(loop);
   h.transparency = s.fillTransparency;
-  out.push_back(std::move(h));
+  out.Add(h);
 }
 
-void AddPolyline(const EntityStyle& st, std::vector<Vec2> pts, bool closed,
-                 std::vector<Entity>& out) {
+void AddPolyline(BuildContext& ctx, const EntityStyle& st, const std::vector<Vec2>& pts,
+                 bool closed, EntityList& out) {
   if (pts.size() < 2) return;
   PolylineEntity pl;
-  pl.style = st;
-  pl.points = std::move(pts);
+  pl.style = ctx.Style(st);
+  pl.points = ctx.d.AddPoints(pts);
   pl.closed = closed;
-  out.push_back(std::move(pl));
+  out.Add(pl);
 }
 
 std::vector<Vec2> EllipseLoop(Vec2 c, Vec2 major, double ratio, int steps = 48) {
@@ -163,7 +162,7 @@ std::vector<Vec2> EllipseLoop(Vec2 c, Vec2 major, double ratio, int steps = 48) 
 }
 
 void AddEllipse(BuildContext& ctx, const Frame& f, const EntityStyle* line, const ShapeData& s,
-                const std::string& layer, std::vector<Entity>& out) {
+                const std::string& layer, EntityList& out) {
   const Vec2 c = f.Center();
   const bool wide = s.width >= s.height;
   const Vec2 major = wide ? f.Map(s.width, s.height / 2, false) - c
@@ -172,12 +171,12 @@ void AddEllipse(BuildContext& ctx, const Frame& f, const EntityStyle* line, cons
                             : (s.height > 0 ? s.width / s.height : 1);
   if (std::hypot(major.x, major.y) <= 0) return;
   AddFill(ctx, s, EllipseLoop(c, major, ratio), layer, out);
-  if (line) out.push_back(EllipseEntity{*line, c, major, std::max(ratio, 1e-6), 0, 2 * M_PI});
+  if (line) out.Add(EllipseEntity{ctx.Style(*line), c, major, std::max(ratio, 1e-6), 0, 2 * M_PI});
 }
 
 // An arrowhead with its tip at `tip`, pointing along `dir` (unit), in block units.
 void AddArrow(BuildContext& ctx, const ShapeData& s, const EntityStyle& st, Vec2 tip, Vec2 dir,
-              int style, int length, int width, std::vector<Entity>& out) {
+              int style, int length, int width, EntityList& out) {
   if (style == mso::kArrowNone) return;
   const double k = std::max(1.0, s.lineWeight / 0.75) * ctx.r;
   const double L = (length == 1 ? 3.5 : length == 3 ? 8 : 5) * k;
@@ -200,14 +199,13 @@ void AddArrow(BuildContext& ctx, const ShapeData& s, const EntityStyle& st, Vec2
   }
   if (filled) {
     HatchEntity h;
-    h.style.layer = st.layer;
-    h.style.color = st.color;
-    h.loops.push_back(poly);
-    out.push_back(std::move(h));
+    h.style = ctx.ColorStyle(st.layer, st.color);
+    h.loops = ctx.d.AddLoop(poly);
+    out.Add(h);
   }
   EntityStyle solid = st;
   solid.linetype.clear();
-  AddPolyline(solid, poly, filled, out);
+  AddPolyline(ctx, solid, poly, filled, out);
 }
 
 Vec2 Unit(Vec2 v) {
@@ -216,7 +214,7 @@ Vec2 Unit(Vec2 v) {
 }
 
 void AddLine(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::string& layer,
-             std::vector<Entity>& out) {
+             EntityList& out) {
   const double w = s.width, h = s.height;
   std::vector<Vec2> local;
   if (s.connector == mso::kTrue && s.connectorType == mso::kConnectorElbow) {
@@ -235,7 +233,7 @@ void AddLine(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::s
   const std::vector<Vec2> pts = f.MapAll(local);
   if (!s.HasLine()) return;
   const EntityStyle st = LineStyle(ctx, s, layer);
-  AddPolyline(st, pts, false, out);
+  AddPolyline(ctx, st, pts, false, out);
   AddArrow(ctx, s, st, pts.front(), Unit(pts.front() - pts[1]), s.beginArrowStyle,
            s.beginArrowLength, s.beginArrowWidth, out);
   AddArrow(ctx, s, st, pts.back(), Unit(pts.back() - pts[pts.size() - 2]), s.endArrowStyle,
@@ -256,13 +254,12 @@ VPos ShapeVPos(int a) {
 // A text inside the shape's box (u0, v0, u1, v1 in the frame, before rotation).
 void AddText(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::string& layer,
              HPos h, VPos v, double u0, double v0, double u1, double v1, bool wrap,
-             std::vector<Entity>& out) {
+             EntityList& out) {
   if (s.text.empty()) return;
   const double u = h == HPos::Left ? u0 : h == HPos::Center ? (u0 + u1) / 2 : u1;
   const double vv = v == VPos::Top ? v0 : v == VPos::Middle ? (v0 + v1) / 2 : v1;
   MTextEntity m;
-  m.style.layer = layer;
-  m.style.color = ctx.TextColor(s.fontColor, s.bold);
+  m.style = ctx.ColorStyle(layer, ctx.TextColor(s.fontColor, s.bold));
   m.insert = f.Map(u, vv, false);
   m.height = (s.fontSize > 0 ? s.fontSize : 11) * ctx.th * kTextHeightPerFontPoint;
   m.rotation = s.rotation;
@@ -276,26 +273,26 @@ void AddText(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::s
     if (!sw.empty()) body = "{" + sw + body + "}";
   }
   if (s.underline != xl::kUnderlineNone) body = "\\L" + body + "\\l";
-  m.content = std::move(body);
+  m.content = ctx.d.AddText(body);
   if (ctx.o.Paragraph()) m.lineSpacing = ctx.o.LineSpacing;
-  out.push_back(std::move(m));
+  out.Add(m);
 }
 
 void AddControl(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::string& layer,
-                std::vector<Entity>& out) {
+                EntityList& out) {
   const double w = s.width, h = s.height;
   EntityStyle st;
   st.layer = layer;
   st.color = ctx.LineColor(0x000000, xl::kWeightThin);
   st.lineweight = 0;
   const auto rect = [&](double u0, double v0, double u1, double v1) {
-    AddPolyline(st, f.MapAll({{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}), true, out);
+    AddPolyline(ctx, st, f.MapAll({{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}), true, out);
   };
   const auto tri = [&](std::vector<Vec2> p) {
     HatchEntity hatch;
-    hatch.style = st;
-    hatch.loops.push_back(f.MapAll(p));
-    out.push_back(std::move(hatch));
+    hatch.style = ctx.Style(st);
+    hatch.loops = ctx.d.AddLoop(f.MapAll(p));
+    out.Add(hatch);
   };
   const int kind = s.formControlType;
   const double box = std::min({h, 9.0, w});
@@ -311,20 +308,20 @@ void AddControl(BuildContext& ctx, const Frame& f, const ShapeData& s, const std
       if (kind == mso::kCheckBox) {
         rect(0, v0, box, v1);
         if (on) {
-          AddPolyline(st, f.MapAll({{1, v0 + 1}, {box - 1, v1 - 1}}), false, out);
-          AddPolyline(st, f.MapAll({{1, v1 - 1}, {box - 1, v0 + 1}}), false, out);
+          AddPolyline(ctx, st, f.MapAll({{1, v0 + 1}, {box - 1, v1 - 1}}), false, out);
+          AddPolyline(ctx, st, f.MapAll({{1, v1 - 1}, {box - 1, v0 + 1}}), false, out);
         } else if (mixed) {
           tri({{2, v0 + 2}, {box - 2, v0 + 2}, {box - 2, v1 - 2}, {2, v1 - 2}});
         }
       } else {
         const Vec2 c = f.Map(box / 2, (v0 + v1) / 2);
         const Vec2 major = Rotate(Vec2{box / 2 * ctx.r, 0}, s.rotation);
-        out.push_back(EllipseEntity{st, c, major, 1, 0, 2 * M_PI});
+        out.Add(EllipseEntity{ctx.Style(st), c, major, 1, 0, 2 * M_PI});
         if (on) {
           HatchEntity dot;
-          dot.style = st;
-          dot.loops.push_back(EllipseLoop(c, major * 0.45, 1, 16));
-          out.push_back(std::move(dot));
+          dot.style = ctx.Style(st);
+          dot.loops = ctx.d.AddLoop(EllipseLoop(c, major * 0.45, 1, 16));
+          out.Add(dot);
         }
       }
       AddText(ctx, f, s, layer, HPos::Left, VPos::Middle, box + 3, 0, w, h, false, out);
@@ -341,8 +338,9 @@ void AddControl(BuildContext& ctx, const Frame& f, const ShapeData& s, const std
       const double capH = (s.fontSize > 0 ? s.fontSize : 8) * ctx.th / ctx.r;
       const double top = std::min(h, capH / 2);
       const double gapEnd = std::min(w, 6 + 0.6 * capH * double(s.text.size()) + 2);
-      AddPolyline(st, f.MapAll({{4, top}, {0, top}, {0, h}, {w, h}, {w, top}, {gapEnd, top}}),
-                  false, out);
+      AddPolyline(ctx, st,
+                  f.MapAll({{4, top}, {0, top}, {0, h}, {w, h}, {w, top}, {gapEnd, top}}), false,
+                  out);
       AddText(ctx, f, s, layer, HPos::Left, VPos::Middle, 6, 0, w, 2 * top, false, out);
       break;
     }
@@ -383,7 +381,7 @@ std::string LinkedPath(const BuildContext& ctx, const std::string& full) {
   }
 }
 
-void AddImage(BuildContext& ctx, const Frame& f, const ShapeData& s, std::vector<Entity>& out) {
+void AddImage(BuildContext& ctx, const Frame& f, const ShapeData& s, EntityList& out) {
   const std::string full = ToUtf8(s.picturePath);
   std::string ext = std::filesystem::path(full).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -391,7 +389,8 @@ void AddImage(BuildContext& ctx, const Frame& f, const ShapeData& s, std::vector
     // A metafile cannot be an image of the drawing; its frame shows where it belongs.
     EntityStyle st;
     st.layer = ctx.imageLayer;
-    AddPolyline(st, f.MapAll({{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}}), true, out);
+    AddPolyline(ctx, st, f.MapAll({{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}}),
+                true, out);
     ++ctx.stats.skippedShapes;
     return;
   }
@@ -403,20 +402,20 @@ void AddImage(BuildContext& ctx, const Frame& f, const ShapeData& s, std::vector
   ImageDef def{LinkedPath(ctx, full), full, px, py};
   ctx.d.imageDefs.push_back(std::move(def));
   ImageEntity img;
-  img.style.layer = ctx.imageLayer;
+  img.style = ctx.ColorStyle(ctx.imageLayer, kAciByLayer);
   img.widthPx = px;
   img.heightPx = py;
   img.imageDef = int(ctx.d.imageDefs.size()) - 1;
   img.insert = f.Map(0, s.height, false);
   img.u = Rotate(Vec2{s.width * ctx.r / px, 0}, s.rotation);
   img.v = Rotate(Vec2{0, s.height * ctx.r / py}, s.rotation);
-  out.push_back(std::move(img));
+  out.Add(img);
   ++ctx.stats.images;
 }
 
 }  // namespace
 
-void BuildShape(BuildContext& ctx, const ShapeData& s, std::vector<Entity>& out) {
+void BuildShape(BuildContext& ctx, const ShapeData& s, EntityList& out) {
   const Frame f{ctx, s};
   if (!s.picturePath.empty()) {
     AddImage(ctx, f, s, out);
@@ -453,7 +452,7 @@ void BuildShape(BuildContext& ctx, const ShapeData& s, std::vector<Entity>& out)
     if (s.type == mso::kTextBox) outline.autoShapeType = mso::kRectangle;
     const std::vector<Vec2> pts = f.MapAll(Outline(outline, &closed));
     if (closed) AddFill(ctx, s, pts, layer, out);
-    if (line) AddPolyline(st, pts, closed, out);
+    if (line) AddPolyline(ctx, st, pts, closed, out);
   }
   const double mx = std::min(kShapeMarginX, s.width / 2), my = std::min(kShapeMarginY, s.height / 2);
   AddText(ctx, f, s, layer, ShapeHPos(s.hAlign), ShapeVPos(s.vAlign), mx, my, s.width - mx,

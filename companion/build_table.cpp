@@ -18,8 +18,9 @@
 // alignment, width from wrap text, rotation from the orientation.
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "companion/aci.h"
 #include "companion/build_internal.h"
@@ -105,7 +106,7 @@ const LinetypeDef kLongDashDot{"QG_LONGDASHDOT", "Long dash dot ____ . ____", {7
 
 }  // namespace
 
-std::string BuildContext::LinetypeFor(int style) {
+const char* BuildContext::LinetypeFor(int style) {
   const LinetypeDef* def = nullptr;
   switch (style) {
     case xl::kLineDash: def = &kDash; break;
@@ -119,7 +120,7 @@ std::string BuildContext::LinetypeFor(int style) {
   return def->name;
 }
 
-std::string BuildContext::LinetypeForDash(int dash) {
+const char* BuildContext::LinetypeForDash(int dash) {
   const LinetypeDef* def = nullptr;
   switch (dash) {
     case mso::kLineSquareDot:
@@ -142,7 +143,7 @@ int BuildContext::LineColor(std::uint32_t colorref, int xlWeight) const {
       return ColorFromIndex(xlWeight == xl::kWeightMedium || xlWeight == xl::kWeightThick
                                 ? o.ThickColorIndex
                                 : o.ThinColorIndex);
-    default: return NearestAci(colorref);
+    default: return Aci(colorref);
   }
 }
 
@@ -150,12 +151,44 @@ int BuildContext::TextColor(std::uint32_t colorref, bool bold) const {
   switch (o.TextClrOpt) {
     case 0: return kAciByLayer;
     case 2: return ColorFromIndex(bold ? o.BoldColorIndex : o.RegularColorIndex);
-    default: return NearestAci(colorref);
+    default: return Aci(colorref);
   }
 }
 
 int BuildContext::FillColor(std::uint32_t colorref) const {
-  return o.FillColorByLayer == 1 ? kAciByLayer : NearestAci(colorref);
+  return o.FillColorByLayer == 1 ? kAciByLayer : Aci(colorref);
+}
+
+int BuildContext::Aci(std::uint32_t colorref) const {
+  colorref &= 0xFFFFFF;
+  AciSlot& slot = m_aci[(colorref ^ colorref >> 8 ^ colorref >> 16) & 0xFF];
+  if (slot.colorref != colorref) slot = AciSlot{colorref, NearestAci(colorref)};
+  return slot.aci;
+}
+
+StyleId BuildContext::ColorStyle(const std::string& layer, int color) {
+  if (color >= 0 && color <= 256) {
+    ColorStyleCache* cache = nullptr;
+    for (ColorStyleCache& c : m_colorStyles)
+      if (c.layer == layer) cache = &c;
+    if (!cache) {
+      cache = &m_colorStyles.emplace_back();
+      cache->layer = layer;
+      cache->ids.assign(257, -1);
+    }
+    std::int64_t& id = cache->ids[std::size_t(color)];
+    if (id < 0) {
+      EntityStyle st;
+      st.layer = layer;
+      st.color = color;
+      id = d.Style(st);
+    }
+    return StyleId(id);
+  }
+  EntityStyle st;
+  st.layer = layer;
+  st.color = color;
+  return d.Style(st);
 }
 
 }  // namespace detail
@@ -184,7 +217,7 @@ class Grid {
       if (ColumnVisible(j)) m_visCols.push_back(j);
   }
 
-  const CellData* At(int i, int j) const { return m_t.At(i, j); }
+  const TableCell* At(int i, int j) const { return m_t.At(i, j); }
   int Group(int i, int j) const {
     if (i < 0 || j < 0 || i >= m_t.rows || j >= m_t.columns) return -1;
     return m_group[std::size_t(i) * m_t.columns + j];
@@ -196,7 +229,7 @@ class Grid {
   }
   // The box a box-owning cell draws its fill and text in.
   Box BoxOf(int i, int j) const {
-    const CellData* c = At(i, j);
+    const TableCell* c = At(i, j);
     const int g = Group(i, j);
     if (g >= 0) return m_merges[g].box;
     return Box{c->left, c->top, c->width, c->height};
@@ -212,19 +245,19 @@ class Grid {
 
   bool RowVisible(int i) const {
     for (int j = 0; j < m_t.columns; ++j)
-      if (const CellData* c = At(i, j); c && c->height >= kEps) return true;
+      if (const TableCell* c = At(i, j); c && c->height >= kEps) return true;
     return false;
   }
   bool ColumnVisible(int j) const {
     for (int i = 0; i < m_t.rows; ++i)
-      if (const CellData* c = At(i, j); c && c->width >= kEps) return true;
+      if (const TableCell* c = At(i, j); c && c->width >= kEps) return true;
     return false;
   }
 
   void FindMerges() {
     for (int i = 0; i < m_t.rows; ++i) {
       for (int j = 0; j < m_t.columns; ++j) {
-        const CellData* c = At(i, j);
+        const TableCell* c = At(i, j);
         if (!c || Group(i, j) >= 0) continue;
         const bool merged = c->mergeWidth > c->width + kEps || c->mergeHeight > c->height + kEps;
         if (!merged) continue;
@@ -233,10 +266,10 @@ class Grid {
         const int g = int(m_merges.size());
         m_merges.push_back(Merge{i, j, box});
         for (int i2 = i; i2 < m_t.rows; ++i2) {
-          const CellData* first = At(i2, j);
+          const TableCell* first = At(i2, j);
           if (i2 > i && (!first || first->top >= box.bottom() - kEps)) break;
           for (int j2 = j; j2 < m_t.columns; ++j2) {
-            const CellData* o = At(i2, j2);
+            const TableCell* o = At(i2, j2);
             if (!o) break;
             if (j2 > j && o->left >= box.right() - kEps) break;
             if (o->left + kEps < box.left || o->right() > box.right() + kEps ||
@@ -316,50 +349,57 @@ const char* PatternName(int pattern) {
   }
 }
 
-std::vector<Vec2> BoxLoop(const BuildContext& ctx, const Box& b) {
-  return {ctx.P(b.left, b.top), ctx.P(b.left, b.bottom()), ctx.P(b.right(), b.bottom()),
-          ctx.P(b.right(), b.top)};
+PoolRange BoxLoop(BuildContext& ctx, const Box& b) {
+  const Vec2 loop[4] = {ctx.P(b.left, b.top), ctx.P(b.left, b.bottom()),
+                        ctx.P(b.right(), b.bottom()), ctx.P(b.right(), b.top)};
+  return ctx.d.AddLoop(loop);
 }
 
-void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t,
-                std::vector<Entity>& out) {
+void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out) {
   const bool solid = ctx.o.Has(kImportShading), patterns = ctx.o.Has(kImportPattern);
   const bool white = ctx.o.Has(kImportWhiteShading);
   if (!solid && !patterns) return;
-  std::vector<Entity> patternFills;
+  struct PatternFill {
+    Box box;
+    const TableLook* look;
+  };
+  std::vector<PatternFill> patternFills;
   for (int i = 0; i < t.rows; ++i) {
     for (int j = 0; j < t.columns; ++j) {
-      const CellData* c = g.At(i, j);
+      const TableCell* c = g.At(i, j);
       if (!c || !g.OwnsBox(i, j)) continue;
       const Box b = g.BoxOf(i, j);
       if (b.width < kEps || b.height < kEps) continue;
-      if (c->fillColorIndex == xl::kNone) continue;
-      EntityStyle st;
-      st.layer = ctx.fillLayer;
-      if (solid && (white || c->fillColor != kWhite)) {
+      const TableLook& k = t.Look(*c);
+      if (k.fillColorIndex == xl::kNone) continue;
+      if (solid && (white || k.fillColor != kWhite)) {
         HatchEntity h;
-        h.style = st;
-        h.style.color = ctx.FillColor(c->fillColor);
-        h.loops.push_back(BoxLoop(ctx, b));
-        out.push_back(std::move(h));
+        h.style = ctx.ColorStyle(ctx.fillLayer, ctx.FillColor(k.fillColor));
+        h.loops = BoxLoop(ctx, b);
+        out.Add(h);
         ++ctx.stats.fills;
       }
-      auto lines = PatternLines(c->pattern, ctx.r);
-      if (patterns && !lines.empty() && (white || c->patternColor != kWhite)) {
-        HatchEntity h;
-        h.style = st;
-        h.style.color = ctx.FillColor(c->patternColor);
-        h.loops.push_back(BoxLoop(ctx, b));
-        h.solid = false;
-        h.pattern = PatternName(c->pattern);
-        h.patternLines = std::move(lines);
-        patternFills.push_back(std::move(h));
-        ++ctx.stats.patternFills;
-      }
+      if (patterns && std::string_view(PatternName(k.pattern)) != "SOLID" &&
+          (white || k.patternColor != kWhite))
+        patternFills.push_back({b, &k});
     }
   }
   // Patterns lie over every solid fill.
-  for (auto& e : patternFills) out.push_back(std::move(e));
+  std::vector<std::pair<int, std::uint32_t>> ids;  // XlPattern, Drawing::patterns
+  for (const PatternFill& p : patternFills) {
+    const int pattern = p.look->pattern;
+    auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& x) { return x.first == pattern; });
+    if (it == ids.end())
+      it = ids.insert(ids.end(),
+                      {pattern, ctx.d.Pattern({PatternName(pattern), PatternLines(pattern, ctx.r)})});
+    HatchEntity h;
+    h.style = ctx.ColorStyle(ctx.fillLayer, ctx.FillColor(p.look->patternColor));
+    h.loops = BoxLoop(ctx, p.box);
+    h.solid = false;
+    h.pattern = it->second;
+    out.Add(h);
+    ++ctx.stats.patternFills;
+  }
 }
 
 // ----- borders -----------------------------------------------------------------------------
@@ -374,181 +414,293 @@ int WeightRank(int w) {
   }
 }
 
+// The edge that wins a grid line's slot, with the end points of the cell side it came from.
 struct Candidate {
-  Edge edge;
+  const Edge* edge = nullptr;
   Vec2 a, b;  // points, y down
-  bool set = false;
 };
 
 void Offer(Candidate& slot, const Edge& e, Vec2 a, Vec2 b) {
   if (!e.Drawn()) return;
-  if (slot.set) {
-    if (slot.edge.fromCondition != e.fromCondition) {
-      if (slot.edge.fromCondition) return;
-    } else if (WeightRank(e.weight) <= WeightRank(slot.edge.weight)) {
+  if (slot.edge) {
+    if (slot.edge->fromCondition != e.fromCondition) {
+      if (slot.edge->fromCondition) return;
+    } else if (WeightRank(e.weight) <= WeightRank(slot.edge->weight)) {
       return;
     }
   }
-  slot = Candidate{e, a, b, true};
+  slot = Candidate{&e, a, b};
 }
 
-// One segment to draw, in block units.
-struct Segment {
-  Vec2 a, b;
-  int style, weight;  // Excel style and weight (for the look)
-  std::uint32_t color;
-};
+// Border segments into entities, as they come: one LINE per piece, or, with BorderObjOpt 0,
+// touching collinear pieces of the same look joined into LWPOLYLINEs. Pieces are joined in lanes
+// (horizontal ones by y, vertical ones by x, and their style); a lane keeps its runs joined as
+// they arrive, so a grid's long lines cost one run each, not one per cell.
+class BorderSink {
+ public:
+  BorderSink(BuildContext& ctx, EntityList& out)
+      : m_ctx(ctx), m_out(out), m_join(ctx.o.BorderObjOpt != 1), m_eps(1e-9 + 1e-7 * ctx.r) {}
 
-// The look of a segment, by which segments are joined.
-using LookKey = std::tuple<int, int, int, std::string>;  // lineweight, colour, -, linetype
-
-void EmitSegments(BuildContext& ctx, const std::vector<Segment>& segs, std::vector<Entity>& out) {
-  struct Piece {
-    Vec2 a, b;
-    EntityStyle style;
-  };
-  std::vector<Piece> pieces;
-  const double dbl = 0.75 * ctx.r;  // half the gap of a double line
-  for (const Segment& s : segs) {
-    EntityStyle st;
-    st.layer = ctx.borderLayer;
-    st.color = ctx.LineColor(s.color, s.weight);
-    if (s.style == xl::kLineDouble) {
-      st.lineweight = LineweightForXlWeight(xl::kWeightThin);
-      const Vec2 d = s.b - s.a;
+  // One segment in block units, with its Excel style, weight and colour.
+  void Segment(Vec2 a, Vec2 b, int style, int weight, std::uint32_t color) {
+    ++m_ctx.stats.borderSegments;
+    const int aci = m_ctx.LineColor(color, weight);
+    if (style == xl::kLineDouble) {
+      const Vec2 d = b - a;
       const double len = std::hypot(d.x, d.y);
-      if (len < kEps * ctx.r) continue;
+      if (len < kEps * m_ctx.r) return;
+      const double dbl = 0.75 * m_ctx.r;  // half the gap of a double line
       const Vec2 n{-d.y / len * dbl, d.x / len * dbl};
-      pieces.push_back({s.a + n, s.b + n, st});
-      pieces.push_back({s.a - n, s.b - n, st});
+      const StyleId st = StyleFor(aci, LineweightForXlWeight(xl::kWeightThin), "");
+      Piece(a + n, b + n, st);
+      Piece(a - n, b - n, st);
     } else {
-      st.lineweight = LineweightForXlWeight(s.weight);
-      st.linetype = ctx.LinetypeFor(s.style);
-      pieces.push_back({s.a, s.b, st});
+      Piece(a, b, StyleFor(aci, LineweightForXlWeight(weight), m_ctx.LinetypeFor(style)));
     }
   }
-  ctx.stats.borderSegments += segs.size();
-  if (ctx.o.BorderObjOpt == 1) {
-    for (const Piece& p : pieces) out.push_back(LineEntity{p.style, p.a, p.b});
-    return;
+
+  // Writes the joined lanes (by direction, position and look) and then the other pieces.
+  void Finish() {
+    if (!m_join) return;
+    std::vector<std::uint32_t> order(m_lanes.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = std::uint32_t(k);
+    const Drawing& d = m_ctx.d;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      const Lane& a = m_lanes[x];
+      const Lane& b = m_lanes[y];
+      if (a.horizontal != b.horizontal) return a.horizontal < b.horizontal;
+      if (a.lane != b.lane) return a.lane < b.lane;
+      const EntityStyle& sa = d.StyleOf(a.style);
+      const EntityStyle& sb = d.StyleOf(b.style);
+      return std::tie(sa.color, sa.lineweight, sa.linetype, sa.layer) <
+             std::tie(sb.color, sb.lineweight, sb.linetype, sb.layer);
+    });
+    for (std::uint32_t k : order) {
+      Lane& lane = m_lanes[k];
+      if (!lane.sorted) {
+        std::sort(lane.runs.begin(), lane.runs.end(),
+                  [](const Run& x, const Run& y) { return x.from < y.from; });
+        std::vector<Run> joined;
+        for (const Run& r : lane.runs) {
+          if (!joined.empty() && r.from <= joined.back().to + m_eps)
+            joined.back().to = std::max(joined.back().to, r.to);
+          else
+            joined.push_back(r);
+        }
+        lane.runs.swap(joined);
+      }
+      for (const Run& r : lane.runs) {
+        PolylineEntity pl;
+        pl.style = lane.style;
+        if (lane.horizontal)
+          pl.points = m_ctx.d.AddPoints({{r.from, r.fixed}, {r.to, r.fixed}});
+        else
+          pl.points = m_ctx.d.AddPoints({{r.fixed, r.to}, {r.fixed, r.from}});
+        m_out.Add(pl);
+      }
+    }
+    for (const Other& p : m_others) {
+      PolylineEntity pl;
+      pl.style = p.style;
+      pl.points = m_ctx.d.AddPoints({p.a, p.b});
+      m_out.Add(pl);
+    }
   }
-  // Join touching collinear pieces of the same look: horizontal ones by y, vertical ones by x.
-  const double eps = 1e-9 + 1e-7 * ctx.r;
+
+ private:
   struct Run {
     double fixed, from, to;
-    EntityStyle style;
-    bool horizontal;
   };
-  std::map<std::tuple<bool, long long, int, int, std::string, std::string>, std::vector<Run>> lanes;
-  std::vector<Piece> others;
-  for (const Piece& p : pieces) {
-    const bool h = std::fabs(p.a.y - p.b.y) < eps, v = std::fabs(p.a.x - p.b.x) < eps;
+  struct Lane {
+    bool horizontal;
+    long long lane;
+    StyleId style;
+    bool sorted = true;  // runs in order of `from`, none touching the next
+    std::vector<Run> runs;
+  };
+  struct LaneKey {
+    bool horizontal;
+    long long lane;
+    StyleId style;
+    bool operator==(const LaneKey&) const = default;
+  };
+  struct LaneHash {
+    std::size_t operator()(const LaneKey& k) const {
+      const std::uint64_t h = (std::uint64_t(k.lane) * 0x9E3779B97F4A7C15ull) ^
+                              (std::uint64_t(k.style) << 1 | (k.horizontal ? 1 : 0));
+      return std::size_t(h ^ h >> 29);
+    }
+  };
+  struct Other {
+    Vec2 a, b;
+    StyleId style;
+  };
+  static constexpr std::uint32_t kNoLane = 0xFFFFFFFF;
+  static constexpr std::size_t kRecentLanes = 256;
+  struct RecentLane {
+    LaneKey key{};
+    std::uint32_t index = kNoLane;
+  };
+
+  // std::llround without the library call: halves away from zero.
+  static long long RoundToLong(double x) {
+    if (!(std::fabs(x) < 9e18)) return std::llround(x);
+    long long t = static_cast<long long>(x);  // towards zero
+    const double rest = x - double(t);       // exact
+    if (rest >= 0.5) ++t;
+    if (rest <= -0.5) --t;
+    return t;
+  }
+  struct CachedStyle {
+    int color, lineweight;
+    const char* linetype;
+    StyleId id;
+  };
+
+  StyleId StyleFor(int color, int lineweight, const char* linetype) {
+    for (const CachedStyle& c : m_styles)
+      if (c.color == color && c.lineweight == lineweight && c.linetype == linetype) return c.id;
+    EntityStyle st;
+    st.layer = m_ctx.borderLayer;
+    st.color = color;
+    st.lineweight = lineweight;
+    st.linetype = linetype;
+    m_styles.push_back({color, lineweight, linetype, m_ctx.Style(st)});
+    return m_styles.back().id;
+  }
+
+  void Piece(Vec2 a, Vec2 b, StyleId style) {
+    if (!m_join) {
+      m_out.Add(LineEntity{style, a, b});
+      return;
+    }
+    const bool h = std::fabs(a.y - b.y) < m_eps, v = std::fabs(a.x - b.x) < m_eps;
     if (!h && !v) {
-      others.push_back(p);
-      continue;
+      m_others.push_back({a, b, style});
+      return;
     }
-    const double fixed = h ? p.a.y : p.a.x;
-    double from = h ? p.a.x : p.a.y, to = h ? p.b.x : p.b.y;
+    const double fixed = h ? a.y : a.x;
+    double from = h ? a.x : a.y, to = h ? b.x : b.y;
     if (from > to) std::swap(from, to);
-    const long long lane = std::llround(fixed / eps);
-    lanes[{h, lane, p.style.color, p.style.lineweight, p.style.linetype, p.style.layer}].push_back(
-        Run{fixed, from, to, p.style, h});
-  }
-  for (auto& [key, runs] : lanes) {
-    std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.from < y.from; });
-    std::size_t k = 0;
-    while (k < runs.size()) {
-      Run cur = runs[k++];
-      while (k < runs.size() && runs[k].from <= cur.to + eps) cur.to = std::max(cur.to, runs[k++].to);
-      PolylineEntity pl;
-      pl.style = cur.style;
-      if (cur.horizontal)
-        pl.points = {{cur.from, cur.fixed}, {cur.to, cur.fixed}};
-      else
-        pl.points = {{cur.fixed, cur.to}, {cur.fixed, cur.from}};
-      out.push_back(std::move(pl));
+    const LaneKey key{h, RoundToLong(fixed / m_eps), style};
+    // Pieces of one grid line come one after another, and those of the vertical lines row
+    // after row: a small table of recent lanes answers most of them before the map does.
+    RecentLane& recent = m_recent[LaneHash{}(key) & (kRecentLanes - 1)];
+    if (!(recent.index != kNoLane && recent.key == key)) {
+      auto [it, added] = m_laneIndex.try_emplace(key, std::uint32_t(m_lanes.size()));
+      if (added) m_lanes.push_back(Lane{h, key.lane, style, true, {}});
+      recent = RecentLane{key, it->second};
+    }
+    Lane& lane = m_lanes[recent.index];
+    const Run run{fixed, from, to};
+    if (lane.runs.empty()) {
+      lane.runs.push_back(run);
+      return;
+    }
+    Run& last = lane.runs.back();
+    const Run& lo = run.from < last.from ? run : last;
+    const Run& hi = run.from < last.from ? last : run;
+    if (hi.from <= lo.to + m_eps) {
+      // Touching runs end up in one polyline whatever comes later: join them now.
+      const Run joined{lo.fixed, lo.from, std::max(lo.to, hi.to)};
+      if (joined.from < last.from) lane.sorted = false;
+      last = joined;
+    } else {
+      if (run.from < last.from) lane.sorted = false;
+      lane.runs.push_back(run);
     }
   }
-  for (const Piece& p : others) {
-    PolylineEntity pl;
-    pl.style = p.style;
-    pl.points = {p.a, p.b};
-    out.push_back(std::move(pl));
-  }
-}
+
+  BuildContext& m_ctx;
+  EntityList& m_out;
+  const bool m_join;
+  const double m_eps;
+  std::vector<CachedStyle> m_styles;
+  std::unordered_map<LaneKey, std::uint32_t, LaneHash> m_laneIndex;
+  RecentLane m_recent[kRecentLanes];
+  std::vector<Lane> m_lanes;
+  std::vector<Other> m_others;
+};
 
 bool Keep(const BuildContext& ctx, const Edge& e) {
   return e.Drawn() && (ctx.o.Has(kImportWhiteBorder) || e.color != kWhite);
 }
 
-void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t,
-                  std::vector<Entity>& out) {
+void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out) {
   if (!ctx.o.Has(kImportBorder)) return;
   const auto& rows = g.VisibleRows();
   const auto& cols = g.VisibleColumns();
   const std::size_t R = rows.size(), C = cols.size();
-  // Horizontal slots (R + 1) x C, vertical slots R x (C + 1), over visible rows and columns.
-  std::vector<Candidate> hs((R + 1) * C), vs(R * (C + 1));
-  for (std::size_t vi = 0; vi < R; ++vi) {
-    for (std::size_t vj = 0; vj < C; ++vj) {
-      const CellData* c = g.At(rows[vi], cols[vj]);
-      if (!c || c->Hidden()) continue;
-      const Vec2 tl{c->left, c->top}, tr{c->right(), c->top}, bl{c->left, c->bottom()},
-          br{c->right(), c->bottom()};
-      Offer(hs[vi * C + vj], c->edgeTop, tl, tr);
-      Offer(hs[(vi + 1) * C + vj], c->edgeBottom, bl, br);
-      Offer(vs[vi * (C + 1) + vj], c->edgeLeft, tl, bl);
-      Offer(vs[vi * (C + 1) + vj + 1], c->edgeRight, tr, br);
-    }
-  }
-  std::vector<Segment> segs;
+  BorderSink sink(ctx, out);
   const auto push = [&](const Candidate& k) {
-    if (!k.set || !Keep(ctx, k.edge)) return;
-    segs.push_back(Segment{ctx.P(k.a.x, k.a.y), ctx.P(k.b.x, k.b.y), k.edge.lineStyle,
-                           k.edge.weight, k.edge.color});
+    if (!k.edge || !Keep(ctx, *k.edge)) return;
+    sink.Segment(ctx.P(k.a.x, k.a.y), ctx.P(k.b.x, k.b.y), k.edge->lineStyle, k.edge->weight,
+                 k.edge->color);
   };
+  // A visible cell that draws its edges, or null.
+  const auto cell = [&](std::size_t vi, std::size_t vj) -> const TableCell* {
+    const TableCell* c = g.At(rows[vi], cols[vj]);
+    return c && !c->Hidden() ? c : nullptr;
+  };
+  // Horizontal grid lines over visible rows and columns: the bottom edge of the cell above
+  // competes with the top edge of the cell below, the one above offered first.
   for (std::size_t vi = 0; vi <= R; ++vi) {
     for (std::size_t vj = 0; vj < C; ++vj) {
       if (vi > 0 && vi < R) {
         const int ga = g.Group(rows[vi - 1], cols[vj]), gb = g.Group(rows[vi], cols[vj]);
         if (ga >= 0 && ga == gb) continue;  // inside a merge area
       }
-      push(hs[vi * C + vj]);
+      Candidate slot;
+      if (vi > 0)
+        if (const TableCell* c = cell(vi - 1, vj))
+          Offer(slot, t.Look(*c).edgeBottom, {c->left, c->bottom()}, {c->right(), c->bottom()});
+      if (vi < R)
+        if (const TableCell* c = cell(vi, vj))
+          Offer(slot, t.Look(*c).edgeTop, {c->left, c->top}, {c->right(), c->top});
+      push(slot);
     }
   }
+  // Vertical grid lines: the right edge of the cell on the left first, then the left edge.
   for (std::size_t vi = 0; vi < R; ++vi) {
     for (std::size_t vj = 0; vj <= C; ++vj) {
       if (vj > 0 && vj < C) {
         const int ga = g.Group(rows[vi], cols[vj - 1]), gb = g.Group(rows[vi], cols[vj]);
         if (ga >= 0 && ga == gb) continue;
       }
-      push(vs[vi * (C + 1) + vj]);
+      Candidate slot;
+      if (vj > 0)
+        if (const TableCell* c = cell(vi, vj - 1))
+          Offer(slot, t.Look(*c).edgeRight, {c->right(), c->top}, {c->right(), c->bottom()});
+      if (vj < C)
+        if (const TableCell* c = cell(vi, vj))
+          Offer(slot, t.Look(*c).edgeLeft, {c->left, c->top}, {c->left, c->bottom()});
+      push(slot);
     }
   }
   // Diagonals span the cell's box (the merge area's for its first cell).
   for (int i = 0; i < t.rows; ++i) {
     for (int j = 0; j < t.columns; ++j) {
-      const CellData* c = g.At(i, j);
+      const TableCell* c = g.At(i, j);
       if (!c || !g.OwnsBox(i, j)) continue;
+      const TableLook& k = t.Look(*c);
+      if (!Keep(ctx, k.diagonalDown) && !Keep(ctx, k.diagonalUp)) continue;
       const Box b = g.BoxOf(i, j);
       if (b.width < kEps || b.height < kEps) continue;
-      if (Keep(ctx, c->diagonalDown))
-        segs.push_back(Segment{ctx.P(b.left, b.top), ctx.P(b.right(), b.bottom()),
-                               c->diagonalDown.lineStyle, c->diagonalDown.weight,
-                               c->diagonalDown.color});
-      if (Keep(ctx, c->diagonalUp))
-        segs.push_back(Segment{ctx.P(b.left, b.bottom()), ctx.P(b.right(), b.top),
-                               c->diagonalUp.lineStyle, c->diagonalUp.weight,
-                               c->diagonalUp.color});
+      if (Keep(ctx, k.diagonalDown))
+        sink.Segment(ctx.P(b.left, b.top), ctx.P(b.right(), b.bottom()), k.diagonalDown.lineStyle,
+                     k.diagonalDown.weight, k.diagonalDown.color);
+      if (Keep(ctx, k.diagonalUp))
+        sink.Segment(ctx.P(b.left, b.bottom()), ctx.P(b.right(), b.top), k.diagonalUp.lineStyle,
+                     k.diagonalUp.weight, k.diagonalUp.color);
     }
   }
-  EmitSegments(ctx, segs, out);
+  sink.Finish();
 }
 
 // ----- texts -------------------------------------------------------------------------------
 
 // True when a displayed text reads as a number ("-1,234.50", "12%", "1E+05").
-bool LooksNumeric(const std::u16string& t) {
+bool LooksNumeric(std::u16string_view t) {
   std::size_t i = 0, n = t.size();
   while (i < n && t[i] == u' ') ++i;
   while (n > i && t[n - 1] == u' ') --n;
@@ -569,7 +721,7 @@ bool LooksNumeric(const std::u16string& t) {
   return digit;
 }
 
-HPos HPosFor(int hAlign, const std::u16string& text) {
+HPos HPosFor(int hAlign, std::u16string_view text) {
   switch (hAlign) {
     // The add-in resolves general alignment; should it arrive unresolved, numbers go right.
     case xl::kHAlignGeneral: return LooksNumeric(text) ? HPos::Right : HPos::Left;
@@ -600,14 +752,13 @@ double RotationFor(int orientation) {
   }
 }
 
-bool HasDescender(const std::u16string& text, const std::string& chars) {
-  const std::u16string set = ToUtf16(chars);
-  return !set.empty() && text.find_first_of(set) != std::u16string::npos;
+bool HasDescender(std::u16string_view text, std::u16string_view set) {
+  return !set.empty() && text.find_first_of(set) != std::u16string_view::npos;
 }
 
 // A mask behind a text: a solid hatch over the text's estimated extent.
-void AddMask(BuildContext& ctx, const MTextEntity& m, const std::u16string& text, int color,
-             std::vector<Entity>& out) {
+void AddMask(BuildContext& ctx, const MTextEntity& m, std::u16string_view text, int color,
+             EntityList& out) {
   double lineUnits = 0, maxUnits = 0;
   int lines = 1;
   for (char16_t ch : text) {
@@ -625,49 +776,53 @@ void AddMask(BuildContext& ctx, const MTextEntity& m, const std::u16string& text
   const double x0 = col == 0 ? 0 : col == 1 ? -w / 2 : -w;
   const double y1 = row == 0 ? 0 : row == 1 ? h / 2 : h;
   HatchEntity hatch;
-  hatch.style.layer = m.style.layer;
-  hatch.style.color = color;
-  std::vector<Vec2> loop;
+  hatch.style = ctx.ColorStyle(ctx.textLayer, color);
+  Vec2 loop[4];
+  int n = 0;
   for (Vec2 p : {Vec2{x0, y1}, Vec2{x0, y1 - h}, Vec2{x0 + w, y1 - h}, Vec2{x0 + w, y1}})
-    loop.push_back(m.insert + Rotate(p, m.rotation));
-  hatch.loops.push_back(std::move(loop));
-  out.push_back(std::move(hatch));
-  (void)ctx;
+    loop[n++] = m.insert + Rotate(p, m.rotation);
+  hatch.loops = ctx.d.AddLoop(loop);
+  out.Add(hatch);
 }
 
-void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t,
-                std::vector<Entity>& out) {
+void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out) {
   if (!ctx.o.Has(kImportText)) return;
   const bool useFonts = ctx.o.UseFontOpt == 1;
   const bool asText = ctx.o.TextObjOpt == 1 && !useFonts;
+  const std::u16string descenders = ctx.o.HasShiftChar ? ToUtf16(ctx.o.ShiftChar) : u"";
+  // The font switch of each look, made when a cell of the look first needs it.
+  std::vector<std::string> fontSwitches(t.looks.size());
+  std::vector<bool> haveSwitch(t.looks.size(), false);
   for (int i = 0; i < t.rows; ++i) {
     for (int j = 0; j < t.columns; ++j) {
-      const CellData* c = g.At(i, j);
-      if (!c || c->text.empty() || !g.OwnsBox(i, j)) continue;
+      const TableCell* c = g.At(i, j);
+      if (!c || c->text == 0 || !g.OwnsBox(i, j)) continue;
+      const TableLook& k = t.Look(*c);
+      const std::u16string_view text = t.Text(*c);
       Box b = g.BoxOf(i, j);
       if (b.width < kEps || b.height < kEps) continue;
       // Centre across selection spans the empty cells to the right that are aligned so too.
-      if (c->hAlign == xl::kHAlignCenterAcrossSelection && g.Group(i, j) < 0) {
+      if (k.hAlign == xl::kHAlignCenterAcrossSelection && g.Group(i, j) < 0) {
         for (int j2 = j + 1; j2 < t.columns; ++j2) {
-          const CellData* n = g.At(i, j2);
-          if (!n || !n->text.empty() || n->hAlign != xl::kHAlignCenterAcrossSelection ||
+          const TableCell* n = g.At(i, j2);
+          if (!n || n->text != 0 || t.Look(*n).hAlign != xl::kHAlignCenterAcrossSelection ||
               g.Group(i, j2) >= 0)
             break;
           b.width = n->right() - b.left;
         }
       }
-      const HPos h = HPosFor(c->hAlign, c->text);
-      const VPos v = VPosFor(c->vAlign);
-      const bool vertical = c->orientation == xl::kOrientVertical;
-      const double rot = RotationFor(c->orientation);
-      const double indent = c->indentLevel * kIndentPoints;
+      const HPos h = HPosFor(k.hAlign, text);
+      const VPos v = VPosFor(k.vAlign);
+      const bool vertical = k.orientation == xl::kOrientVertical;
+      const double rot = RotationFor(k.orientation);
+      const double indent = k.indentLevel * kIndentPoints;
       double x = h == HPos::Left ? b.left + kCellMarginX + indent
                  : h == HPos::Center ? b.left + b.width / 2
                                      : b.right() - kCellMarginX - indent;
       double y = v == VPos::Top ? b.top + kCellMarginY
                  : v == VPos::Middle ? b.top + b.height / 2
                                      : b.bottom() - kCellMarginY;
-      if (ctx.o.HasShiftChar && HasDescender(c->text, ctx.o.ShiftChar)) y -= ctx.o.ShiftPoints;
+      if (ctx.o.HasShiftChar && HasDescender(text, descenders)) y -= ctx.o.ShiftPoints;
       // The attachment in the text's own frame: turned texts take it from the other alignment.
       HPos lh = h;
       VPos lv = v;
@@ -683,32 +838,30 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t,
       } else if (std::fabs(rot) < kEps) {
         wrap = b.width - 2 * kCellMarginX - indent;
       }
-      const double height = (c->fontSize > 0 ? c->fontSize : 11) * ctx.th * kTextHeightPerFontPoint;
-      EntityStyle st;
-      st.layer = ctx.textLayer;
-      st.color = ctx.TextColor(c->fontColor, c->bold);
+      const double height = (k.fontSize > 0 ? k.fontSize : 11) * ctx.th * kTextHeightPerFontPoint;
+      const StyleId st = ctx.ColorStyle(ctx.textLayer, ctx.TextColor(k.fontColor, k.bold));
       const double spacing = ctx.o.Paragraph() ? ctx.o.LineSpacing : 1.0;
       ++ctx.stats.texts;
 
       if (asText) {
-        const auto lines = PlainLines(c->text);
+        const auto lines = PlainLines(text);
         const double step = height * 1.667 * spacing;
         const double n = double(lines.size());
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-          // Offset of line k from the anchor in the text's frame (y up).
-          double dy = lv == VPos::Top ? -double(k) * step
-                      : lv == VPos::Middle ? ((n - 1) / 2 - double(k)) * step
-                                           : (n - 1 - double(k)) * step;
+        for (std::size_t n2 = 0; n2 < lines.size(); ++n2) {
+          // Offset of line n2 from the anchor in the text's frame (y up).
+          double dy = lv == VPos::Top ? -double(n2) * step
+                      : lv == VPos::Middle ? ((n - 1) / 2 - double(n2)) * step
+                                           : (n - 1 - double(n2)) * step;
           TextEntity te;
           te.style = st;
           te.height = height;
           te.rotation = rot;
-          te.text = lines[k];
+          te.text = ctx.d.AddText(lines[n2]);
           te.hjust = lh == HPos::Left ? 0 : lh == HPos::Center ? 1 : 2;
           te.vjust = lv == VPos::Top ? 3 : lv == VPos::Middle ? 2 : 1;
           te.insert = ctx.P(x, y) + Rotate(Vec2{0, dy}, rot);
           te.align = te.insert;
-          out.push_back(std::move(te));
+          out.Add(te);
         }
         continue;
       }
@@ -718,15 +871,21 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t,
       m.height = height;
       m.rotation = rot;
       m.attach = AttachFor(lh, lv);
-      m.width = c->wrapText && !vertical && wrap > 0 ? wrap * ctx.r : 0;
-      m.content = CellMTextContent(*c, CellTextFormat{useFonts, vertical});
+      m.width = k.wrapText && !vertical && wrap > 0 ? wrap * ctx.r : 0;
+      ctx.scratch.clear();
+      if (useFonts && !haveSwitch[c->look]) {
+        fontSwitches[c->look] = FontSwitch(t.FontName(*c), k.bold, k.italic);
+        haveSwitch[c->look] = true;
+      }
+      AppendCellMTextContent({text, t.FontRuns(*c), t.FontName(*c), &fontSwitches[c->look]}, k,
+                             CellTextFormat{useFonts, vertical}, ctx.scratch);
+      m.content = ctx.d.AddText(ctx.scratch);
       m.lineSpacing = spacing;
       if (ctx.o.Has(kImportMaskText)) {
-        const int maskColor =
-            c->fillColorIndex != xl::kNone ? NearestAci(c->fillColor) : kAciWhite;
-        AddMask(ctx, m, c->text, maskColor, out);
+        const int maskColor = k.fillColorIndex != xl::kNone ? ctx.Aci(k.fillColor) : kAciWhite;
+        AddMask(ctx, m, text, maskColor, out);
       }
-      out.push_back(std::move(m));
+      out.Add(m);
     }
   }
 }
@@ -760,10 +919,10 @@ Drawing BuildDrawing(const CompanionSession& session, const DrawingOptions& opti
     if (!t.IsComplete()) ++stats.incompleteTables;
     const Grid grid(t);
     double W = 0, H = 0;
-    for (const CellData& c : t.cells) {
+    t.cells.ForEach([&](const TableCell& c) {
       W = std::max(W, c.right());
       H = std::max(H, c.bottom());
-    }
+    });
     Block blk;
     blk.name = "*U" + std::to_string(++blockNo);
     switch (options.InsertionPointType) {
@@ -778,10 +937,11 @@ Drawing BuildDrawing(const CompanionSession& session, const DrawingOptions& opti
     for (const ShapeData& s : t.shapes) BuildShape(ctx, s, blk.entities);
 
     InsertEntity ins;
+    ins.style = ctx.Style(EntityStyle{});
     ins.block = blk.name;
     ins.rotation = options.RotationDegree;
     ins.at = insertionPoint + Rotate(Vec2{0, -stackOffset * ctx.r}, options.RotationDegree);
-    d.modelSpace.push_back(std::move(ins));
+    d.modelSpace.Add(ins);
     d.blocks.push_back(std::move(blk));
     stackOffset += H + kDefaultRowPoints;
   }

@@ -40,7 +40,8 @@ std::string CompanionWindow::NumberedPath(const std::string& first, int number) 
   namespace fs = std::filesystem;
   const fs::path p(first);
   fs::path name = p.stem();
-  name += "-" + std::to_string(number);
+  name += "-";
+  name += std::to_string(number);
   name += p.extension();
   return (p.parent_path() / name).string();
 }

@@ -27,56 +27,84 @@ void Drawing::EnsureLayer(const std::string& name) {
   layers.push_back(Layer{name, 7});
 }
 
+StyleId Drawing::Style(const EntityStyle& style) {
+  std::vector<StyleId>& ids = m_styleIndex[style.layer];
+  for (StyleId id : ids)
+    if (styles[id] == style) return id;
+  const StyleId id = StyleId(styles.size());
+  styles.push_back(style);
+  ids.push_back(id);
+  return id;
+}
+
+std::uint32_t Drawing::Pattern(HatchPattern pattern) {
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    if (patterns[i].name == pattern.name) return std::uint32_t(i);
+  patterns.push_back(std::move(pattern));
+  return std::uint32_t(patterns.size() - 1);
+}
+
+std::size_t EntityList::CapacityBytes() const {
+  return m_order.CapacityBytes() + m_lines.CapacityBytes() + m_polylines.CapacityBytes() +
+         m_hatches.CapacityBytes() + m_mtexts.CapacityBytes() + m_texts.CapacityBytes() +
+         m_ellipses.CapacityBytes() + m_arcs.CapacityBytes() + m_images.CapacityBytes() +
+         m_inserts.CapacityBytes();
+}
+
+std::size_t Drawing::CapacityBytes() const {
+  std::size_t n = modelSpace.CapacityBytes() + m_points.CapacityBytes() +
+                  m_loops.CapacityBytes() + m_text.CapacityBytes();
+  for (const Block& b : blocks) n += b.entities.CapacityBytes();
+  return n;
+}
+
 bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi) {
   bool any = false;
   Vec2 a{1e300, 1e300}, b{-1e300, -1e300};
-  std::function<void(const std::vector<Entity>&, Vec2, double, double, Vec2, int)> walk;
-  walk = [&](const std::vector<Entity>& ents, Vec2 at, double rot, double scale, Vec2 base,
-             int depth) {
+  std::function<void(const EntityList&, Vec2, double, double, Vec2, int)> walk;
+  walk = [&](const EntityList& ents, Vec2 at, double rot, double scale, Vec2 base, int depth) {
+    // Rotate's arithmetic with its sine and cosine taken once for the level.
+    const double rad = rot * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
     const auto add = [&](Vec2 p) {
-      const Vec2 q = at + Rotate((p - base) * scale, rot);
+      const Vec2 l = (p - base) * scale;
+      const Vec2 q = at + Vec2{l.x * c - l.y * s, l.x * s + l.y * c};
       a.x = std::min(a.x, q.x);
       a.y = std::min(a.y, q.y);
       b.x = std::max(b.x, q.x);
       b.y = std::max(b.y, q.y);
       any = true;
     };
-    for (const Entity& e : ents) {
-      std::visit(
-          [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, LineEntity>) {
-              add(x.a);
-              add(x.b);
-            } else if constexpr (std::is_same_v<T, PolylineEntity>) {
-              for (Vec2 p : x.points) add(p);
-            } else if constexpr (std::is_same_v<T, HatchEntity>) {
-              for (const auto& l : x.loops)
-                for (Vec2 p : l) add(p);
-            } else if constexpr (std::is_same_v<T, MTextEntity> || std::is_same_v<T, TextEntity>) {
-              add(x.insert);
-            } else if constexpr (std::is_same_v<T, EllipseEntity>) {
-              const double r = std::hypot(x.majorAxis.x, x.majorAxis.y);
-              add(x.center - Vec2{r, r});
-              add(x.center + Vec2{r, r});
-            } else if constexpr (std::is_same_v<T, ArcEntity>) {
-              add(x.center - Vec2{x.radius, x.radius});
-              add(x.center + Vec2{x.radius, x.radius});
-            } else if constexpr (std::is_same_v<T, ImageEntity>) {
-              add(x.insert);
-              add(x.insert + x.u * x.widthPx + x.v * x.heightPx);
-            } else if constexpr (std::is_same_v<T, InsertEntity>) {
-              const Block* blk = d.FindBlock(x.block);
-              if (blk && depth < 8) {
-                // Compose: the inner transform maps into this level's coordinates.
-                const Vec2 innerAt = at + Rotate((x.at - base) * scale, rot);
-                walk(blk->entities, innerAt, rot + x.rotation, scale * x.scale, blk->base,
-                     depth + 1);
-              }
-            }
-          },
-          e);
-    }
+    ents.ForEach([&](const auto& x) {
+      using T = std::decay_t<decltype(x)>;
+      if constexpr (std::is_same_v<T, LineEntity>) {
+        add(x.a);
+        add(x.b);
+      } else if constexpr (std::is_same_v<T, PolylineEntity>) {
+        for (Vec2 p : d.Points(x.points)) add(p);
+      } else if constexpr (std::is_same_v<T, HatchEntity>) {
+        for (const PoolRange& l : d.Loops(x.loops))
+          for (Vec2 p : d.Points(l)) add(p);
+      } else if constexpr (std::is_same_v<T, MTextEntity> || std::is_same_v<T, TextEntity>) {
+        add(x.insert);
+      } else if constexpr (std::is_same_v<T, EllipseEntity>) {
+        const double r = std::hypot(x.majorAxis.x, x.majorAxis.y);
+        add(x.center - Vec2{r, r});
+        add(x.center + Vec2{r, r});
+      } else if constexpr (std::is_same_v<T, ArcEntity>) {
+        add(x.center - Vec2{x.radius, x.radius});
+        add(x.center + Vec2{x.radius, x.radius});
+      } else if constexpr (std::is_same_v<T, ImageEntity>) {
+        add(x.insert);
+        add(x.insert + x.u * x.widthPx + x.v * x.heightPx);
+      } else if constexpr (std::is_same_v<T, InsertEntity>) {
+        const Block* blk = d.FindBlock(x.block);
+        if (blk && depth < 8) {
+          // Compose: the inner transform maps into this level's coordinates.
+          const Vec2 innerAt = at + Rotate((x.at - base) * scale, rot);
+          walk(blk->entities, innerAt, rot + x.rotation, scale * x.scale, blk->base, depth + 1);
+        }
+      }
+    });
   };
   walk(d.modelSpace, {0, 0}, 0, 1, {0, 0}, 0);
   if (any) {

@@ -6,9 +6,16 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
+
+#include "companion/pool.h"
 
 namespace qg::companion {
 
@@ -28,24 +35,34 @@ inline constexpr int kLineweightByLayer = -1;
 inline constexpr int kLineweightByBlock = -2;
 inline constexpr int kLineweightDefault = -3;
 
-// Properties every entity has.
+// Properties every entity has. A drawing keeps each distinct style once (Drawing::Style) and
+// entities refer to it by its index.
 struct EntityStyle {
   std::string layer = "0";
   int color = 256;                      // ACI; 256 ByLayer, 0 ByBlock
   int lineweight = kLineweightByLayer;  // 1/100 mm
   std::string linetype;                 // empty = ByLayer
   double linetypeScale = 1;
+
+  bool operator==(const EntityStyle&) const = default;
 };
 
+// Index of a style in Drawing::styles.
+using StyleId = std::uint32_t;
+
+// Entities are small values: their points and texts lie in the drawing's pools (Drawing::Points,
+// Drawing::Text), their style in its style table, so that a table of a million cells and its few
+// million entities fit in little memory.
+
 struct LineEntity {
-  EntityStyle style;
+  StyleId style = 0;
   Vec2 a, b;
 };
 
 struct PolylineEntity {
-  EntityStyle style;
-  std::vector<Vec2> points;
+  StyleId style = 0;
   bool closed = false;
+  PoolRange points;  // Drawing::Points
 };
 
 // A pattern line of a hatch pattern, as in a .pat definition: angle, origin, offset to the next
@@ -57,46 +74,51 @@ struct HatchPatternLine {
   std::vector<double> dashes;
 };
 
+// A named hatch pattern with its lines, already scaled and rotated.
+struct HatchPattern {
+  std::string name;
+  std::vector<HatchPatternLine> lines;
+};
+
 struct HatchEntity {
-  EntityStyle style;
-  std::vector<std::vector<Vec2>> loops;  // closed boundaries, first point not repeated
+  StyleId style = 0;
   bool solid = true;
-  std::string pattern = "SOLID";
-  std::vector<HatchPatternLine> patternLines;  // already scaled and rotated
-  double transparency = 0;                     // 0 opaque .. 1 (preview only in AC1015)
+  std::uint32_t pattern = 0;  // Drawing::patterns, when not solid
+  PoolRange loops;            // Drawing::Loops: closed boundaries, first point not repeated
+  double transparency = 0;    // 0 opaque .. 1 (preview only in AC1015)
 };
 
 // MTEXT attachment points.
-enum class Attach { TopLeft = 1, TopCenter, TopRight, MiddleLeft, MiddleCenter, MiddleRight,
-                    BottomLeft, BottomCenter, BottomRight };
+enum class Attach : std::uint8_t { TopLeft = 1, TopCenter, TopRight, MiddleLeft, MiddleCenter,
+                                   MiddleRight, BottomLeft, BottomCenter, BottomRight };
 
 struct MTextEntity {
-  EntityStyle style;
+  StyleId style = 0;
+  Attach attach = Attach::TopLeft;
+  bool exactSpacing = false;
+  std::uint16_t textStyle = 0;  // Drawing::textStyles
   Vec2 insert;
   double height = 1;
   double width = 0;  // reference width; 0 = no wrapping
-  Attach attach = Attach::TopLeft;
   double rotation = 0;  // degrees
-  std::string content;  // MTEXT codes, UTF-8
-  std::string textStyle = "Standard";
   double lineSpacing = 1;  // factor; 1 = the default spacing
-  bool exactSpacing = false;
+  PoolRange content;  // Drawing::Text: MTEXT codes, UTF-8
 };
 
 struct TextEntity {
-  EntityStyle style;
+  StyleId style = 0;
+  std::int8_t hjust = 0;  // 0 left, 1 centre, 2 right
+  std::int8_t vjust = 0;  // 0 baseline, 1 bottom, 2 middle, 3 top
+  std::uint16_t textStyle = 0;  // Drawing::textStyles
   Vec2 insert;   // first alignment point
   Vec2 align;    // second alignment point (used unless hjust and vjust are 0)
   double height = 1;
   double rotation = 0;
-  std::string text;  // plain text, UTF-8
-  int hjust = 0;     // 0 left, 1 centre, 2 right
-  int vjust = 0;     // 0 baseline, 1 bottom, 2 middle, 3 top
-  std::string textStyle = "Standard";
+  PoolRange text;  // Drawing::Text: plain text, UTF-8
 };
 
 struct EllipseEntity {
-  EntityStyle style;
+  StyleId style = 0;
   Vec2 center;
   Vec2 majorAxis;    // from the centre to the end of the major axis
   double ratio = 1;  // minor / major, 0 < ratio <= 1
@@ -104,14 +126,14 @@ struct EllipseEntity {
 };
 
 struct ArcEntity {
-  EntityStyle style;
+  StyleId style = 0;
   Vec2 center;
   double radius = 1;
   double startDeg = 0, endDeg = 360;  // counter-clockwise
 };
 
 struct ImageEntity {
-  EntityStyle style;
+  StyleId style = 0;
   Vec2 insert;  // lower-left corner
   Vec2 u, v;    // one pixel along the image's x and y
   int widthPx = 1, heightPx = 1;
@@ -119,20 +141,94 @@ struct ImageEntity {
 };
 
 struct InsertEntity {
-  EntityStyle style;
+  StyleId style = 0;
   std::string block;
   Vec2 at;
   double rotation = 0;
   double scale = 1;
 };
 
-using Entity = std::variant<LineEntity, PolylineEntity, HatchEntity, MTextEntity, TextEntity,
-                            EllipseEntity, ArcEntity, ImageEntity, InsertEntity>;
+// The entities of a block or of model space in drawing order, one compact list per kind.
+class EntityList {
+ public:
+  void Add(const LineEntity& e) { Push(kLine, m_lines, e); }
+  void Add(const PolylineEntity& e) { Push(kPolyline, m_polylines, e); }
+  void Add(const HatchEntity& e) { Push(kHatch, m_hatches, e); }
+  void Add(const MTextEntity& e) { Push(kMText, m_mtexts, e); }
+  void Add(const TextEntity& e) { Push(kText, m_texts, e); }
+  void Add(const EllipseEntity& e) { Push(kEllipse, m_ellipses, e); }
+  void Add(const ArcEntity& e) { Push(kArc, m_arcs, e); }
+  void Add(const ImageEntity& e) { Push(kImage, m_images, e); }
+  void Add(const InsertEntity& e) { Push(kInsert, m_inserts, e); }
+
+  std::size_t size() const { return m_order.size(); }
+  bool empty() const { return m_order.empty(); }
+
+  // Calls fn(entity) for every entity in drawing order; fn takes each entity type.
+  template <typename F>
+  void ForEach(F&& fn) const {
+    m_order.ForEach([&](std::uint32_t k) {
+      const std::size_t i = k & kIndexMask;
+      switch (k >> kKindShift) {
+        case kLine: fn(m_lines[i]); break;
+        case kPolyline: fn(m_polylines[i]); break;
+        case kHatch: fn(m_hatches[i]); break;
+        case kMText: fn(m_mtexts[i]); break;
+        case kText: fn(m_texts[i]); break;
+        case kEllipse: fn(m_ellipses[i]); break;
+        case kArc: fn(m_arcs[i]); break;
+        case kImage: fn(m_images[i]); break;
+        default: fn(m_inserts[i]); break;
+      }
+    });
+  }
+
+  // The entities of one kind, in drawing order.
+  template <typename T>
+  const ChunkedVector<T>& All() const {
+    if constexpr (std::is_same_v<T, LineEntity>) return m_lines;
+    else if constexpr (std::is_same_v<T, PolylineEntity>) return m_polylines;
+    else if constexpr (std::is_same_v<T, HatchEntity>) return m_hatches;
+    else if constexpr (std::is_same_v<T, MTextEntity>) return m_mtexts;
+    else if constexpr (std::is_same_v<T, TextEntity>) return m_texts;
+    else if constexpr (std::is_same_v<T, EllipseEntity>) return m_ellipses;
+    else if constexpr (std::is_same_v<T, ArcEntity>) return m_arcs;
+    else if constexpr (std::is_same_v<T, ImageEntity>) return m_images;
+    else return m_inserts;
+  }
+
+  std::size_t CapacityBytes() const;
+
+ private:
+  enum Kind : std::uint32_t { kLine, kPolyline, kHatch, kMText, kText, kEllipse, kArc, kImage,
+                              kInsert };
+  static constexpr unsigned kKindShift = 28;
+  static constexpr std::uint32_t kIndexMask = (1u << kKindShift) - 1;
+
+  template <typename T>
+  void Push(Kind kind, ChunkedVector<T>& list, const T& e) {
+    // 268 million entities of one kind in one block: far beyond what memory holds anyway.
+    if (list.size() > kIndexMask) throw std::length_error("too many entities in one block");
+    m_order.push_back(std::uint32_t(kind) << kKindShift | std::uint32_t(list.size()));
+    list.push_back(e);
+  }
+
+  ChunkedVector<std::uint32_t, 14> m_order;  // kind << kKindShift | index in its list
+  ChunkedVector<LineEntity> m_lines;
+  ChunkedVector<PolylineEntity> m_polylines;
+  ChunkedVector<HatchEntity> m_hatches;
+  ChunkedVector<MTextEntity> m_mtexts;
+  ChunkedVector<TextEntity> m_texts;
+  ChunkedVector<EllipseEntity> m_ellipses;
+  ChunkedVector<ArcEntity> m_arcs;
+  ChunkedVector<ImageEntity> m_images;
+  ChunkedVector<InsertEntity> m_inserts;
+};
 
 struct Block {
   std::string name;  // "*U1" ... for anonymous blocks
   Vec2 base;
-  std::vector<Entity> entities;
+  EntityList entities;
 };
 
 struct Layer {
@@ -156,14 +252,46 @@ struct Drawing {
   std::vector<Layer> layers;        // "0" first
   std::vector<Linetype> linetypes;  // beyond ByBlock, ByLayer, Continuous
   std::vector<Block> blocks;
-  std::vector<Entity> modelSpace;
+  EntityList modelSpace;
   std::vector<ImageDef> imageDefs;
+  std::vector<EntityStyle> styles;        // by StyleId
+  std::vector<HatchPattern> patterns;     // by HatchEntity::pattern
+  std::vector<std::string> textStyles{"Standard"};  // by MTextEntity::textStyle
   int insUnits = 0;                 // $INSUNITS: 0 unitless, 1 inches, 4 mm, ...
   std::vector<std::string> notes;   // remarks for the user; also written as DXF comments
 
   const Block* FindBlock(const std::string& name) const;
   // Adds the layer (colour 7) unless a layer of that name exists (names compare without case).
   void EnsureLayer(const std::string& name);
+
+  // The id of a style, adding it when it is new.
+  StyleId Style(const EntityStyle& style);
+  const EntityStyle& StyleOf(StyleId id) const { return styles[id]; }
+  // The index of the pattern named `pattern.name`, adding it when it is new.
+  std::uint32_t Pattern(HatchPattern pattern);
+
+  // Pools. Add* copy and return the range an entity keeps; the readers give the data back.
+  PoolRange AddPoints(std::span<const Vec2> points) { return m_points.Add(points); }
+  PoolRange AddPoints(std::initializer_list<Vec2> points) { return m_points.Add(points); }
+  std::span<const Vec2> Points(PoolRange r) const { return m_points.Get(r); }
+  // A list of loops (each a range of points) for a hatch.
+  PoolRange AddLoops(std::span<const PoolRange> loops) { return m_loops.Add(loops); }
+  PoolRange AddLoop(std::span<const Vec2> points) {
+    const PoolRange p = AddPoints(points);
+    return m_loops.Add(&p, 1);
+  }
+  std::span<const PoolRange> Loops(PoolRange r) const { return m_loops.Get(r); }
+  PoolRange AddText(std::string_view utf8) { return m_text.Add(utf8); }
+  std::string_view Text(PoolRange r) const { return m_text.View(r); }
+
+  // Heap bytes held, for the benchmark.
+  std::size_t CapacityBytes() const;
+
+ private:
+  Pool<Vec2> m_points;
+  Pool<PoolRange, 4096> m_loops;
+  TextPool<char> m_text;
+  std::unordered_map<std::string, std::vector<StyleId>> m_styleIndex;  // by layer
 };
 
 // The extents of the model space with inserts expanded; false when there is nothing.

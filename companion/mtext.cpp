@@ -68,15 +68,49 @@ bool ParseRuns(std::u16string_view list, std::vector<Run>* runs) {
   return pending.empty() && !runs->empty();
 }
 
-// Converts units [from, to) of escaped text to MTEXT: line breaks to \P; with `vertical`, a \P
+// Appends the character at t[k] (one unit, or two from a high surrogate on) as UTF-8, as ToUtf8
+// would; returns the units used.
+std::size_t AppendUnit(std::u16string_view t, std::size_t k, std::size_t to, std::string& out) {
+  const char16_t c = t[k];
+  if (c < 0x80) {
+    out += char(c);
+    return 1;
+  }
+  if (c >= 0xD800 && c <= 0xDBFF && k + 1 < to) {
+    // Both units go together, as one character when they pair, else each on its own.
+    const char16_t d = t[k + 1];
+    if (d >= 0xDC00 && d <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (d - 0xDC00));
+    } else {
+      AppendUtf8(out, 0xFFFD);
+      AppendUtf8(out, d);
+    }
+    return 2;
+  }
+  AppendUtf8(out, c);  // a lone surrogate becomes U+FFFD
+  return 1;
+}
+
+// Appends units [from, to) of escaped text as MTEXT: line breaks to \P; with `vertical`, a \P
 // between all characters (*needBreak carries the state across runs).
-std::string Convert(std::u16string_view t, std::size_t from, std::size_t to, bool vertical,
-                    bool* needBreak) {
-  std::string out;
-  for (std::size_t k = from; k < to; ++k) {
+void Convert(std::u16string_view t, std::size_t from, std::size_t to, bool vertical,
+             bool* needBreak, std::string& out) {
+  for (std::size_t k = from; k < to;) {
     const char16_t c = t[k];
+    if (!vertical && c >= 0x20 && c < 0x80 && c != u'\\') {
+      // A run of plain ASCII goes over as it is.
+      std::size_t e = k + 1;
+      while (e < to && t[e] >= 0x20 && t[e] < 0x80 && t[e] != u'\\') ++e;
+      const std::size_t at = out.size();
+      out.resize(at + (e - k));
+      for (std::size_t i = k; i < e; ++i) out[at + (i - k)] = char(t[i]);
+      k = e;
+      *needBreak = true;
+      continue;
+    }
     if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && k + 1 < to && t[k + 1] == u'\n') ++k;
+      ++k;
       out += "\\P";
       *needBreak = false;
       continue;
@@ -84,38 +118,58 @@ std::string Convert(std::u16string_view t, std::size_t from, std::size_t to, boo
     if (vertical && *needBreak) out += "\\P";
     if (c == u'\\' && k + 1 < to) {
       out += '\\';
-      out += ToUtf8(t.substr(k + 1, 1));
-      ++k;
-    } else if (c >= 0xD800 && c <= 0xDBFF && k + 1 < to) {
-      out += ToUtf8(t.substr(k, 2));
-      ++k;
+      k += 1 + AppendUnit(t, k + 1, k + 2, out);
     } else {
-      out += ToUtf8(t.substr(k, 1));
+      k += AppendUnit(t, k, to, out);
     }
     *needBreak = true;
   }
-  return out;
 }
 
-std::string Script(const std::string& s, int script) {
-  if (script != 1 && script != 2) return s;
-  if (!s.empty() && s.find_first_of("^/#;\\") == std::string::npos)
-    return script == 2 ? "\\S" + s + "^;" : "\\S^" + s + ";";
-  return "{\\H0.7x;" + s + "}";
+// Appends a script run: superscripts and subscripts stacked, or at 70% height.
+void AppendScript(std::string_view s, int script, std::string& out) {
+  if (script != 1 && script != 2) {
+    out += s;
+  } else if (!s.empty() && s.find_first_of("^/#;\\") == std::string_view::npos) {
+    out += "\\S";
+    if (script == 1) out += '^';
+    out += s;
+    out += script == 2 ? "^;" : ";";
+  } else {
+    out += "{\\H0.7x;";
+    out += s;
+    out += '}';
+  }
+}
+
+bool FontNameUnitSafe(char16_t c) {
+  return c != u';' && c != u'|' && c != u'\\' && c != u'{' && c != u'}';
 }
 
 }  // namespace
 
-std::string FontSwitch(std::u16string_view name, bool bold, bool italic) {
+void AppendFontSwitch(std::u16string_view name, bool bold, bool italic, std::string& out) {
+  bool any = false;
+  for (char16_t c : name) any = any || FontNameUnitSafe(c);
+  if (!any) return;
+  out += "\\f";
   std::u16string clean;
   for (char16_t c : name)
-    if (c != u';' && c != u'|' && c != u'\\' && c != u'{' && c != u'}') clean += c;
-  if (clean.empty()) return "";
-  return "\\f" + ToUtf8(clean) + "|b" + (bold ? "1" : "0") + "|i" + (italic ? "1" : "0") + ";";
+    if (FontNameUnitSafe(c)) clean += c;
+  for (std::size_t k = 0; k < clean.size();) k += AppendUnit(clean, k, clean.size(), out);
+  out += bold ? "|b1" : "|b0";
+  out += italic ? "|i1;" : "|i0;";
 }
 
-std::string CellMTextContent(const CellData& c, const CellTextFormat& f) {
-  const std::u16string& t = c.text;
+std::string FontSwitch(std::u16string_view name, bool bold, bool italic) {
+  std::string out;
+  AppendFontSwitch(name, bold, italic, out);
+  return out;
+}
+
+void AppendCellMTextContent(const CellTexts& c, const CellLook& look, const CellTextFormat& f,
+                            std::string& out) {
+  const std::u16string_view t = c.text;
   std::vector<Run> runs;
   if (f.useFonts && !c.fontRuns.empty() && ParseRuns(c.fontRuns, &runs)) {
     long prev = -1;
@@ -129,26 +183,37 @@ std::string CellMTextContent(const CellData& c, const CellTextFormat& f) {
   } else {
     runs.clear();
   }
-  if (runs.empty()) runs.push_back(Run{c.fontName, c.bold, c.italic, 0, long(t.size()) - 1});
-  runs.back().last = long(t.size()) - 1;  // a list that stops short: the last run goes on
-
-  std::string body;
+  if (look.strikethrough) out += "\\K";
+  if (look.underline != xl::kUnderlineNone) out += "\\L";
   bool needBreak = false;
-  std::size_t from = 0;
-  for (const Run& r : runs) {
-    const std::size_t to = std::size_t(r.last + 1);
-    const std::string seg = Convert(t, from, to, f.vertical, &needBreak);
-    from = to;
+  if (runs.empty()) {
+    // One run of the cell's own font: the common case, without a list.
     if (f.useFonts) {
-      const std::string sw = FontSwitch(r.name, r.bold, r.italic);
-      body += "{" + sw + Script(seg, r.script) + "}";
-    } else {
-      body += seg;
+      out += '{';
+      if (c.fontSwitch)
+        out += *c.fontSwitch;
+      else
+        AppendFontSwitch(c.fontName, look.bold, look.italic, out);
+    }
+    Convert(t, 0, t.size(), f.vertical, &needBreak, out);
+    if (f.useFonts) out += '}';
+  } else {
+    runs.back().last = long(t.size()) - 1;  // a list that stops short: the last run goes on
+    std::size_t from = 0;
+    std::string seg;
+    for (const Run& r : runs) {
+      const std::size_t to = std::size_t(r.last + 1);
+      seg.clear();
+      Convert(t, from, to, f.vertical, &needBreak, seg);
+      from = to;
+      out += '{';
+      AppendFontSwitch(r.name, r.bold, r.italic, out);
+      AppendScript(seg, r.script, out);
+      out += '}';
     }
   }
-  if (c.underline != xl::kUnderlineNone) body = "\\L" + body + "\\l";
-  if (c.strikethrough) body = "\\K" + body + "\\k";
-  return body;
+  if (look.underline != xl::kUnderlineNone) out += "\\l";
+  if (look.strikethrough) out += "\\k";
 }
 
 std::string MTextEscape(std::u16string_view text) {
@@ -158,7 +223,9 @@ std::string MTextEscape(std::u16string_view text) {
     esc += c;
   }
   bool needBreak = false;
-  return Convert(esc, 0, esc.size(), false, &needBreak);
+  std::string out;
+  Convert(esc, 0, esc.size(), false, &needBreak, out);
+  return out;
 }
 
 std::vector<std::string> PlainLines(std::u16string_view t) {

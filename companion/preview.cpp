@@ -1,5 +1,7 @@
 #include "companion/preview.h"
 
+#include "companion/image_surface.h"
+
 #include <cairo.h>
 #include <unistd.h>
 
@@ -48,12 +50,13 @@ class Renderer {
   Renderer(const Drawing& d, cairo_t* cr, Affine toScreen, double unitsPerMm)
       : m_d(d), m_cr(cr), m_toScreen(toScreen), m_unitsPerMm(unitsPerMm) {}
 
-  void Draw(const std::vector<Entity>& ents, const Affine& m, int depth) {
-    for (const Entity& e : ents) std::visit([&](const auto& x) { DrawOne(x, m, depth); }, e);
+  void Draw(const EntityList& ents, const Affine& m, int depth) {
+    ents.ForEach([&](const auto& x) { DrawOne(x, m, depth); });
   }
 
  private:
-  Rgb ColorOf(const EntityStyle& st) const {
+  Rgb ColorOf(StyleId id) const {
+    const EntityStyle& st = m_d.StyleOf(id);
     int aci = st.color;
     if (aci == kAciByLayer) {
       aci = kAciWhite;
@@ -65,8 +68,9 @@ class Renderer {
     return {(rgb >> 16 & 0xFF) / 255.0, (rgb >> 8 & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
   }
 
-  void Stroke(const EntityStyle& st, const Affine& m) {
-    const Rgb c = ColorOf(st);
+  void Stroke(StyleId id, const Affine& m) {
+    const EntityStyle& st = m_d.StyleOf(id);
+    const Rgb c = ColorOf(id);
     cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
     const int lw = st.lineweight < 0 ? 25 : st.lineweight;
     const double px = (m_toScreen * m).ScaleFactor() * m_unitsPerMm * lw / 100.0;
@@ -84,7 +88,7 @@ class Renderer {
     cairo_stroke(m_cr);
   }
 
-  void Path(const std::vector<Vec2>& pts, const Affine& m, bool closed) {
+  void Path(std::span<const Vec2> pts, const Affine& m, bool closed) {
     const Affine t = m_toScreen * m;
     for (std::size_t i = 0; i < pts.size(); ++i) {
       const Vec2 p = t.Apply(pts[i]);
@@ -97,11 +101,12 @@ class Renderer {
   }
 
   void DrawOne(const LineEntity& e, const Affine& m, int) {
-    Path({e.a, e.b}, m, false);
+    const Vec2 pts[] = {e.a, e.b};
+    Path(pts, m, false);
     Stroke(e.style, m);
   }
   void DrawOne(const PolylineEntity& e, const Affine& m, int) {
-    Path(e.points, m, e.closed);
+    Path(m_d.Points(e.points), m, e.closed);
     Stroke(e.style, m);
   }
   void DrawOne(const EllipseEntity& e, const Affine& m, int) {
@@ -132,9 +137,11 @@ class Renderer {
     const Rgb c = ColorOf(e.style);
     cairo_save(m_cr);
     cairo_new_path(m_cr);
-    for (const auto& loop : e.loops) Path(loop, m, true);
+    for (const PoolRange& loop : m_d.Loops(e.loops)) Path(m_d.Points(loop), m, true);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
-    if (e.solid) {
+    const HatchPattern* pattern =
+        !e.solid && e.pattern < m_d.patterns.size() ? &m_d.patterns[e.pattern] : nullptr;
+    if (!pattern) {
       cairo_set_source_rgba(m_cr, c.r, c.g, c.b, 1 - std::clamp(e.transparency, 0.0, 1.0));
       cairo_fill(m_cr);
       cairo_restore(m_cr);
@@ -149,7 +156,7 @@ class Renderer {
     const Affine t = m_toScreen * m;
     const double diag = std::hypot(x1 - x0, y1 - y0);
     const Vec2 center{(x0 + x1) / 2, (y0 + y1) / 2};
-    for (const HatchPatternLine& l : e.patternLines) {
+    for (const HatchPatternLine& l : pattern->lines) {
       const Vec2 dir = t.ApplyVector(Rotate(Vec2{1, 0}, l.angle));
       const double dl = std::hypot(dir.x, dir.y);
       if (dl <= 0) continue;
@@ -191,11 +198,7 @@ class Renderer {
     cairo_surface_t* img = nullptr;
     if (e.imageDef >= 0 && std::size_t(e.imageDef) < m_d.imageDefs.size()) {
       const std::string& src = m_d.imageDefs[std::size_t(e.imageDef)].sourcePath;
-      img = cairo_image_surface_create_from_png(src.c_str());
-      if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(img);
-        img = nullptr;
-      }
+      img = LoadImageSurface(src);
     }
     if (img) {
       const int iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
@@ -352,7 +355,7 @@ class Renderer {
   }
 
   void DrawText(const std::string& content, Style base, Vec2 insert, double height, double width,
-                Attach attach, double rotation, double spacing, const EntityStyle& st,
+                Attach attach, double rotation, double spacing, StyleId st,
                 const Affine& m) {
     const Affine t = m_toScreen * m;
     const double k = t.ScaleFactor();
@@ -434,7 +437,7 @@ class Renderer {
   }
 
   void DrawOne(const MTextEntity& e, const Affine& m, int) {
-    DrawText(e.content, Style{}, e.insert, e.height, e.width, e.attach, e.rotation, e.lineSpacing,
+    DrawText(std::string(m_d.Text(e.content)), Style{}, e.insert, e.height, e.width, e.attach, e.rotation, e.lineSpacing,
              e.style, m);
   }
 
@@ -442,12 +445,12 @@ class Renderer {
     // TEXT alignment to an MTEXT attachment; the baseline counts as the bottom.
     const int row = e.vjust == 3 ? 0 : e.vjust == 2 ? 1 : 2;
     std::string esc;
-    for (char ch : e.text) {
+    for (char ch : m_d.Text(e.text)) {
       if (ch == '\\' || ch == '{' || ch == '}') esc += '\\';
       esc += ch;
     }
     DrawText(esc, Style{}, (e.hjust || e.vjust) ? e.align : e.insert, e.height, 0,
-             Attach(1 + row * 3 + std::clamp(e.hjust, 0, 2)), e.rotation, 1, e.style, m);
+             Attach(1 + row * 3 + std::clamp(int(e.hjust), 0, 2)), e.rotation, 1, e.style, m);
   }
 
   const Drawing& m_d;

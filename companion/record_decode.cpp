@@ -90,6 +90,14 @@ int Underline(LONG v) {
 int ArrowStyle(LONG v) { return v >= 1 && v <= 6 ? v : mso::kArrowNone; }
 int ArrowSize(LONG v) { return v >= 1 && v <= 3 ? v : 2; }
 
+// A field of type T at `p`, whatever its alignment.
+template <typename T>
+T Read(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 template <std::size_t N>
 std::u16string Str(const WCHAR (&field)[N]) {
   return FieldString(field, N);
@@ -121,56 +129,86 @@ std::string DescribeRejection(const void* bytes, std::size_t size, DecodeStatus 
   return s;
 }
 
-DecodeStatus DecodeCellRecord(const void* bytes, std::size_t size, CellData* out) {
+DecodeStatus DecodeCellFields(const void* bytes, std::size_t size, CellBox* box, CellLook* look) {
   if (bytes == nullptr) return DecodeStatus::kNoData;
   if (size != kCellRecordSize) return DecodeStatus::kUnknownSize;
   if (RecordSizeField(bytes, size) != kCellRecordSize) return DecodeStatus::kSizeFieldMismatch;
-  // The record may sit at any address in a message buffer: copy it to an aligned one.
   static_assert(sizeof(CellRecord) == kCellRecordSize);
-  auto r = std::make_unique<CellRecord>();
-  std::memcpy(r.get(), bytes, sizeof(CellRecord));
+  // The record may sit at any address in a message buffer: each field is copied out on its own,
+  // which also spares copying the 13 KB record for the few hundred bytes of its numbers.
+  const auto* b = static_cast<const std::uint8_t*>(bytes);
+#define QG_FIELD(name) Read<decltype(CellRecord::name)>(b + offsetof(CellRecord, name))
+  if (box) {
+    box->left = Finite(QG_FIELD(dLeft));
+    box->top = Finite(QG_FIELD(dTop));
+    box->width = Length(QG_FIELD(dWidth));
+    box->height = Length(QG_FIELD(dHeight));
+    box->mergeWidth = Length(QG_FIELD(dMergeWidth));
+    box->mergeHeight = Length(QG_FIELD(dMergeHeight));
+  }
+  if (look) {
+    CellLook& c = *look;
+    c.fontSize = Finite(QG_FIELD(dFontSize), 0, 1638);
+    c.orientation = Orientation(QG_FIELD(nOrientation));
+    c.indentLevel = std::clamp<LONG>(QG_FIELD(nIndentLevel), 0, 250);
+    c.hAlign = HAlign(QG_FIELD(nHAlign));
+    c.vAlign = VAlign(QG_FIELD(nVAlign), xl::kVAlignBottom);
+    c.fillColor = QG_FIELD(crFillColor) & 0xFFFFFF;
+    c.fillColorIndex = QG_FIELD(nFillColorIndex);
+    c.pattern = Pattern(QG_FIELD(nPattern));
+    c.patternColor = QG_FIELD(crPatternColor) & 0xFFFFFF;
+    c.underline = Underline(QG_FIELD(nUnderline));
+    c.fontColor = QG_FIELD(crFontColor) & 0xFFFFFF;
+    c.wrapText = QG_FIELD(bWrapText) != 0;
+    c.bold = QG_FIELD(bBold) != 0;
+    c.italic = QG_FIELD(bItalic) != 0;
+    c.strikethrough = QG_FIELD(bStrikethrough) != 0;
+    const auto edge = [](const BorderEdge& e) {
+      return DecodeEdge(e.nLineStyle, e.nWeight, e.crColor, e.bFromCondition);
+    };
+    const auto line = [](const BorderLine& e) {
+      return DecodeEdge(e.nLineStyle, e.nWeight, e.crColor, 0);
+    };
+    c.edgeLeft = edge(QG_FIELD(edgeLeft));
+    c.edgeTop = edge(QG_FIELD(edgeTop));
+    c.edgeRight = edge(QG_FIELD(edgeRight));
+    c.edgeBottom = edge(QG_FIELD(edgeBottom));
+    c.diagonalDown = line(QG_FIELD(diagonalDown));
+    c.diagonalUp = line(QG_FIELD(diagonalUp));
+  }
+#undef QG_FIELD
+  return DecodeStatus::kOk;
+}
 
+std::size_t RecordStringUnits(const void* field, std::size_t units) {
+  const auto* p = static_cast<const std::uint8_t*>(field);
+  std::size_t n = 0;
+  while (n < units && (p[2 * n] | p[2 * n + 1]) != 0) ++n;
+  return n;
+}
+
+void ReadRecordString(const void* field, std::size_t units, std::u16string* out) {
+  const std::size_t n = RecordStringUnits(field, units);
+  out->resize(n);
+  if (n) std::memcpy(out->data(), field, n * 2);
+}
+
+DecodeStatus DecodeCellRecord(const void* bytes, std::size_t size, CellData* out) {
   CellData c;
-  c.left = Finite(r->dLeft);
-  c.top = Finite(r->dTop);
-  c.width = Length(r->dWidth);
-  c.height = Length(r->dHeight);
-  c.mergeWidth = Length(r->dMergeWidth);
-  c.mergeHeight = Length(r->dMergeHeight);
-  c.fontSize = Finite(r->dFontSize, 0, 1638);
-  c.orientation = Orientation(r->nOrientation);
-  c.indentLevel = std::clamp<LONG>(r->nIndentLevel, 0, 250);
-  c.hAlign = HAlign(r->nHAlign);
-  c.vAlign = VAlign(r->nVAlign, xl::kVAlignBottom);
-  c.fillColor = r->crFillColor & 0xFFFFFF;
-  c.fillColorIndex = r->nFillColorIndex;
-  c.pattern = Pattern(r->nPattern);
-  c.patternColor = r->crPatternColor & 0xFFFFFF;
-  c.underline = Underline(r->nUnderline);
-  c.fontColor = r->crFontColor & 0xFFFFFF;
-  c.wrapText = r->bWrapText != 0;
-  c.bold = r->bBold != 0;
-  c.italic = r->bItalic != 0;
-  c.strikethrough = r->bStrikethrough != 0;
-  const auto edge = [](const BorderEdge& e) {
-    return DecodeEdge(e.nLineStyle, e.nWeight, e.crColor, e.bFromCondition);
+  const DecodeStatus st = DecodeCellFields(bytes, size, &c, &c);
+  if (st != DecodeStatus::kOk) return st;
+  const auto* b = static_cast<const std::uint8_t*>(bytes);
+  const auto str = [b](std::size_t offset, std::size_t units, std::u16string* s) {
+    ReadRecordString(b + offset, units, s);
   };
-  c.edgeLeft = edge(r->edgeLeft);
-  c.edgeTop = edge(r->edgeTop);
-  c.edgeRight = edge(r->edgeRight);
-  c.edgeBottom = edge(r->edgeBottom);
-  c.diagonalDown = DecodeEdge(r->diagonalDown.nLineStyle, r->diagonalDown.nWeight,
-                              r->diagonalDown.crColor, 0);
-  c.diagonalUp =
-      DecodeEdge(r->diagonalUp.nLineStyle, r->diagonalUp.nWeight, r->diagonalUp.crColor, 0);
-  c.address = Str(r->szAddress);
-  c.mergeAddress = Str(r->szMergeAddress);
-  c.text = Str(r->szText);
-  c.formula = Str(r->szFormula);
-  c.fontRuns = Str(r->szFontRuns);
-  c.fontName = Str(r->szFontName);
-  c.areaAddress = Str(r->szAreaAddress);
-  c.sheetName = Str(r->szSheetName);
+  str(offsetof(CellRecord, szAddress), kAddressUnits, &c.address);
+  str(offsetof(CellRecord, szMergeAddress), kMergeAddressUnits, &c.mergeAddress);
+  str(offsetof(CellRecord, szText), kCellTextUnits, &c.text);
+  str(offsetof(CellRecord, szFormula), kFormulaUnits, &c.formula);
+  str(offsetof(CellRecord, szFontRuns), kFontRunsUnits, &c.fontRuns);
+  str(offsetof(CellRecord, szFontName), kCellFontNameUnits, &c.fontName);
+  str(offsetof(CellRecord, szAreaAddress), kAreaAddressUnits, &c.areaAddress);
+  str(offsetof(CellRecord, szSheetName), kSheetNameUnits, &c.sheetName);
   if (out) *out = std::move(c);
   return DecodeStatus::kOk;
 }

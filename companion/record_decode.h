@@ -38,12 +38,24 @@ struct Edge {
 
   // True when the edge is a line: a style neither 0 (not read) nor xlNone.
   bool Drawn() const { return lineStyle != 0 && lineStyle != -4142; }
+  bool operator==(const Edge&) const = default;
 };
 
-struct CellData {
-  double left = 0, top = 0;             // points from the area's top-left, y down
-  double width = 0, height = 0;         // 0 for hidden columns and rows
+// The box of a cell: points from the area's top-left, y down; 0 sizes for hidden columns and rows.
+struct CellBox {
+  double left = 0, top = 0;
+  double width = 0, height = 0;
   double mergeWidth = 0, mergeHeight = 0;
+
+  double right() const { return left + width; }
+  double bottom() const { return top + height; }
+  // True for a cell of a hidden row or column (nothing of it is drawn).
+  bool Hidden() const { return width < 1e-6 || height < 1e-6; }
+};
+
+// How a cell looks: every field of a cell record but its box and its strings. Neighbouring cells
+// mostly look alike, so an imported table keeps each look once.
+struct CellLook {
   double fontSize = 0;                  // points, 0..1638
   int orientation = -4128;              // xlHorizontal, xlUpward, xlDownward, xlVertical or -90..90
   int indentLevel = 0;                  // 0..250
@@ -58,12 +70,13 @@ struct CellData {
   bool wrapText = false, bold = false, italic = false, strikethrough = false;
   Edge edgeLeft, edgeTop, edgeRight, edgeBottom;
   Edge diagonalDown, diagonalUp;
-  std::u16string address, mergeAddress, text, formula, fontRuns, fontName, areaAddress, sheetName;
 
-  double right() const { return left + width; }
-  double bottom() const { return top + height; }
-  // True for a cell of a hidden row or column (nothing of it is drawn).
-  bool Hidden() const { return width < 1e-6 || height < 1e-6; }
+  bool operator==(const CellLook&) const = default;
+};
+
+// A whole decoded cell record.
+struct CellData : CellBox, CellLook {
+  std::u16string address, mergeAddress, text, formula, fontRuns, fontName, areaAddress, sheetName;
 };
 
 struct ShapeData {
@@ -98,10 +111,19 @@ using DecodedRecord = std::variant<std::monostate, CellData, ShapeData>;
 
 // Decodes a cell record of exactly kCellRecordSize bytes.
 DecodeStatus DecodeCellRecord(const void* bytes, std::size_t size, CellData* out);
+// Checks the size of a cell record and decodes its box and look only (no strings); the record
+// may lie at any address.
+DecodeStatus DecodeCellFields(const void* bytes, std::size_t size, CellBox* box, CellLook* look);
 // Decodes a shape record of exactly kShapeRecordSize bytes.
 DecodeStatus DecodeShapeRecord(const void* bytes, std::size_t size, ShapeData* out);
 // Decodes either kind by its size; *out is std::monostate when the record is refused.
 DecodeStatus DecodeRecord(const void* bytes, std::size_t size, DecodedRecord* out);
+
+// The number of UTF-16 units of a string field of `units` units lying at `field` (any
+// alignment): up to the first NUL or the field's end.
+std::size_t RecordStringUnits(const void* field, std::size_t units);
+// The string of such a field.
+void ReadRecordString(const void* field, std::size_t units, std::u16string* out);
 
 // The leading 32-bit size field of a record, 0 when fewer than 4 bytes are given.
 std::uint32_t RecordSizeField(const void* bytes, std::size_t size);

@@ -7,13 +7,18 @@
 // the import and calls the done handler; ADDIN_DISCONNECTING is noted. A table that received fewer
 // records than announced keeps what came; IsComplete() tells. A WM_TABLE_SIZE after IMPORT_DONE
 // starts a new import and forgets the previous one.
+//
+// Tables are kept compact for imports of millions of cells: each cell is its box and four ids
+// (its look and its strings), each distinct look and string is kept once per table.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "companion/pool.h"
 #include "companion/record_decode.h"
 
 namespace qg::companion {
@@ -27,17 +32,92 @@ struct LinkMessage {
   std::vector<std::uint8_t> bytes;
 };
 
+// A cell as an imported table keeps it: its box, the index of its look in the table's looks and
+// its strings in the table's string pool (a string held by many cells is kept once; the empty
+// string costs nothing). The addresses and the sheet name of the record are not kept: cells are
+// placed by their sequence, never by their address.
+struct TableCell : CellBox {
+  std::uint32_t look = 0;
+  std::uint32_t text = 0, fontRuns = 0, formula = 0;  // string ids; 0 is the empty string
+};
+
+// A look and the font name that goes with it.
+struct TableLook : CellLook {
+  std::uint32_t fontName = 0;  // string id
+  bool operator==(const TableLook&) const = default;
+};
+
+// Strings of a table, each kept once, by id; id 0 is the empty string.
+class StringPool {
+ public:
+  StringPool();
+  // The id of `s`, adding it when it is new.
+  std::uint32_t Intern(std::u16string_view s);
+  // Same, for a string field of a record lying at any address.
+  std::uint32_t InternField(const void* field, std::size_t units);
+  std::u16string_view Get(std::uint32_t id) const { return m_chars.View(m_entries[id].range); }
+  std::size_t Count() const { return m_entries.size(); }
+  std::size_t CapacityBytes() const;
+
+ private:
+  struct Entry {
+    PoolRange range;
+    std::uint32_t hash;
+  };
+  std::uint32_t Find(std::u16string_view s, std::size_t hash, std::size_t* slot) const;
+  void Grow();
+
+  TextPool<char16_t> m_chars;
+  ChunkedVector<Entry, 14> m_entries;
+  std::vector<std::uint32_t> m_slots;  // open addressing: id + 1, 0 for a free slot
+  std::u16string m_scratch;
+};
+
 // One imported area.
 struct ImportedTable {
   int rows = 0;
   int columns = 0;
-  std::vector<CellData> cells;    // row-major, at most rows x columns
-  std::vector<ShapeData> shapes;  // in the order received
+  ChunkedVector<TableCell> cells;   // row-major, at most rows x columns
+  std::vector<ShapeData> shapes;    // in the order received
+  std::vector<TableLook> looks;     // by TableCell::look
+  StringPool strings;
 
   std::size_t Announced() const { return std::size_t(rows) * std::size_t(columns); }
   bool IsComplete() const { return cells.size() == Announced(); }
   // The cell at (row, column), or null when it never arrived or lies outside the table.
-  const CellData* At(int row, int column) const;
+  const TableCell* At(int row, int column) const {
+    if (row < 0 || column < 0 || row >= rows || column >= columns) return nullptr;
+    const std::size_t i = std::size_t(row) * std::size_t(columns) + std::size_t(column);
+    return i < cells.size() ? &cells[i] : nullptr;
+  }
+
+  const TableLook& Look(const TableCell& c) const { return looks[c.look]; }
+  std::u16string_view Text(const TableCell& c) const { return strings.Get(c.text); }
+  std::u16string_view FontRuns(const TableCell& c) const { return strings.Get(c.fontRuns); }
+  std::u16string_view Formula(const TableCell& c) const { return strings.Get(c.formula); }
+  std::u16string_view FontName(const TableCell& c) const { return strings.Get(Look(c).fontName); }
+
+  // Appends a cell record whose size DecodeCellFields has checked, with the box it read.
+  void AppendCell(const void* bytes, const CellBox& box);
+  // Heap bytes the table holds, for the benchmark.
+  std::size_t CapacityBytes() const;
+
+ private:
+  std::uint32_t InternLook(const TableLook& look);
+  std::uint32_t LookOfRecord(const std::uint8_t* record);
+  std::vector<std::uint32_t> m_lookSlots;  // open addressing over looks: index + 1
+
+  // The look fields of a record as they lie on the wire, from dFontSize to the strings.
+  static constexpr std::size_t kLookOffset = 56, kLookBytes = 196 - 56;
+  // Recent looks by their wire bytes and font name, so that a look seen before is neither
+  // decoded nor hashed field by field again.
+  struct RecentLook {
+    std::uint8_t bytes[kLookBytes];
+    std::uint32_t fontName = 0;
+    std::uint32_t look = 0;
+    bool used = false;
+  };
+  std::vector<RecentLook> m_recent;
 };
 
 // What the session refused or found odd; all counts since the last import began.

@@ -234,4 +234,73 @@ inline constexpr LONG msoTextOrientationDownward = 3;
 inline constexpr LONG msoTextOrientationVerticalFarEast = 4;
 inline constexpr LONG msoTextOrientationVertical = 5;
 
+// MsoFillType.
+inline constexpr LONG msoFillSolid = 1;
+inline constexpr LONG msoFillPatterned = 2;
+inline constexpr LONG msoFillGradient = 3;
+inline constexpr LONG msoFillTextured = 4;
+inline constexpr LONG msoFillBackground = 5;
+inline constexpr LONG msoFillPicture = 6;
+
+// MsoLineDashStyle (more).
+inline constexpr LONG msoLineLongDashDotDot = 9;
+inline constexpr LONG msoLineSysDash = 10;
+inline constexpr LONG msoLineSysDot = 11;
+inline constexpr LONG msoLineSysDashDot = 12;
+
+// MsoAutoShapeType (more).
+inline constexpr LONG msoShapeNotPrimitive = 138;
+
+// XlChartType.
+inline constexpr LONG xlColumnClustered = 51;
+inline constexpr LONG xlColumnStacked = 52;
+inline constexpr LONG xlColumnStacked100 = 53;
+inline constexpr LONG xlBarClustered = 57;
+inline constexpr LONG xlBarStacked = 58;
+inline constexpr LONG xlBarStacked100 = 59;
+inline constexpr LONG xlLine = 4;
+inline constexpr LONG xlLineStacked = 63;
+inline constexpr LONG xlLineStacked100 = 64;
+inline constexpr LONG xlLineMarkers = 65;
+inline constexpr LONG xlPie = 5;
+inline constexpr LONG xlDoughnut = -4120;
+inline constexpr LONG xlXYScatter = -4169;
+inline constexpr LONG xlXYScatterLines = 74;
+inline constexpr LONG xlArea = 1;
+inline constexpr LONG xlAreaStacked = 76;
+inline constexpr LONG xlAreaStacked100 = 77;
+inline constexpr LONG xlRadar = -4151;
+inline constexpr LONG xlBubble = 15;
+
+// XlContainsOperator.
+inline constexpr LONG xlContains = 0;
+inline constexpr LONG xlDoesNotContain = 1;
+inline constexpr LONG xlBeginsWith = 2;
+inline constexpr LONG xlEndsWith = 3;
+
+// XlDuplicateValues.
+inline constexpr LONG xlUnique = 0;
+inline constexpr LONG xlDuplicate = 1;
+
+// XlTimePeriods.
+inline constexpr LONG xlToday = 0;
+inline constexpr LONG xlYesterday = 1;
+inline constexpr LONG xlLast7Days = 2;
+inline constexpr LONG xlThisWeek = 3;
+inline constexpr LONG xlLastWeek = 4;
+inline constexpr LONG xlLastMonth = 5;
+inline constexpr LONG xlTomorrow = 6;
+inline constexpr LONG xlNextWeek = 7;
+inline constexpr LONG xlNextMonth = 8;
+inline constexpr LONG xlThisMonth = 9;
+
+// XlCheckBoxValue.
+inline constexpr LONG xlOn = 1;
+inline constexpr LONG xlOff = -4146;
+inline constexpr LONG xlMixed = 2;
+
+// XlPattern (gradients).
+inline constexpr LONG xlPatternLinearGradient = 4000;
+inline constexpr LONG xlPatternRectangularGradient = 4001;
+
 }  // namespace excel

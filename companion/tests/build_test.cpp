@@ -24,9 +24,7 @@ Drawing Build(int rows, int cols, const Cells& cells, const DrawingOptions& o = 
 template <typename T>
 std::vector<const T*> All(const Drawing& d) {
   std::vector<const T*> out;
-  for (const Block& b : d.blocks)
-    for (const Entity& e : b.entities)
-      if (const T* x = std::get_if<T>(&e)) out.push_back(x);
+  for (const Block& b : d.blocks) b.entities.All<T>().ForEach([&](const T& x) { out.push_back(&x); });
   return out;
 }
 
@@ -46,10 +44,13 @@ struct Seg {
 std::vector<Seg> Borders(const Drawing& d, double r = 1.0 / 72) {
   std::vector<Seg> out;
   const auto pt = [r](Vec2 p) { return Vec2{p.x / r, -p.y / r}; };
-  for (const auto* l : All<LineEntity>(d)) out.push_back({pt(l->a), pt(l->b), l->style});
-  for (const auto* p : All<PolylineEntity>(d))
-    for (std::size_t i = 0; i + 1 < p->points.size(); ++i)
-      out.push_back({pt(p->points[i]), pt(p->points[i + 1]), p->style});
+  for (const auto* l : All<LineEntity>(d))
+    out.push_back({pt(l->a), pt(l->b), d.StyleOf(l->style)});
+  for (const auto* p : All<PolylineEntity>(d)) {
+    const auto pts = d.Points(p->points);
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+      out.push_back({pt(pts[i]), pt(pts[i + 1]), d.StyleOf(p->style)});
+  }
   return out;
 }
 
@@ -140,7 +141,8 @@ TEST(BuildBorders, TouchingCollinearSegmentsJoinWhenTheyLookAlike) {
   const Drawing same = Build(1, 3, cells);
   ASSERT_EQ(count(same), 1u);
   const auto* pl = All<PolylineEntity>(same)[0];
-  EXPECT_TRUE(Near(pl->points.front().x, 0) && Near(pl->points.back().x, 144.0 / 72));
+  const auto pts = same.Points(pl->points);
+  EXPECT_TRUE(Near(pts.front().x, 0) && Near(pts.back().x, 144.0 / 72));
   cells[1]->edgeTop = BorderEdge{-4115, 2, 0, 0, {}};  // dashed in the middle
   EXPECT_EQ(count(Build(1, 3, cells)), 3u);
   cells[1]->edgeTop = BorderEdge{1, 2, 0x0000FF, 0, {}};  // red in the middle
@@ -152,7 +154,7 @@ TEST(BuildBorders, TouchingCollinearSegmentsJoinWhenTheyLookAlike) {
     return Build(1, 3, cells);
   }();
   bool hasDash = false;
-  for (const auto* p : All<PolylineEntity>(dashed)) hasDash |= p->style.linetype == "QG_DASH";
+  for (const auto* p : All<PolylineEntity>(dashed)) hasDash |= dashed.StyleOf(p->style).linetype == "QG_DASH";
   EXPECT_TRUE(hasDash);
   ASSERT_EQ(dashed.linetypes.size(), 1u);
   EXPECT_EQ(dashed.linetypes[0].name, "QG_DASH");
@@ -216,7 +218,8 @@ TEST(BuildDrawing, InsertionPointTypesAndRotation) {
     EXPECT_TRUE(Near(d.blocks[0].base.x, expected[type].x)) << type;
     EXPECT_TRUE(Near(d.blocks[0].base.y, expected[type].y)) << type;
     ASSERT_EQ(d.modelSpace.size(), 1u);
-    const auto& ins = std::get<InsertEntity>(d.modelSpace[0]);
+    ASSERT_EQ(d.modelSpace.All<InsertEntity>().size(), 1u);
+    const auto& ins = d.modelSpace.All<InsertEntity>()[0];
     EXPECT_EQ(ins.block, d.blocks[0].name);
     EXPECT_DOUBLE_EQ(ins.at.x, 5);
     EXPECT_DOUBLE_EQ(ins.at.y, 6);
@@ -272,7 +275,8 @@ TEST(BuildDrawing, ScaleRules) {
     const Drawing d = Build(1, 1, cells, o);
     const auto pls = All<PolylineEntity>(d);
     ASSERT_EQ(pls.size(), 1u) << c.name;
-    EXPECT_NEAR(std::fabs(pls[0]->points[1].x - pls[0]->points[0].x), 48 * c.cellRatio, 1e-9)
+    const auto pts = d.Points(pls[0]->points);
+    EXPECT_NEAR(std::fabs(pts[1].x - pts[0].x), 48 * c.cellRatio, 1e-9)
         << c.name;
     const auto texts = All<MTextEntity>(d);
     ASSERT_EQ(texts.size(), 1u);
@@ -333,11 +337,12 @@ TEST(Colors, ColourModes) {
     const Drawing d = Build(1, 2, cells, o);
     const auto pls = All<PolylineEntity>(d);
     ASSERT_EQ(pls.size(), 2u);
-    EXPECT_EQ(pls[0]->style.color + pls[1]->style.color, c.thin + c.thick) << c.lineOpt;
+    EXPECT_EQ(d.StyleOf(pls[0]->style).color + d.StyleOf(pls[1]->style).color, c.thin + c.thick)
+        << c.lineOpt;
     const auto texts = All<MTextEntity>(d);
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0]->style.color, c.regular) << c.textOpt;
-    EXPECT_EQ(texts[1]->style.color, c.bold) << c.textOpt;
+    EXPECT_EQ(d.StyleOf(texts[0]->style).color, c.regular) << c.textOpt;
+    EXPECT_EQ(d.StyleOf(texts[1]->style).color, c.bold) << c.textOpt;
   }
   EXPECT_EQ(ColorFromIndex(0), 1);
   EXPECT_EQ(ColorFromIndex(256), 256);
@@ -362,14 +367,15 @@ TEST(BuildFills, SolidPatternMergedWhiteAndByLayer) {
   const auto hatches = All<HatchEntity>(d);
   ASSERT_EQ(hatches.size(), 3u);
   EXPECT_TRUE(hatches[0]->solid);
-  EXPECT_EQ(hatches[0]->style.color, 2);
-  EXPECT_NEAR(hatches[0]->loops[0][2].x, 96.0 / 72, 1e-9);  // the whole merge area
+  EXPECT_EQ(d.StyleOf(hatches[0]->style).color, 2);
+  EXPECT_NEAR(d.Points(d.Loops(hatches[0]->loops)[0])[2].x, 96.0 / 72, 1e-9);  // the whole merge
   EXPECT_TRUE(hatches[1]->solid);
-  EXPECT_EQ(hatches[1]->style.color, 1);
+  EXPECT_EQ(d.StyleOf(hatches[1]->style).color, 1);
   EXPECT_FALSE(hatches[2]->solid);  // the pattern lies over the solid fills
-  EXPECT_EQ(hatches[2]->pattern, "QG_GRAY25");
-  EXPECT_EQ(hatches[2]->style.color, 5);
-  EXPECT_FALSE(hatches[2]->patternLines.empty());
+  ASSERT_LT(hatches[2]->pattern, d.patterns.size());
+  EXPECT_EQ(d.patterns[hatches[2]->pattern].name, "QG_GRAY25");
+  EXPECT_EQ(d.StyleOf(hatches[2]->style).color, 5);
+  EXPECT_FALSE(d.patterns[hatches[2]->pattern].lines.empty());
 
   DrawingOptions o;
   o.ImportObj |= kImportWhiteShading;
@@ -379,8 +385,8 @@ TEST(BuildFills, SolidPatternMergedWhiteAndByLayer) {
   const auto all = All<HatchEntity>(withWhite);
   ASSERT_EQ(all.size(), 4u);
   for (const auto* h : all) {
-    EXPECT_EQ(h->style.color, 256);
-    EXPECT_EQ(h->style.layer, "Fills");
+    EXPECT_EQ(withWhite.StyleOf(h->style).color, 256);
+    EXPECT_EQ(withWhite.StyleOf(h->style).layer, "Fills");
   }
   o.ImportObj = kImportPattern;
   EXPECT_EQ(Count<HatchEntity>(Build(2, 2, cells, o)), 1u);
@@ -472,7 +478,7 @@ TEST(BuildTexts, WrapOrientationIndentAndDescenders) {
   SetField(one[0]->szText, u"ab\\\\");
   d = Build(1, 1, one);
   t = All<MTextEntity>(d);
-  EXPECT_EQ(t[0]->content, "{\\fCalibri|b0|i0;a\\Pb\\P\\\\}");
+  EXPECT_EQ(d.Text(t[0]->content), "{\\fCalibri|b0|i0;a\\Pb\\P\\\\}");
 }
 
 TEST(BuildTexts, FontRunsUnderlineAndPlainStyle) {
@@ -484,21 +490,21 @@ TEST(BuildTexts, FontRunsUnderlineAndPlainStyle) {
   Drawing d = Build(1, 1, cells);
   auto t = All<MTextEntity>(d);
   ASSERT_EQ(t.size(), 1u);
-  EXPECT_EQ(t[0]->content,
+  EXPECT_EQ(d.Text(t[0]->content),
             "\\K\\L{\\fF|b0|i0;H}{\\fF|b1|i0;e}{\\fF|b0|i0;llo\\PH}{\\fF|b0|i0;\\S^2;}"
             "{\\fG:x|b0|i1;\\SO x2^;}\\l\\k");
   DrawingOptions o;
   o.UseFontOpt = 0;
   d = Build(1, 1, cells, o);
   t = All<MTextEntity>(d);
-  EXPECT_EQ(t[0]->content, "\\K\\LHello\\PH2O x2\\l\\k");
+  EXPECT_EQ(d.Text(t[0]->content), "\\K\\LHello\\PH2O x2\\l\\k");
   // A run list that does not fit the text falls back to the cell's font.
   SetField(cells[0]->szFontRuns, u"F|b0|i0|s0|99");
   cells[0]->nUnderline = -4142;
   cells[0]->bStrikethrough = 0;
   d = Build(1, 1, cells);
   t = All<MTextEntity>(d);
-  EXPECT_EQ(t[0]->content, "{\\fCalibri|b0|i0;Hello\\PH2O x2}");
+  EXPECT_EQ(d.Text(t[0]->content), "{\\fCalibri|b0|i0;Hello\\PH2O x2}");
 }
 
 TEST(BuildTexts, TextEntitiesPerLineWithTheDrawingFont) {
@@ -513,8 +519,8 @@ TEST(BuildTexts, TextEntitiesPerLineWithTheDrawingFont) {
   const auto texts = All<TextEntity>(d);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_TRUE(All<MTextEntity>(d).empty());
-  EXPECT_EQ(texts[0]->text, "one");
-  EXPECT_EQ(texts[1]->text, "two {3}");
+  EXPECT_EQ(d.Text(texts[0]->text), "one");
+  EXPECT_EQ(d.Text(texts[1]->text), "two {3}");
   EXPECT_EQ(texts[0]->hjust, 2);
   EXPECT_EQ(texts[0]->vjust, 3);
   EXPECT_GT(texts[0]->insert.y, texts[1]->insert.y);
@@ -538,8 +544,8 @@ TEST(BuildDrawing, LayersTableObjectNoteAndShortTables) {
   BuildStats stats;
   const Drawing d = BuildDrawing(s, o, {}, {}, &stats);
   EXPECT_EQ(stats.incompleteTables, 1u);
-  EXPECT_EQ(All<MTextEntity>(d)[0]->style.layer, "0");
-  for (const auto* p : All<PolylineEntity>(d)) EXPECT_EQ(p->style.layer, "Grid");
+  EXPECT_EQ(d.StyleOf(All<MTextEntity>(d)[0]->style).layer, "0");
+  for (const auto* p : All<PolylineEntity>(d)) EXPECT_EQ(d.StyleOf(p->style).layer, "Grid");
   std::vector<std::string> names;
   for (const Layer& l : d.layers) names.push_back(l.name);
   EXPECT_EQ(names, (std::vector<std::string>{"0", "Grid"}));
@@ -561,7 +567,8 @@ TEST(BuildDrawing, AreasAreStackedOneRowApart) {
   o.RotationDegree = 90;
   const Drawing d = BuildDrawing(s, o, {1, 1});
   ASSERT_EQ(d.modelSpace.size(), 2u);
-  const auto& second = std::get<InsertEntity>(d.modelSpace[1]);
+  ASSERT_EQ(d.modelSpace.All<InsertEntity>().size(), 2u);
+  const auto& second = d.modelSpace.All<InsertEntity>()[1];
   EXPECT_EQ(second.block, "*U2");
   // 15 + 15 points below the first, turned by 90 degrees: to the right.
   EXPECT_NEAR(second.at.x, 1 + 30.0 / 72, 1e-9);
@@ -592,18 +599,20 @@ TEST(BuildShapes, KindsBecomeTheirEntities) {
   EXPECT_EQ(stats.skippedShapes, 1u);
   const auto pls = All<PolylineEntity>(d);
   ASSERT_GE(pls.size(), 4u);  // rectangle, line, arrowhead outline, triangle
-  EXPECT_EQ(pls[0]->points.size(), 4u);
+  const auto rectPts = d.Points(pls[0]->points);
+  ASSERT_EQ(rectPts.size(), 4u);
   EXPECT_TRUE(pls[0]->closed);
-  EXPECT_NEAR(pls[0]->points[0].x, 10.0 / 72, 1e-9);
-  EXPECT_NEAR(pls[0]->points[0].y, -20.0 / 72, 1e-9);
+  EXPECT_NEAR(rectPts[0].x, 10.0 / 72, 1e-9);
+  EXPECT_NEAR(rectPts[0].y, -20.0 / 72, 1e-9);
   // The flipped line runs from the right end to the left one.
-  EXPECT_NEAR(pls[1]->points[0].x, 30.0 / 72, 1e-9);
-  EXPECT_NEAR(pls[1]->points[1].x, 0, 1e-9);
+  const auto linePts = d.Points(pls[1]->points);
+  EXPECT_NEAR(linePts[0].x, 30.0 / 72, 1e-9);
+  EXPECT_NEAR(linePts[1].x, 0, 1e-9);
   EXPECT_EQ(All<EllipseEntity>(d).size(), 1u);
   const auto t = All<MTextEntity>(d);
   ASSERT_EQ(t.size(), 1u);
-  EXPECT_EQ(t[0]->content, "a\\\\b\\{c\\}");  // shape texts are escaped here
-  for (const auto* h : All<HatchEntity>(d)) EXPECT_EQ(h->style.layer, "Shapes");
+  EXPECT_EQ(d.Text(t[0]->content), "a\\\\b\\{c\\}");  // shape texts are escaped here
+  for (const auto* h : All<HatchEntity>(d)) EXPECT_EQ(d.StyleOf(h->style).layer, "Shapes");
 }
 
 TEST(BuildShapes, PicturesBecomeImagesWithLinkedPaths) {
@@ -628,7 +637,7 @@ TEST(BuildShapes, PicturesBecomeImagesWithLinkedPaths) {
     EXPECT_EQ(d.imageDefs[0].sourcePath, "/data/draw/pics/p.png");
     const auto imgs = All<ImageEntity>(d);
     ASSERT_EQ(imgs.size(), 1u);
-    EXPECT_EQ(imgs[0]->style.layer, "Pictures");
+    EXPECT_EQ(d.StyleOf(imgs[0]->style).layer, "Pictures");
     EXPECT_NEAR(imgs[0]->u.x * imgs[0]->widthPx, 1, 1e-9);
     EXPECT_NEAR(imgs[0]->v.y * imgs[0]->heightPx, 0.5, 1e-9);
     EXPECT_NEAR(imgs[0]->insert.y, -0.5, 1e-9);

@@ -1,5 +1,21 @@
-// Speed of the companion's steps on a 200 x 20 table with borders and texts on every cell.
+// Speed and memory of the companion's steps.
+//
+// BM_Session, BM_BuildDrawing and BM_DxfText time each step on a 200 x 20 table with borders and
+// texts on every cell. BM_Import/N runs a whole import of N styled cells once: records generated
+// one by one into a single buffer and handed to the session as the window procedure would, then
+// the drawing, then the DXF written to a file. It reports nanoseconds per cell of each step, the
+// heap bytes per cell the session and the drawing hold, and the peak resident size. For the peak
+// of one size alone run it in a process of its own, e.g.
+//   /usr/bin/time -v companion_benchmark --benchmark_filter=BM_Import/1000000
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "companion/build.h"
 #include "companion/dxf_writer.h"
@@ -53,6 +69,143 @@ void BM_DxfText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 4000);
 }
 BENCHMARK(BM_DxfText);
+
+// ----- a whole import of a styled sheet ----------------------------------------------------
+
+// Writes the text of one cell into a zeroed field, terminator included; returns its length.
+template <std::size_t N>
+void PutText(WCHAR (&field)[N], std::u16string_view s, std::size_t* previous) {
+  const std::size_t n = std::min(s.size(), N - 1);
+  std::memcpy(field, s.data(), n * 2);
+  for (std::size_t k = n; k < *previous; ++k) field[k] = 0;
+  *previous = n;
+}
+
+// The cells of a styled sheet of `cols` columns, one record at a time: a bold, filled and merged
+// title row, a bold header row with thick bottom borders, then data rows with thin borders, every
+// third row filled, numbers right-aligned, words left, some wrapped two-line texts with font runs,
+// some cells red.
+class StyledSheet {
+ public:
+  StyledSheet(int rows, int cols) : m_rows(rows), m_cols(cols), m_cell(MakeCell(0, 0, 48, 15)) {}
+
+  int Rows() const { return m_rows; }
+  int Columns() const { return m_cols; }
+
+  // The record of cell (i, j).
+  const CellRecord& At(int i, int j) {
+    CellRecord& r = *m_cell;
+    const double w = j == 0 ? 72 : 48, h = i == 0 ? 20 : 15;
+    r.dLeft = j == 0 ? 0 : 72 + (j - 1) * 48.0;
+    r.dTop = i == 0 ? 0 : 20 + (i - 1) * 15.0;
+    r.dWidth = w;
+    r.dHeight = h;
+    r.dMergeWidth = i == 0 && j < 4 ? 72 + 3 * 48 : w;  // A1:D1 merged
+    r.dMergeHeight = h;
+    const bool title = i == 0, header = i == 1, number = !title && !header && j % 2 == 1;
+    r.bBold = title || header;
+    r.nHAlign = title ? -4108 : number ? -4152 : -4131;
+    r.nVAlign = -4107;
+    const bool band = !title && !header && i % 3 == 0;
+    r.nFillColorIndex = title ? 37 : band ? 15 : -4142;
+    r.crFillColor = title ? 0x00F0CC99 : band ? 0x00E0E0E0 : 0x00FFFFFF;
+    r.crFontColor = !title && !header && j == 3 && i % 7 == 0 ? 0x000000FF : 0;
+    const BorderEdge thin{1, 2, 0, 0, {}}, thick{1, -4138, 0, 0, {}};
+    r.edgeLeft = r.edgeRight = r.edgeTop = thin;
+    r.edgeBottom = header ? thick : thin;
+    const bool wrapped = !title && !header && j == 2 && i % 5 == 0;
+    r.bWrapText = wrapped;
+    std::u16string text;
+    if (title) {
+      text = j == 0 ? u"Quarterly figures" : u"";
+    } else if (header) {
+      text = u"Column " + Number(j);
+    } else if (number) {
+      text = Number(i * 37 + j * 11) + u"." + Number(i % 100);
+    } else if (wrapped) {
+      text = u"Item " + Number(i) + u"\nsecond line";
+    } else {
+      text = kWords[(i + j) % 8];
+    }
+    PutText(r.szText, text, &m_textLen);
+    PutText(r.szFontRuns, wrapped ? u"Calibri|b1|i0|s0|3:Calibri|b0|i0|s0|30" : u"", &m_runsLen);
+    return r;
+  }
+
+ private:
+  static std::u16string Number(long v) {
+    const std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
+  }
+  static constexpr std::u16string_view kWords[8] = {u"North", u"South", u"East", u"West",
+                                                    u"Total", u"Pending", u"Done", u"n/a"};
+  int m_rows, m_cols;
+  std::unique_ptr<CellRecord> m_cell;
+  std::size_t m_textLen = 0, m_runsLen = 0;
+};
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+
+double PeakRssMiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024;
+}
+
+void BM_Import(benchmark::State& state) {
+  const int cells = int(state.range(0)), cols = 20, rows = cells / cols;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("qg_companion_benchmark_" + std::to_string(::getpid()) + ".dxf"))
+                               .string();
+  double tGen = 0, tSession = 0, tBuild = 0, tDxf = 0, sessionBytes = 0, drawingBytes = 0;
+  double dxfBytes = 0;
+  for (auto _ : state) {
+    StyledSheet sheet(rows, cols);
+    // The cost of making the records alone, taken off the session's time below.
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j) benchmark::DoNotOptimize(sheet.At(i, j).dLeft);
+    tGen += Seconds(t0);
+
+    const std::size_t heap0 = HeapInUse();
+    t0 = std::chrono::steady_clock::now();
+    CompanionSession s;
+    s.OnTableSize(rows, cols);
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j) s.OnRecord(&sheet.At(i, j), sizeof(CellRecord));
+    s.OnSignal(1);
+    tSession += Seconds(t0);
+    const std::size_t heap1 = HeapInUse();
+    sessionBytes += double(heap1) - double(heap0);
+
+    t0 = std::chrono::steady_clock::now();
+    const Drawing d = BuildDrawing(s, DrawingOptions{});
+    tBuild += Seconds(t0);
+    drawingBytes += double(HeapInUse()) - double(heap1);
+
+    t0 = std::chrono::steady_clock::now();
+    std::string error;
+    if (!WriteDxf(d, path, &error)) state.SkipWithError(error.c_str());
+    tDxf += Seconds(t0);
+    dxfBytes += double(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+  }
+  const double n = double(state.iterations()) * cells;
+  state.counters["gen_ns"] = tGen / n * 1e9;
+  state.counters["session_ns"] = (tSession - tGen) / n * 1e9;
+  state.counters["build_ns"] = tBuild / n * 1e9;
+  state.counters["dxf_ns"] = tDxf / n * 1e9;
+  state.counters["session_B"] = sessionBytes / n;
+  state.counters["drawing_B"] = drawingBytes / n;
+  state.counters["dxf_file_B"] = dxfBytes / n;
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.SetItemsProcessed(std::int64_t(n));
+}
+BENCHMARK(BM_Import)->Arg(4000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qg::companion

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,88 @@ TEST(DxfText, EncodesEveryCharacterForCodePage1252) {
       {"😀", "\\U+D83D\\U+DE00"},
   };
   for (const Case& c : cases) EXPECT_EQ(EncodeDxfText(c.in), c.out) << c.in;
+}
+
+// The (code, value) pairs of a DXF text.
+std::vector<std::pair<int, std::string>> Tags(const std::string& dxf) {
+  std::vector<std::pair<int, std::string>> tags;
+  std::size_t pos = 0;
+  while (pos < dxf.size()) {
+    const std::size_t a = dxf.find('\n', pos);
+    const std::size_t b = dxf.find('\n', a + 1);
+    if (a == std::string::npos || b == std::string::npos) break;
+    tags.emplace_back(std::stoi(dxf.substr(pos, a - pos)), dxf.substr(a + 1, b - a - 1));
+    pos = b + 1;
+  }
+  return tags;
+}
+
+TEST(DxfText, RealsInFixedNotationWithAtMostTenDecimals) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.5, "0.5"},
+      {3, "3.0"},
+      {-2.25, "-2.25"},
+      {0.1, "0.1"},
+      {1.0 / 72, "0.0138888889"},
+      {123456.78901234567, "123456.7890123457"},
+      {-1234567.5, "-1234567.5"},
+      {0.99999999999, "1.0"},           // rounds up into the integer part
+      {1e-13, "0.0"},
+      {-1e-13, "0.0"},                  // no negative zero
+      {-4e-11, "0.0"},
+      {-6e-11, "-0.0000000001"},
+      {1e20, "100000000000000000000.0"},
+      {std::nan(""), "0.0"},
+      {HUGE_VAL, "0.0"},
+  };
+  Drawing d;
+  const StyleId st = d.Style(EntityStyle{});
+  for (const Case& c : cases) d.modelSpace.Add(LineEntity{st, {c.v, 0}, {0, 0}});
+  std::vector<std::string> xs;
+  bool inLine = false;
+  for (const auto& [code, value] : Tags(DxfText(d))) {
+    if (code == 0) inLine = value == "LINE";
+    if (inLine && code == 10) xs.push_back(value);
+  }
+  ASSERT_EQ(xs.size(), std::size(cases));
+  for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(xs[i], cases[i].text) << cases[i].v;
+}
+
+// The header is written before the sections, so the next free handle is counted beforehand: it
+// must be one past the highest handle the file uses.
+TEST(DxfText, HandseedFollowsTheLastHandle) {
+  const fs::path dir = TestDir();
+  const std::string png = (dir / "pic.png").string();
+  WriteTinyPng(png);
+  CompanionSession s;
+  FeedRichImport(s, png);
+  Drawing d = BuildDrawing(s, DrawingOptions{}, {}, dir.string());
+  ImageEntity orphan;  // an image without its definition is left out, handles and all
+  orphan.imageDef = 99;
+  d.blocks[0].entities.Add(orphan);
+  d.linetypes.push_back(Linetype{"EXTRA", "", {1, -1}});
+  d.layers.push_back(Layer{"More", 3});
+  unsigned long highest = 0, seed = 0;
+  bool nextIsSeed = false;
+  for (const auto& [code, value] : Tags(DxfText(d))) {
+    if (code == 9) nextIsSeed = value == "$HANDSEED";
+    if (code == 5 || code == 105) {
+      const unsigned long h = std::stoul(value, nullptr, 16);
+      if (nextIsSeed) {
+        seed = h;
+        nextIsSeed = false;
+      } else {
+        highest = std::max(highest, h);
+      }
+    }
+  }
+  EXPECT_GT(highest, 0u);
+  EXPECT_EQ(seed, highest + 1);
+  fs::remove_all(dir);
 }
 
 TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {

@@ -20,8 +20,8 @@ TEST(CompanionSession, PlacesCellsBySequenceNotAddress) {
   const ImportedTable& t = s.Tables()[0];
   EXPECT_TRUE(t.IsComplete());
   ASSERT_NE(t.At(1, 0), nullptr);
-  EXPECT_EQ(t.At(1, 0)->text, u"fifth");
-  EXPECT_EQ(t.At(0, 0)->text, u"");
+  EXPECT_EQ(t.Text(*t.At(1, 0)), u"fifth");
+  EXPECT_EQ(t.Text(*t.At(0, 0)), u"");
   EXPECT_EQ(t.At(3, 0), nullptr);
   EXPECT_TRUE(s.ImportDone());
 }

@@ -9,21 +9,21 @@ Value FormulaEngine::ParseFailureValue(const ParseResult& r) {
 }
 
 Value FormulaEngine::Evaluate(std::u16string_view formula, EvalContext& ctx, const EvalOptions& options) {
-  const std::shared_ptr<const ParseResult> parsed = cache_.Get(formula);
-  if (!parsed->ok()) return ParseFailureValue(*parsed);
+  const ParseResult parsed = cache_.Get(formula);
+  if (!parsed.ok()) return ParseFailureValue(parsed);
   Evaluator ev(ctx, &cache_, options);
-  return ev.Finish(ev.Run(*parsed->formula));
+  return ev.Finish(ev.Run(*parsed.formula, parsed.refs));
 }
 
 Evaluation FormulaEngine::EvaluateEx(std::u16string_view formula, EvalContext& ctx, const EvalOptions& options) {
   Evaluation out;
-  const std::shared_ptr<const ParseResult> parsed = cache_.Get(formula);
-  if (!parsed->ok()) {
-    out.value = ParseFailureValue(*parsed);
+  const ParseResult parsed = cache_.Get(formula);
+  if (!parsed.ok()) {
+    out.value = ParseFailureValue(parsed);
     return out;
   }
   Evaluator ev(ctx, &cache_, options);
-  const Operand o = ev.Run(*parsed->formula);
+  const Operand o = ev.Run(*parsed.formula, parsed.refs);
   if (o.is_ref) {
     for (size_t i = 0; i < o.ref.area_count(); ++i) out.reference.push_back(o.ref.area(i).range());
   }

@@ -36,7 +36,8 @@ struct Evaluation {
 
 class FormulaEngine {
  public:
-  // An engine whose parse cache holds up to `cache_capacity` distinct formula texts.
+  // An engine whose parse cache holds up to `cache_capacity` parsed formulas; texts that
+  // differ only in their references ("$C$5>5", "$C$6>5") share one.
   explicit FormulaEngine(size_t cache_capacity = 512);
 
   // Evaluates `formula` (with or without its leading "=") over `ctx`.

@@ -176,8 +176,9 @@ Value ApplyBinary(BinaryOp op, const Value& a, const Value& b, DateSystem dates)
 Evaluator::Evaluator(EvalContext& ctx, ParseCache* names, const EvalOptions& options)
     : ctx_(ctx), names_(names), options_(options), dates_(ctx.Dates()) {}
 
-Operand Evaluator::Run(const Formula& f) {
+Operand Evaluator::Run(const Formula& f, std::span<const RefSpec> refs) {
   if (f.root < 0) return Operand::Error(ErrorCode::Name);
+  refs_ = refs;
   return Eval(f, f.root);
 }
 
@@ -283,7 +284,7 @@ Operand Evaluator::Eval(const Formula& f, int32_t index) {
     case NodeKind::Constant:
       return n.constant;
     case NodeKind::Reference:
-      return EvalReference(f, n);
+      return EvalReference(n);
     case NodeKind::Name:
       return EvalName(f, n);
     case NodeKind::Call:
@@ -348,31 +349,42 @@ Operand Evaluator::EvalOperator(const Formula& f, const Node& n) {
   }
 }
 
-Operand Evaluator::EvalReference(const Formula& f, const Node& n) {
+Operand Evaluator::EvalReference(const Node& n) {
+  if (n.slot < 0 || static_cast<size_t>(n.slot) >= refs_.size()) return Operand::Error(ErrorCode::Ref);
+  const RefSpec& spec = refs_[static_cast<size_t>(n.slot)];
   int sheet = ctx_.CurrentSheet();
-  if (n.ref.sheet_text >= 0) {
-    sheet = ctx_.FindSheet(f.texts[static_cast<size_t>(n.ref.sheet_text)]);
+  if (!spec.sheet.empty()) {
+    sheet = ctx_.FindSheet(spec.sheet);
     if (sheet < 0) return Operand::Error(ErrorCode::Ref);
   }
   Ref r;
-  r.first = Area{sheet, n.ref.row1, n.ref.col1, n.ref.row2, n.ref.col2, n.ref.whole_cols, n.ref.whole_rows};
+  r.first = Area{sheet, spec.row1, spec.col1, spec.row2, spec.col2, spec.whole_cols, spec.whole_rows};
   return Operand(std::move(r));
 }
 
 Operand Evaluator::EvalName(const Formula& f, const Node& n) {
   int sheet = ctx_.CurrentSheet();
-  if (n.ref.sheet_text >= 0) {
-    sheet = ctx_.FindSheet(f.texts[static_cast<size_t>(n.ref.sheet_text)]);
+  if (n.sheet_text >= 0) {
+    sheet = ctx_.FindSheet(f.texts[static_cast<size_t>(n.sheet_text)]);
     if (sheet < 0) return Operand::Error(ErrorCode::Ref);
   }
   const auto definition = ctx_.LookupName(f.texts[static_cast<size_t>(n.text)], sheet);
   if (!definition) return Operand::Error(ErrorCode::Name);
   DepthGuard guard(&name_depth_);
   if (name_depth_ > kMaxNameDepth) return Operand::Error(ErrorCode::Value);
-  std::shared_ptr<const ParseResult> parsed =
-      names_ ? names_->Get(*definition) : std::make_shared<const ParseResult>(ParseFormula(*definition));
-  if (!parsed->ok()) return Operand::Error(ErrorCode::Name);
-  const Formula& nf = *parsed->formula;  // kept alive by `parsed` while it is evaluated
+  const ParseResult parsed = names_ ? names_->Get(*definition) : ParseFormula(*definition);
+  if (!parsed.ok()) return Operand::Error(ErrorCode::Name);
+  // The definition's formula and references (kept alive by `parsed`) stand in for the outer
+  // formula's while it is evaluated.
+  struct RefsScope {
+    RefsScope(std::span<const RefSpec>* slot, std::span<const RefSpec> inner) : slot(slot), outer(*slot) {
+      *slot = inner;
+    }
+    ~RefsScope() { *slot = outer; }
+    std::span<const RefSpec>* slot;
+    std::span<const RefSpec> outer;
+  } scope(&refs_, parsed.refs);
+  const Formula& nf = *parsed.formula;
   return Eval(nf, nf.root);
 }
 

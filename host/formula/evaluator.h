@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,12 +78,15 @@ class Evaluator {
  public:
   Evaluator(EvalContext& ctx, ParseCache* names, const EvalOptions& options);
 
-  // Evaluates a parsed formula to an operand (a reference stays a reference).
-  Operand Run(const Formula& f);
+  // Evaluates a parsed formula to an operand (a reference stays a reference); `refs` are the
+  // references of the formula's text, which its Reference nodes name by slot. The caller keeps
+  // them alive while the evaluator runs.
+  Operand Run(const Formula& f, std::span<const RefSpec> refs);
   // The value of a formula's final operand: a reference gives its cell's value or, for several
   // cells, the array of their values (array mode) or the implicitly intersected cell.
   Value Finish(const Operand& o);
 
+  // Evaluates one node of the formula being run (by Run, or a defined name's formula).
   Operand Eval(const Formula& f, int32_t node);
 
   EvalContext& context() const { return ctx_; }
@@ -107,11 +111,12 @@ class Evaluator {
   [[gnu::noinline]] Operand EvalOperator(const Formula& f, const Node& n);
   [[gnu::noinline]] Operand EvalCall(const Formula& f, const Node& n);
   [[gnu::noinline]] Operand EvalName(const Formula& f, const Node& n);
-  Operand EvalReference(const Formula& f, const Node& n);
+  Operand EvalReference(const Node& n);
   [[gnu::noinline]] Operand EvalRangeOp(const Node& n, Operand a, Operand b);
 
   EvalContext& ctx_;
   ParseCache* names_;
+  std::span<const RefSpec> refs_;  // the references of the formula being evaluated, by slot
   EvalOptions options_;
   DateSystem dates_;
   int depth_ = 0;

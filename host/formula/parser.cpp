@@ -1,372 +1,30 @@
-// Lexer and recursive-descent parser. Precedence, tightest first, as Excel applies it:
+// Recursive-descent parser over the tokens of a formula's shape (lexer.cpp). Precedence,
+// tightest first, as Excel applies it:
 //   reference operators ':'  ' ' (intersection)  ',' (union, only inside parentheses)
 //   negation and unary plus, then '%', then '^', '*' '/', '+' '-', '&', comparisons.
 // Negation binds tighter than '^', so -2^2 is 4; all binary operators are left-associative.
 #include "host/formula/parser.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <optional>
 
-#include "host/formula/context.h"
 #include "host/formula/functions.h"
-#include "host/formula/text.h"
+#include "host/formula/shape.h"
 
 namespace qg::formula {
 
 namespace {
 
-enum class Tok : uint8_t {
-  End, Number, String, Bool, Error, Ref, Name, Func, Sheet,
-  Plus, Minus, Star, Slash, Caret, Amp, Eq, Ne, Lt, Le, Gt, Ge, Percent, Colon,
-  LParen, RParen, Comma, Semicolon, LBrace, RBrace,
-};
-
-struct Token {
-  Tok kind = Tok::End;
-  bool space_before = false;
-  size_t pos = 0;
-  double number = 0;
-  bool boolean = false;
-  ErrorCode error = ErrorCode::Value;
-  std::u16string text;  // String, Name, Func (upper-cased for Func), Sheet
-  RefSpec ref;
-};
-
-struct Failure {
-  ParseStatus status;
-  size_t pos;
-  std::string message;
-};
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsNameStart(char16_t c) { return IsAsciiLetter(c) || c == u'_' || c == u'\\' || c >= 0x80; }
-bool IsNameChar(char16_t c) {
-  return IsNameStart(c) || IsDigit(c) || c == u'.' || c == u'?';
-}
-
-class Lexer {
- public:
-  explicit Lexer(std::u16string_view s) : s_(s) {}
-
-  // Splits the whole text into tokens; the last one is End.
-  std::optional<Failure> Run(std::vector<Token>* out) {
-    while (true) {
-      Token t;
-      const size_t before = i_;
-      while (i_ < s_.size() && IsSpace(s_[i_])) ++i_;
-      t.space_before = i_ > before;
-      t.pos = i_;
-      if (i_ >= s_.size()) {
-        t.kind = Tok::End;
-        out->push_back(std::move(t));
-        return std::nullopt;
-      }
-      if (auto f = Next(&t)) return f;
-      out->push_back(std::move(t));
-    }
-  }
-
- private:
-  static bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-  char16_t At(size_t k) const { return k < s_.size() ? s_[k] : 0; }
-  Failure Fail(size_t pos, std::string msg) const {
-    return Failure{ParseStatus::SyntaxError, pos, std::move(msg)};
-  }
-
-  // Reads [$]letters at `k`: column number (0 if not 1..3 letters within XFD), absolute flag.
-  size_t ReadColumn(size_t k, int* col) const {
-    size_t j = k;
-    if (At(j) == u'$') ++j;
-    const size_t start = j;
-    int c = 0;
-    while (IsAsciiLetter(At(j)) && j - start < 4) {
-      c = c * 26 + (FoldUpper(At(j)) - u'A' + 1);
-      ++j;
-    }
-    if (j == start || j - start > 3 || IsAsciiLetter(At(j)) || c > kMaxCols) {
-      *col = 0;
-      return k;
-    }
-    *col = c;
-    return j;
-  }
-  // Reads [$]digits at `k`: row number (0 if not 1..kMaxRows).
-  size_t ReadRow(size_t k, int* row) const {
-    size_t j = k;
-    if (At(j) == u'$') ++j;
-    const size_t start = j;
-    long long r = 0;
-    while (IsDigit(At(j)) && j - start < 8) {
-      r = r * 10 + (At(j) - u'0');
-      ++j;
-    }
-    if (j == start || IsDigit(At(j)) || r < 1 || r > kMaxRows) {
-      *row = 0;
-      return k;
-    }
-    *row = static_cast<int>(r);
-    return j;
-  }
-  // A cell reference such as $A$1 at `k`; returns the end or `k` when there is none.
-  size_t ReadCell(size_t k, int* row, int* col) const {
-    const size_t j = ReadColumn(k, col);
-    if (j == k) return k;
-    const size_t e = ReadRow(j, row);
-    if (e == j) return k;
-    return e;
-  }
-  // Whether a reference token may end at `k`: not followed by more of a name, a call or '!'.
-  bool RefBoundary(size_t k) const {
-    const char16_t c = At(k);
-    return !(IsNameChar(c) || c == u'(' || c == u'!' || c == u'$');
-  }
-
-  bool LexReference(Token* t) {
-    int r1 = 0, c1 = 0;
-    size_t e = ReadCell(i_, &r1, &c1);
-    if (e != i_ && (RefBoundary(e) || At(e) == u':')) {
-      t->kind = Tok::Ref;
-      t->ref.row1 = t->ref.row2 = r1;
-      t->ref.col1 = t->ref.col2 = c1;
-      if (At(e) == u':') {
-        int r2 = 0, c2 = 0;
-        const size_t e2 = ReadCell(e + 1, &r2, &c2);
-        if (e2 != e + 1 && RefBoundary(e2)) {
-          SetArea(t, r1, c1, r2, c2);
-          e = e2;
-        }
-      }
-      i_ = e;
-      return true;
-    }
-    // Whole columns: A:C, $A:$A.
-    int ca = 0, cb = 0;
-    e = ReadColumn(i_, &ca);
-    if (e != i_ && At(e) == u':') {
-      const size_t e2 = ReadColumn(e + 1, &cb);
-      if (e2 != e + 1 && RefBoundary(e2)) {
-        t->kind = Tok::Ref;
-        SetArea(t, 1, ca, kMaxRows, cb);
-        t->ref.whole_cols = true;
-        i_ = e2;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  bool LexRowRange(Token* t) {
-    int ra = 0, rb = 0;
-    const size_t e = ReadRow(i_, &ra);
-    if (e == i_ || At(e) != u':') return false;
-    const size_t e2 = ReadRow(e + 1, &rb);
-    if (e2 == e + 1 || !RefBoundary(e2) || At(e2) == u'.') return false;
-    t->kind = Tok::Ref;
-    SetArea(t, ra, 1, rb, kMaxCols);
-    t->ref.whole_rows = true;
-    i_ = e2;
-    return true;
-  }
-
-  static void SetArea(Token* t, int r1, int c1, int r2, int c2) {
-    t->ref.row1 = std::min(r1, r2);
-    t->ref.row2 = std::max(r1, r2);
-    t->ref.col1 = std::min(c1, c2);
-    t->ref.col2 = std::max(c1, c2);
-  }
-
-  std::optional<Failure> LexNumber(Token* t) {
-    std::string digits;
-    size_t j = i_;
-    while (IsDigit(At(j))) digits.push_back(static_cast<char>(At(j++)));
-    if (At(j) == u'.') {
-      digits.push_back('.');
-      ++j;
-      while (IsDigit(At(j))) digits.push_back(static_cast<char>(At(j++)));
-    }
-    if (At(j) == u'e' || At(j) == u'E') {
-      size_t k = j + 1;
-      std::string exp = "e";
-      if (At(k) == u'+' || At(k) == u'-') exp.push_back(static_cast<char>(At(k++)));
-      if (!IsDigit(At(k))) return Fail(j, "malformed number");
-      while (IsDigit(At(k))) exp.push_back(static_cast<char>(At(k++)));
-      digits += exp;
-      j = k;
-    }
-    if (IsNameChar(At(j))) return Fail(j, "unexpected character after a number");
-    if (digits[0] == '.') digits.insert(digits.begin(), '0');
-    double v = 0;
-    auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    t->kind = Tok::Number;
-    if (res.ec == std::errc::result_out_of_range) {
-      // 1E-400 is 0; 1E+400 is no number a cell can hold: #NUM!.
-      const size_t e = digits.find('e');
-      if (e != std::string::npos && digits[e + 1] == '-') {
-        v = 0;
-      } else {
-        t->kind = Tok::Error;
-        t->error = ErrorCode::Num;
-      }
-    } else if (res.ec != std::errc()) {
-      return Fail(i_, "malformed number");
-    }
-    t->number = v;
-    i_ = j;
-    return std::nullopt;
-  }
-
-  std::optional<Failure> Next(Token* t) {
-    const char16_t c = s_[i_];
-    if (IsDigit(c) || (c == u'.' && IsDigit(At(i_ + 1)))) {
-      if (IsDigit(c) && LexRowRange(t)) return std::nullopt;
-      return LexNumber(t);
-    }
-    if (c == u'"') {
-      std::u16string text;
-      size_t j = i_ + 1;
-      while (true) {
-        if (j >= s_.size()) return Fail(i_, "text without closing '\"'");
-        if (s_[j] == u'"') {
-          if (At(j + 1) == u'"') {
-            text.push_back(u'"');
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        text.push_back(s_[j++]);
-      }
-      if (text.size() > 255) {
-        return Failure{ParseStatus::TooComplex, i_, "text constant longer than 255 characters"};
-      }
-      t->kind = Tok::String;
-      t->text = std::move(text);
-      i_ = j + 1;
-      return std::nullopt;
-    }
-    if (c == u'#') {
-      static constexpr std::u16string_view kErrors[] = {u"#NULL!", u"#DIV/0!", u"#VALUE!", u"#REF!",
-                                                        u"#NAME?", u"#NUM!", u"#N/A"};
-      for (auto e : kErrors) {
-        if (s_.size() - i_ >= e.size() && CompareTextNoCase(s_.substr(i_, e.size()), e) == 0) {
-          ParseErrorText(e, &t->error);
-          t->kind = Tok::Error;
-          i_ += e.size();
-          return std::nullopt;
-        }
-      }
-      return Fail(i_, "unknown error value");
-    }
-    if (c == u'\'') {
-      std::u16string name;
-      size_t j = i_ + 1;
-      while (true) {
-        if (j >= s_.size()) return Fail(i_, "sheet name without closing quote");
-        if (s_[j] == u'\'') {
-          if (At(j + 1) == u'\'') {
-            name.push_back(u'\'');
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        name.push_back(s_[j++]);
-      }
-      if (At(j + 1) != u'!') return Fail(j + 1, "expected '!' after a quoted sheet name");
-      if (name.empty()) return Fail(i_, "empty sheet name");
-      t->kind = Tok::Sheet;
-      t->text = std::move(name);
-      i_ = j + 2;
-      return std::nullopt;
-    }
-    if (c == u'$' || IsAsciiLetter(c)) {
-      if (c == u'$' && IsDigit(At(i_ + 1)) && LexRowRange(t)) return std::nullopt;
-      if (LexReference(t)) return std::nullopt;
-      if (c == u'$') return Fail(i_, "malformed reference");
-    }
-    if (IsNameStart(c)) {
-      size_t j = i_;
-      while (IsNameChar(At(j))) ++j;
-      std::u16string name(s_.substr(i_, j - i_));
-      if (At(j) == u'!') {
-        t->kind = Tok::Sheet;
-        t->text = std::move(name);
-        i_ = j + 1;
-        return std::nullopt;
-      }
-      if (At(j) == u'(') {
-        t->kind = Tok::Func;
-        t->text = ToUpper(name);
-        i_ = j + 1;
-        return std::nullopt;
-      }
-      if (CompareTextNoCase(name, u"TRUE") == 0 || CompareTextNoCase(name, u"FALSE") == 0) {
-        t->kind = Tok::Bool;
-        t->boolean = FoldUpper(name[0]) == u'T';
-      } else {
-        t->kind = Tok::Name;
-        t->text = std::move(name);
-      }
-      i_ = j;
-      return std::nullopt;
-    }
-    ++i_;
-    switch (c) {
-      case u'+': t->kind = Tok::Plus; break;
-      case u'-': t->kind = Tok::Minus; break;
-      case u'*': t->kind = Tok::Star; break;
-      case u'/': t->kind = Tok::Slash; break;
-      case u'^': t->kind = Tok::Caret; break;
-      case u'&': t->kind = Tok::Amp; break;
-      case u'=': t->kind = Tok::Eq; break;
-      case u'%': t->kind = Tok::Percent; break;
-      case u':': t->kind = Tok::Colon; break;
-      case u'(': t->kind = Tok::LParen; break;
-      case u')': t->kind = Tok::RParen; break;
-      case u',': t->kind = Tok::Comma; break;
-      case u';': t->kind = Tok::Semicolon; break;
-      case u'{': t->kind = Tok::LBrace; break;
-      case u'}': t->kind = Tok::RBrace; break;
-      case u'<':
-        if (At(i_) == u'=') {
-          t->kind = Tok::Le;
-          ++i_;
-        } else if (At(i_) == u'>') {
-          t->kind = Tok::Ne;
-          ++i_;
-        } else {
-          t->kind = Tok::Lt;
-        }
-        break;
-      case u'>':
-        if (At(i_) == u'=') {
-          t->kind = Tok::Ge;
-          ++i_;
-        } else {
-          t->kind = Tok::Gt;
-        }
-        break;
-      default:
-        return Fail(i_ - 1, "unexpected character");
-    }
-    return std::nullopt;
-  }
-
-  std::u16string_view s_;
-  size_t i_ = 0;
-};
-
-// Thrown inside the parser only; ParseFormula turns it into a ParseResult.
+// Thrown inside the parser only; ParseShape turns it into a ShapeParse. A failure is reported
+// at a token, not at a text offset, since every text of the shape shares it.
 struct ParseError {
-  Failure failure;
+  ParseStatus status;
+  size_t token;
+  std::string message;
 };
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, Formula* f) : t_(std::move(tokens)), f_(f) {}
+  Parser(const FormulaShape& shape, Formula* f) : shape_(shape), t_(shape.tokens), f_(f) {}
 
   int32_t ParseAll() {
     const int32_t root = ParseExpr();
@@ -383,7 +41,7 @@ class Parser {
     return true;
   }
   [[noreturn]] void Fail(std::string msg, ParseStatus st = ParseStatus::SyntaxError) const {
-    throw ParseError{Failure{st, Peek().pos, std::move(msg)}};
+    throw ParseError{st, std::min(p_, t_.size() - 1), std::move(msg)};
   }
   void Expect(Tok k, const char* what) {
     if (!Accept(k)) Fail(std::string("expected ") + what);
@@ -415,8 +73,8 @@ class Parser {
     n.b = b;
     return Add(std::move(n));
   }
-  int32_t AddText(std::u16string s) {
-    f_->texts.push_back(std::move(s));
+  int32_t AddText(const Token& t) {
+    f_->texts.emplace_back(shape_.text(t));
     return static_cast<int32_t>(f_->texts.size() - 1);
   }
 
@@ -534,17 +192,15 @@ class Parser {
     return left;
   }
 
-  int32_t ParseReferenceToken(int32_t sheetText) {
+  // What follows a sheet name that is not part of a reference token: a defined name scoped to
+  // that sheet (Sheet1!Rate) or #REF! (Sheet1!#REF!, a reference that was deleted).
+  int32_t ParseQualifiedName(int32_t sheetText) {
     const Token& t = Take();
     Node n;
-    if (t.kind == Tok::Ref) {
-      n.kind = NodeKind::Reference;
-      n.ref = t.ref;
-      n.ref.sheet_text = sheetText;
-    } else if (t.kind == Tok::Name) {
+    if (t.kind == Tok::Name) {
       n.kind = NodeKind::Name;
-      n.text = AddText(t.text);
-      n.ref.sheet_text = sheetText;
+      n.text = AddText(t);
+      n.sheet_text = sheetText;
     } else if (t.kind == Tok::Error && t.error == ErrorCode::Ref) {
       n.kind = NodeKind::Constant;
       n.constant = Value::Error(ErrorCode::Ref);
@@ -564,7 +220,7 @@ class Parser {
         ++p_;
         return Add(std::move(n));
       case Tok::String:
-        n.constant = Value::String(t.text);
+        n.constant = Value::String(std::u16string(shape_.text(t)));
         ++p_;
         return Add(std::move(n));
       case Tok::Bool:
@@ -576,12 +232,21 @@ class Parser {
         ++p_;
         return Add(std::move(n));
       case Tok::Ref:
+        n.kind = NodeKind::Reference;
+        n.slot = t.slot;
+        ++p_;
+        return Add(std::move(n));
       case Tok::Name:
-        return ParseReferenceToken(-1);
+        n.kind = NodeKind::Name;
+        n.text = AddText(t);
+        ++p_;
+        return Add(std::move(n));
       case Tok::Sheet: {
-        const int32_t sheet = AddText(Take().text);
+        // The lexer has joined a sheet name to the reference right after it; what remains is a
+        // sheet name before a defined name, #REF!, or nothing that may follow it.
+        const int32_t sheet = AddText(Take());
         if (Peek().space_before) Fail("expected a reference after the sheet name");
-        return ParseReferenceToken(sheet);
+        return ParseQualifiedName(sheet);
       }
       case Tok::Func:
         return ParseCall();
@@ -605,7 +270,7 @@ class Parser {
   int32_t ParseCall() {
     NestGuard guard(this);
     const Token& t = Take();
-    std::u16string_view name = t.text;
+    const std::u16string_view name = shape_.text(t);
     Node n;
     n.kind = NodeKind::Call;
     n.func = FindFunction(name);
@@ -643,7 +308,7 @@ class Parser {
     }
     switch (t.kind) {
       case Tok::Number: return Value::Number(Take().number);
-      case Tok::String: return Value::String(Take().text);
+      case Tok::String: return Value::String(std::u16string(shape_.text(Take())));
       case Tok::Bool: return Value::Bool(Take().boolean);
       case Tok::Error: return Value::Error(Take().error);
       default: Fail("expected a constant in the array constant");
@@ -676,7 +341,8 @@ class Parser {
     return Add(std::move(n));
   }
 
-  std::vector<Token> t_;
+  const FormulaShape& shape_;
+  const std::vector<Token>& t_;
   size_t p_ = 0;
   int nest_ = 0;
   Formula* f_;
@@ -684,37 +350,47 @@ class Parser {
 
 }  // namespace
 
-ParseResult ParseFormula(std::u16string_view text) {
-  ParseResult r;
-  if (text.size() > kMaxFormulaLength) {
-    r.status = ParseStatus::TooComplex;
-    r.position = kMaxFormulaLength;
-    r.message = "formula longer than 8192 characters";
-    return r;
-  }
-  size_t start = 0;
-  while (start < text.size() && text[start] == u' ') ++start;
-  if (start < text.size() && text[start] == u'=') ++start;
-  std::vector<Token> tokens;
-  tokens.reserve(text.size() / 2 + 4);
-  Lexer lexer(text.substr(start));
-  auto fail = [&](const Failure& f) {
-    r.status = f.status;
-    r.position = f.pos + start;
-    r.message = f.message;
-    return r;
-  };
-  if (auto f = lexer.Run(&tokens)) return fail(*f);
+ShapeParse ParseShape(const FormulaShape& shape) {
+  ShapeParse r;
   auto formula = std::make_shared<Formula>();
-  formula->nodes.reserve(tokens.size() + 1);
+  formula->nodes.reserve(shape.tokens.size() + 1);
   try {
-    Parser parser(std::move(tokens), formula.get());
+    Parser parser(shape, formula.get());
     formula->root = parser.ParseAll();
   } catch (const ParseError& e) {
-    return fail(e.failure);
+    r.status = e.status;
+    r.error_token = e.token;
+    r.message = e.message;
+    return r;
   }
   r.formula = std::move(formula);
   return r;
+}
+
+ParseResult BindShape(const ShapeParse& parse, const FormulaShape& shape) {
+  ParseResult r;
+  r.status = parse.status;
+  if (parse.status == ParseStatus::Ok) {
+    r.formula = parse.formula;
+    r.refs = shape.refs;
+  } else {
+    r.position = shape.tokens[std::min(parse.error_token, shape.tokens.size() - 1)].pos;
+    r.message = parse.message;
+  }
+  return r;
+}
+
+ParseResult ParseFormula(std::u16string_view text) {
+  FormulaShape shape;
+  shape.tokens.reserve(std::min(text.size(), kMaxFormulaLength) / 2 + 4);
+  if (auto f = LexFormula(text, &shape)) {
+    ParseResult r;
+    r.status = f->status;
+    r.position = f->pos;
+    r.message = f->message;
+    return r;
+  }
+  return BindShape(ParseShape(shape), shape);
 }
 
 }  // namespace qg::formula

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/formula/ast.h"
 
@@ -28,7 +29,8 @@ enum class ParseStatus {
 
 struct ParseResult {
   ParseStatus status = ParseStatus::Ok;
-  std::shared_ptr<const Formula> formula;  // set when status is Ok
+  std::shared_ptr<const Formula> formula;  // set when status is Ok; shared by texts of one shape
+  std::vector<RefSpec> refs;               // this text's references, which fill the formula's slots
   size_t position = 0;                     // UTF-16 offset where the error was found
   std::string message;                     // what was wrong, in English, for logs and tests
 
@@ -37,6 +39,8 @@ struct ParseResult {
 
 // Parses `text`, with or without its leading "=" (leading spaces allowed). Never throws for
 // bad input; a failed parse reports the position and a message such as "expected ')'".
+// Reference nodes of the formula name slots of `refs`: Reference node n stands for
+// refs[n.slot].
 ParseResult ParseFormula(std::u16string_view text);
 
 }  // namespace qg::formula

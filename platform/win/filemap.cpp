@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -74,6 +75,19 @@ HANDLE Fail(DWORD error) {
   return nullptr;
 }
 
+// The session a name lives in. Named objects are seen by the processes that see each other's
+// windows: those of this user sharing one runtime folder (XDG_RUNTIME_DIR), as a Windows session
+// shares its named objects. Without a runtime folder, all of the user's processes.
+std::string SessionTag() {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  if (!dir || !*dir) return {};
+  std::uint32_t h = 2166136261u;  // FNV-1a of the folder's path
+  for (const char* p = dir; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x-", h);
+  return buf;
+}
+
 // The shared memory name for a mapping name, or empty when it cannot be one.
 std::string ShmName(LPCWSTR name) {
   std::u16string n(name);
@@ -83,7 +97,7 @@ std::string ShmName(LPCWSTR name) {
       break;
     }
   }
-  std::string out = "/quillgrid-" + std::to_string(geteuid()) + "-";
+  std::string out = "/quillgrid-" + std::to_string(geteuid()) + "-" + SessionTag();
   for (unsigned char c : Utf16ToUtf8(n)) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
         c == '-') {

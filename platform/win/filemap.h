@@ -1,9 +1,11 @@
 // Named file mappings (shared memory sections) over POSIX shared memory, and kernel handles.
 //
 // A mapping backed by the paging file (hFile INVALID_HANDLE_VALUE) with a name is the shared
-// memory object "/quillgrid-<uid>-<name>" (characters other than letters, digits, '.', '_' and
-// '-' written as %XX bytes of their UTF-8; a "Local\" or "Global\" prefix is dropped), mode 0600,
-// so the names of different users never meet. Names are case-sensitive, as on Windows.
+// memory object "/quillgrid-<uid>-<session>-<name>" (characters other than letters, digits, '.',
+// '_' and '-' written as %XX bytes of their UTF-8; a "Local\" or "Global\" prefix is dropped),
+// mode 0600, so the names of different users never meet. The session is a hash of
+// XDG_RUNTIME_DIR (absent when it is unset): processes that see each other's windows see each
+// other's named mappings, as in a Windows session. Names are case-sensitive, as on Windows.
 //
 // Lifetime follows Windows: the object lives while any process holds a handle or a view of it.
 // Every handle holds a shared lock on the object (and its views keep that lock); the

@@ -4,11 +4,11 @@
 #   scripts/bench/convert.sh [OUTDIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-out="${1:-out/bench}"
-mkdir -p "$out"
+mkdir -p "${1:-out/bench}"
+out="$(cd "${1:-out/bench}" && pwd)"
 q="$PWD/build/app/quillgrid"
-export QUILLGRID_REGISTRY="$PWD/$out/registry.sqlite3"
-export HOME="$PWD/$out/home"
+export QUILLGRID_REGISTRY="$out/registry.sqlite3"
+export HOME="$out/home"
 mkdir -p "$HOME/Documents"
 command -v hyperfine >/dev/null || { echo "hyperfine is not installed (apt-get install hyperfine)" >&2; exit 1; }
 

@@ -207,7 +207,7 @@ TEST(UsedRangeAndFind, LastCellsForTrimming) {
   box.border.bottom.style = model::BorderStyle::Thin;
   uint32_t boxed = b.Style(box);
   auto s = b.Sheet(u"S");
-  for (int r = 1; r <= 50; ++r) s.Value("A" + std::to_string(r), double(r));
+  for (int r = 1; r <= 50; ++r) s.Value(std::string("A").append(std::to_string(r)), double(r));
   s.Value("F50", u"last").Style("F1000", boxed);  // formatted but empty down to row 1000
   ExcelHost host(b.Build());
   auto ws = ActiveSheet(host);

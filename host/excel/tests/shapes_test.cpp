@@ -283,6 +283,7 @@ struct FixedRenderer : IShapePictureRenderer {
 
 TEST_F(ShapeCopy, OtherShapesNeedTheRenderer) {
   ExcelHost host(Drawing());
+  host.SetPictureRenderer(nullptr);  // the default one draws them
   auto shapes = ActiveSheet(host)->GetShapes();
   auto chart = shapes->GetItem(_variant_t(u"Chart 8"));
   EXPECT_EQ(ErrorOf([&] { chart->DoCopyPicture(vtMissing(), vtMissing()); }), kXlError);

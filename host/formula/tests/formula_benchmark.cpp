@@ -1,8 +1,10 @@
 // Evaluating conditional-format conditions over 10,000 cells with the parse cache, as the
-// reader does for a large formatted range.
+// reader does for a large formatted range: the condition is written once with the cell's
+// absolute address and so each cell has its own text ("$C$5>5", "$C$6>5", ...).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "host/formula/engine.h"
 #include "host/formula/tests/test_context.h"
@@ -23,8 +25,9 @@ testing::SheetContext MakeSheet() {
   return ctx;
 }
 
-// The rewritten condition differs per cell ($A$1, $A$2, ...), so each cell has its own text;
-// `same_text` evaluates one text for every cell instead.
+// Each '#' of `pattern` is replaced by the cell's row, so each cell has its own text;
+// `same_text` evaluates the text of row 1 for every cell instead (the floor: no lexing of
+// a new text, the parse always found).
 void RunCondition(benchmark::State& state, const std::u16string& pattern, bool same_text) {
   testing::SheetContext ctx = MakeSheet();
   FormulaEngine engine(1024);
@@ -46,26 +49,51 @@ void RunCondition(benchmark::State& state, const std::u16string& pattern, bool s
   }
   benchmark::DoNotOptimize(met);
   state.SetItemsProcessed(state.iterations() * kCells);
+  // Time per cell, and how many parses the whole run took.
+  state.counters["per_cell"] = benchmark::Counter(static_cast<double>(state.iterations() * kCells),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["parses"] = static_cast<double>(engine.cache().stats().parses);
 }
 
-void BM_CellValueBetween(benchmark::State& s) { RunCondition(s, u"AND(5<=$A$#, $A$#<=10)", false); }
-void BM_CellValueBetweenSameText(benchmark::State& s) { RunCondition(s, u"AND(5<=$A$#, $A$#<=10)", true); }
-void BM_TextContains(benchmark::State& s) { RunCondition(s, u"=NOT(ISERROR(SEARCH(\"pie\",$B$#)))", true); }
-void BM_Blanks(benchmark::State& s) { RunCondition(s, u"=LEN(TRIM($B$#))=0", true); }
+void BM_CellValueGreater(benchmark::State& s) { RunCondition(s, u"$C$#>5", false); }
+void BM_CellValueGreaterSameText(benchmark::State& s) { RunCondition(s, u"$C$#>5", true); }
+void BM_CellValueBetween(benchmark::State& s) { RunCondition(s, u"AND($A$#<=5, 5<=$A$#)", false); }
+void BM_CellValueBetweenSameText(benchmark::State& s) { RunCondition(s, u"AND($A$#<=5, 5<=$A$#)", true); }
+void BM_TextContains(benchmark::State& s) { RunCondition(s, u"NOT(ISERROR(SEARCH(\"pie\",$B$#)))", false); }
+void BM_Blanks(benchmark::State& s) { RunCondition(s, u"LEN(TRIM($B$#))=0", false); }
 void BM_DateThisWeek(benchmark::State& s) {
   RunCondition(s,
-               u"=AND(TODAY()-ROUNDDOWN($C$#,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN($C$#,0)-TODAY()<=7-WEEKDAY(TODAY()))",
-               true);
+               u"AND(TODAY()-ROUNDDOWN($C$#,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN($C$#,0)-TODAY()<=7-WEEKDAY(TODAY()))",
+               false);
 }
-void BM_Duplicates100(benchmark::State& s) { RunCondition(s, u"=COUNTIF($A$1:$A$100,$A$#)>1", true); }
+void BM_Duplicates100(benchmark::State& s) { RunCondition(s, u"COUNTIF($A$1:$A$100,$A$#)>1", false); }
 
+// Finding the parse of each cell's text in the cache, without evaluating it.
+void BM_CacheLookupBetween(benchmark::State& state) {
+  ParseCache cache(1024);
+  std::vector<std::u16string> texts;
+  for (int r = 1; r <= kCells; ++r) {
+    const std::string digits = std::to_string(r);
+    const std::u16string row(digits.begin(), digits.end());
+    texts.push_back(u"AND($A$" + row + u"<=5, 5<=$A$" + row + u")");
+  }
+  for (auto _ : state) {
+    for (const auto& t : texts) benchmark::DoNotOptimize(cache.Get(t));
+  }
+  state.counters["per_cell"] = benchmark::Counter(static_cast<double>(state.iterations() * kCells),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["parses"] = static_cast<double>(cache.stats().parses);
+}
+
+BENCHMARK(BM_CellValueGreater)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellValueGreaterSameText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellValueBetween)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellValueBetweenSameText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextContains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blanks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateThisWeek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Duplicates100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheLookupBetween)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qg::formula

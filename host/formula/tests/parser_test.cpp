@@ -47,20 +47,24 @@ TEST(ParserTest, ReferencesAreReadAsWritten) {
   ASSERT_TRUE(r.ok());
   const Node& n = r.formula->nodes[r.formula->root];
   ASSERT_EQ(n.kind, NodeKind::Reference);
-  EXPECT_EQ(n.ref.row1, 3);
-  EXPECT_EQ(n.ref.col1, 1);
-  EXPECT_EQ(n.ref.row2, 10);
-  EXPECT_EQ(n.ref.col2, 2);
-  ASSERT_GE(n.ref.sheet_text, 0);
-  EXPECT_EQ(r.formula->texts[n.ref.sheet_text], u"My Sheet");
+  ASSERT_EQ(n.slot, 0);
+  ASSERT_EQ(r.refs.size(), 1u);
+  EXPECT_EQ(r.refs[0].row1, 3);
+  EXPECT_EQ(r.refs[0].col1, 1);
+  EXPECT_EQ(r.refs[0].row2, 10);
+  EXPECT_EQ(r.refs[0].col2, 2);
+  EXPECT_EQ(r.refs[0].sheet, u"My Sheet");
 
   const ParseResult cols = ParseFormula(u"=C:A");
   ASSERT_TRUE(cols.ok());
   const Node& c = cols.formula->nodes[cols.formula->root];
-  EXPECT_TRUE(c.ref.whole_cols);
-  EXPECT_EQ(c.ref.col1, 1);
-  EXPECT_EQ(c.ref.col2, 3);
-  EXPECT_EQ(c.ref.row2, kMaxRows);
+  ASSERT_EQ(c.slot, 0);
+  ASSERT_EQ(cols.refs.size(), 1u);
+  EXPECT_TRUE(cols.refs[0].whole_cols);
+  EXPECT_EQ(cols.refs[0].col1, 1);
+  EXPECT_EQ(cols.refs[0].col2, 3);
+  EXPECT_EQ(cols.refs[0].row2, kMaxRows);
+  EXPECT_TRUE(cols.refs[0].sheet.empty());
 }
 
 std::u16string Repeat(std::u16string_view s, int n) {
@@ -102,6 +106,7 @@ TEST_F(FormulaTableTest, DeepFormulasEvaluateOrGiveValueErrors) {
 TEST(ParserTest, SurvivesNoise) {
   uint32_t seed = 12345;
   const std::u16string alphabet = u"=+-*/^&%<>:;,(){}\"'!$#.ABCXYZabc0123456789 _\\?@\u00e9\u540d";
+  ParseCache cache(64);
   for (int i = 0; i < 20000; ++i) {
     std::u16string s;
     const int len = static_cast<int>(seed % 24);
@@ -117,6 +122,12 @@ TEST(ParserTest, SurvivesNoise) {
     SheetContext ctx;
     FormulaEngine engine(4);
     (void)engine.Evaluate(s, ctx);
+    // Through a cache that has seen many texts, the same verdict in the same place.
+    const ParseResult cached = cache.Get(s);
+    EXPECT_EQ(cached.status, r.status) << Narrow(s);
+    EXPECT_EQ(cached.position, r.position) << Narrow(s);
+    EXPECT_EQ(cached.message, r.message) << Narrow(s);
+    EXPECT_EQ(cached.refs.size(), r.refs.size()) << Narrow(s);
   }
 }
 
@@ -184,6 +195,30 @@ TEST_F(FormulaTableTest, RandomFormulasNeverCrash) {
     }
   }
   EXPECT_GT(values, 0u);
+}
+
+// A parse shared by texts of one shape gives each of them what its own parse would: random
+// formulas (whose references vary over a few shapes) evaluated through one small cache match
+// the same formulas each parsed by an engine of its own.
+TEST_F(FormulaTableTest, SharedParsesGiveWhatEachTextsOwnParseGives) {
+  RandomFormula gen(11);
+  FormulaEngine shared(64);
+  size_t compared = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::u16string f = u"=" + gen.Expr(2);
+    for (RangeMode mode : {RangeMode::kArray, RangeMode::kImplicitIntersection}) {
+      FormulaEngine own;
+      const Value expected = own.Evaluate(f, ctx, EvalOptions{mode});
+      const Value got = shared.Evaluate(f, ctx, EvalOptions{mode});
+      EXPECT_TRUE(SameValue(got, expected))
+          << Narrow(f) << "\n  alone  " << DebugString(expected) << "\n  shared " << DebugString(got);
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 6000u);
+  // The texts did share parses: far fewer parses than distinct texts.
+  EXPECT_LT(shared.cache().stats().parses, 3000u);
+  EXPECT_GT(shared.cache().stats().hits, 1000u);
 }
 
 }  // namespace

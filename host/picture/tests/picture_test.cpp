@@ -376,6 +376,46 @@ TEST(ChartPicture, SampleFilesForManualViewing) {
   const std::vector<BYTE> bmp = qg_win::MakeBitmapFile32(400, 200, c.pixels().data(), c.pixels().size());
   std::ofstream(std::filesystem::path(folder) / "chart.bmp", std::ios::binary)
       .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+
+  // A group of the drawn kinds, as a copy of it on the sheet gives it.
+  qm::Shape group;
+  group.kind = qm::ShapeKind::Group;
+  group.width = 400;
+  group.height = 160;
+  auto at = [](qm::Shape s, double l, double t) {
+    s.left = l;
+    s.top = t;
+    return s;
+  };
+  qm::Shape box = MakeShape(qm::mso::msoShapeRoundedRectangle, 110, 60, qm::MakeRgb(255, 230, 153));
+  box.adjustments = {0.2};
+  box.hasText = true;
+  box.text.text = u"Rounded box with text";
+  box.text.horizontalAlignment = qm::xlc::xlCenter;
+  box.text.verticalAlignment = qm::xlc::xlCenter;
+  qm::Shape arrow = MakeShape(qm::mso::msoShapeRightArrow, 90, 50, qm::MakeRgb(91, 155, 213));
+  arrow.adjustments = {0.5, 0.5};
+  qm::Shape line;
+  line.kind = qm::ShapeKind::Line;
+  line.width = 120;
+  line.height = 40;
+  line.line.weight = 1.5;
+  line.line.color = qm::Color::FromRgb(qm::MakeRgb(192, 0, 0));
+  line.line.endArrowheadStyle = qm::mso::msoArrowheadTriangle;
+  qm::Shape arc = MakeShape(qm::mso::msoShapeArc, 60, 60, qm::kWhite);
+  arc.adjustments = {-90, 0};
+  arc.line.weight = 2;
+  group.children = {at(box, 0, 0),
+                    at(arrow, 130, 5),
+                    at(MakeShape(qm::mso::msoShapeOval, 80, 50, qm::MakeRgb(112, 173, 71)), 240, 5),
+                    at(MakeShape(qm::mso::msoShapeIsoscelesTriangle, 60, 50, qm::MakeRgb(237, 125, 49)), 330, 5),
+                    at(MakeShape(qm::mso::msoShapeHexagon, 80, 50, qm::MakeRgb(165, 165, 165)), 0, 90),
+                    at(line, 100, 100),
+                    at(arc, 240, 90),
+                    at(MakeShape(92, 60, 60, qm::MakeRgb(255, 192, 0)), 320, 90)};
+  const qp::MetafilePicture shapes = qp::RenderShapePicture(group);
+  std::ofstream(std::filesystem::path(folder) / "shapes.wmf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(shapes.wmf.data()), static_cast<std::streamsize>(shapes.wmf.size()));
 }
 
 }  // namespace

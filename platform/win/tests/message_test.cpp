@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -70,6 +71,18 @@ std::string Unique(const std::string& what) {
 class MessageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // A message folder of this test process's own: other test processes sweep the shared one,
+    // which would race with the hand-made window lists below.
+    static const std::string runtime = [] {
+      std::string dir = "/tmp/qg-message-test-" + std::to_string(::getpid());
+      ::mkdir(dir.c_str(), 0700);
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all("/tmp/qg-message-test-" + std::to_string(::getpid()), ec);
+      });
+      return dir;
+    }();
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     WNDCLASSW wc{};
     wc.lpfnWndProc = TestProc;
     wc.lpszClassName = u"QgMessageTestWindow";

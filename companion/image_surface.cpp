@@ -1,0 +1,70 @@
+#include "companion/image_surface.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace qg::companion {
+
+namespace {
+
+std::uint32_t U32(const std::vector<unsigned char>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t U16(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// Limits for untrusted files: 16,384 pixels a side.
+constexpr std::int64_t kMaxSide = 16384;
+
+cairo_surface_t* LoadBmp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return nullptr;
+  const std::uint32_t offset = U32(b, 10), headerSize = U32(b, 14);
+  if (headerSize < 40) return nullptr;
+  const std::int32_t width = static_cast<std::int32_t>(U32(b, 18));
+  const std::int32_t rawHeight = static_cast<std::int32_t>(U32(b, 22));
+  const std::uint16_t bits = U16(b, 28);
+  const std::uint32_t compression = U32(b, 30);
+  const bool topDown = rawHeight < 0;
+  const std::int64_t height = topDown ? -static_cast<std::int64_t>(rawHeight) : rawHeight;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  if ((bits != 24 && bits != 32) || (compression != 0 && !(compression == 3 && bits == 32))) return nullptr;
+  const std::size_t stride = (static_cast<std::size_t>(width) * bits / 8 + 3) & ~std::size_t(3);
+  if (offset > b.size() || b.size() - offset < stride * static_cast<std::size_t>(height)) return nullptr;
+
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, static_cast<int>(height));
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  unsigned char* dst = cairo_image_surface_get_data(s);
+  const int dstStride = cairo_image_surface_get_stride(s);
+  for (std::int64_t y = 0; y < height; ++y) {
+    const unsigned char* row = &b[offset + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y)];
+    auto* out = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+    for (std::int32_t x = 0; x < width; ++x) {
+      const unsigned char* p = row + static_cast<std::size_t>(x) * (bits / 8);
+      out[x] = 0xFF000000u | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+}  // namespace
+
+cairo_surface_t* LoadImageSurface(const std::string& path) {
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) return png;
+  cairo_surface_destroy(png);
+  return LoadBmp(path);
+}
+
+}  // namespace qg::companion

@@ -1,0 +1,16 @@
+// The Excel stand-in's shape renderer: what Shape.Copy and Shape.CopyPicture put on the
+// clipboard as a metafile, drawn by this library. The host takes it with
+// ExcelHost::SetPictureRenderer (or as its default renderer).
+#pragma once
+
+#include <memory>
+
+#include "host/excel/hooks.h"
+
+namespace qg::picture {
+
+// A renderer drawing AutoShapes, lines, text boxes, groups and charts (RenderShapePicture);
+// pictures have their own image data and get none (nullopt).
+std::shared_ptr<host::IShapePictureRenderer> MakeShapePictureRenderer();
+
+}  // namespace qg::picture
