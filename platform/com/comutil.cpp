@@ -73,16 +73,12 @@ BSTR _bstr_t::copy() const { return m_b ? CopyOrThrow(BstrView(m_b)) : nullptr; 
 
 // ---- _variant_t ------------------------------------------------------------------------------
 
-_variant_t::_variant_t() noexcept { VariantInit(this); }
-
 _variant_t::_variant_t(const VARIANT& v) {
   VariantInit(this);
   ThrowIfFailed(VariantCopy(this, &v));
 }
 
 _variant_t::_variant_t(const _variant_t& v) : _variant_t(static_cast<const VARIANT&>(v)) {}
-
-_variant_t::_variant_t(_variant_t&& v) noexcept : VARIANT(v) { VariantInit(&v); }
 
 _variant_t::_variant_t(VARIANT& src, bool fCopy) {
   VariantInit(this);
@@ -121,12 +117,6 @@ _variant_t::_variant_t(long v, VARTYPE vt) {
   } else {
     _com_issue_error(E_INVALIDARG);
   }
-}
-
-_variant_t::_variant_t(int v) {
-  VariantInit(this);
-  vt = VT_I4;
-  lVal = v;
 }
 
 _variant_t::_variant_t(long long v) {
@@ -196,8 +186,6 @@ _variant_t::_variant_t(IUnknown* p, bool fAddRef) {
   if (p && fAddRef) p->AddRef();
 }
 
-_variant_t::~_variant_t() { VariantClear(this); }
-
 _variant_t& _variant_t::operator=(const _variant_t& v) { return *this = static_cast<const VARIANT&>(v); }
 
 _variant_t& _variant_t::operator=(_variant_t&& v) noexcept {
@@ -233,11 +221,6 @@ void _variant_t::ChangeType(VARTYPE type, const _variant_t* src) {
   ThrowIfFailed(VariantChangeType(this, from, 0, type));
 }
 
-VARIANT* _variant_t::GetAddress() {
-  Clear();
-  return this;
-}
-
 namespace {
 
 // A copy of v converted to vt; throws _com_error on failure.
@@ -254,20 +237,9 @@ _variant_t::operator short() const {
   return Converted(*this, VT_I2).iVal;
 }
 
-_variant_t::operator long() const {
-  if (vt == VT_I4) return lVal;
-  return Converted(*this, VT_I4).lVal;
-}
+long _variant_t::ConvertedLong() const { return Converted(*this, VT_I4).lVal; }
 
-_variant_t::operator int() const {
-  if (vt == VT_I4) return lVal;
-  return Converted(*this, VT_I4).lVal;
-}
-
-_variant_t::operator double() const {
-  if (vt == VT_R8) return dblVal;
-  return Converted(*this, VT_R8).dblVal;
-}
+double _variant_t::ConvertedDouble() const { return Converted(*this, VT_R8).dblVal; }
 
 _variant_t::operator float() const {
   if (vt == VT_R4) return fltVal;

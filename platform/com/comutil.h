@@ -39,15 +39,19 @@ class _bstr_t {
 
 class _variant_t : public VARIANT {
  public:
-  _variant_t() noexcept;
+  _variant_t() noexcept { VariantInit(this); }
   _variant_t(const VARIANT& v);
   _variant_t(const _variant_t& v);
-  _variant_t(_variant_t&& v) noexcept;
+  _variant_t(_variant_t&& v) noexcept : VARIANT(v) { VariantInit(&v); }
   // Takes the VARIANT over (leaving src VT_EMPTY) when fCopy is false.
   _variant_t(VARIANT& src, bool fCopy);
   _variant_t(short v, VARTYPE vt = VT_I2);
   _variant_t(long v, VARTYPE vt = VT_I4);  // VT_I4 or VT_ERROR
-  _variant_t(int v);
+  _variant_t(int v) noexcept {
+    VariantInit(this);
+    vt = VT_I4;
+    lVal = v;
+  }
   _variant_t(long long v);
   _variant_t(float v);
   _variant_t(double v, VARTYPE vt = VT_R8);  // VT_R8 or VT_DATE
@@ -58,7 +62,7 @@ class _variant_t : public VARIANT {
   _variant_t(const CY& cy);
   _variant_t(IDispatch* p, bool fAddRef = true);
   _variant_t(IUnknown* p, bool fAddRef = true);
-  ~_variant_t();
+  ~_variant_t() { VariantClear(this); }
 
   _variant_t& operator=(const _variant_t& v);
   _variant_t& operator=(_variant_t&& v) noexcept;
@@ -70,17 +74,25 @@ class _variant_t : public VARIANT {
   // Converts in place (src null) or from src; throws _com_error on failure.
   void ChangeType(VARTYPE vt, const _variant_t* src = nullptr);
   // Address for [out] VARIANT parameters: clears first.
-  VARIANT* GetAddress();
+  VARIANT* GetAddress() {
+    if (com_detail::OwnsNothing(vt)) VariantInit(this);
+    else Clear();
+    return this;
+  }
 
   // Extractors convert a copy with VariantChangeType and throw on failure.
   operator short() const;
-  operator long() const;
-  operator int() const;
-  operator double() const;
+  operator long() const { return vt == VT_I4 ? lVal : ConvertedLong(); }
+  operator int() const { return vt == VT_I4 ? lVal : ConvertedLong(); }
+  operator double() const { return vt == VT_R8 ? dblVal : ConvertedDouble(); }
   operator float() const;
   operator bool() const;
   operator _bstr_t() const;
   std::u16string ToString() const;  // VT_BSTR conversion as text
+
+ private:
+  long ConvertedLong() const;
+  double ConvertedDouble() const;
 };
 
 // Creates a VT_ERROR VARIANT carrying DISP_E_PARAMNOTFOUND: the "optional argument omitted" value.

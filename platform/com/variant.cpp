@@ -437,13 +437,7 @@ HRESULT Coerce(VARIANT* out, const VARIANT* s, LCID lcid, USHORT flags, VARTYPE 
 
 }  // namespace
 
-void VariantInit(VARIANT* v) {
-  if (!v) return;
-  std::memset(static_cast<void*>(v), 0, sizeof *v);
-  v->vt = VT_EMPTY;
-}
-
-HRESULT VariantClear(VARIANT* v) {
+HRESULT com_detail::VariantClearOwned(VARIANT* v) {
   if (!v) return E_INVALIDARG;
   if (!IsValidVariantType(v->vt)) return DISP_E_BADVARTYPE;
   if (!(v->vt & VT_BYREF)) {

@@ -118,9 +118,33 @@ BSTR SysAllocStringFromView(std::u16string_view s);
 std::u16string_view BstrView(BSTR s) noexcept;
 
 // ---- VARIANT --------------------------------------------------------------------------------
-void VariantInit(VARIANT* v);
-// Frees what v owns (BSTR, interface reference, array) and leaves it VT_EMPTY.
-HRESULT VariantClear(VARIANT* v);
+// Sets v to VT_EMPTY with every bit of it zero. Inline, as VARIANTs are made and cleared for
+// nearly every automation call.
+inline void VariantInit(VARIANT* v) {
+  if (v) {
+    __builtin_memset(static_cast<void*>(v), 0, sizeof *v);
+    v->vt = VT_EMPTY;
+  }
+}
+
+namespace com_detail {
+// Types whose VARIANT owns nothing (no string, interface or array): VT_EMPTY to VT_DATE,
+// VT_ERROR, VT_BOOL, VT_DECIMAL and VT_I1 to VT_UINT.
+inline constexpr unsigned kPlainTypeMask = 0xFF4CFFu;
+inline bool OwnsNothing(VARTYPE vt) { return vt < 24 && ((kPlainTypeMask >> vt) & 1u); }
+// VariantClear for the types that may own something, and for invalid ones.
+HRESULT VariantClearOwned(VARIANT* v);
+}  // namespace com_detail
+
+// Frees what v owns (BSTR, interface reference, array) and leaves it VT_EMPTY. A value that owns
+// nothing is cleared inline.
+inline HRESULT VariantClear(VARIANT* v) {
+  if (v && com_detail::OwnsNothing(v->vt)) {
+    VariantInit(v);
+    return S_OK;
+  }
+  return com_detail::VariantClearOwned(v);
+}
 // Deep copy: BSTRs and arrays duplicated, interfaces AddRef'ed. dest is cleared first. A VT_BYREF
 // source is copied as the reference it is.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
