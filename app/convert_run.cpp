@@ -52,6 +52,8 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
   ConvertOutcome out;
   qg::host::ExcelHost host(std::move(workbook));
   if (request.prepareHost) request.prepareHost(host);
+  // The workbook came from a file and nothing but the add-in's calls reads it now.
+  host.SetModelFixed(true);
 
   qg::companion::CompanionWindow companion;
   companion.SetDrawingHandler([&](const qg::companion::DrawingWritten& d) {

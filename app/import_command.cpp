@@ -66,6 +66,8 @@ int RunImportCommand(const ImportOptions& o) {
     return Fail("no companion is running (start `quillgrid companion` first)");
 
   qg::host::ExcelHost host(std::move(workbook));
+  // The workbook came from a file and nothing but the add-in's calls reads it now.
+  host.SetModelFixed(true);
   CountingUiDriver ui(AfxGetUiDriver());
   CUiDriverGuard guard(ui);
   int boxesBefore = 0;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <charconv>
 #include <exception>
+#include <thread>
 
 #include "host/excel/internal/core.h"
 
@@ -19,6 +21,14 @@ int32_t HostCore::IndexOf(const model::Workbook* wb) const {
   for (size_t i = 0; i < workbooks.size(); ++i)
     if (workbooks[i].get() == wb) return int32_t(i);
   return -1;
+}
+
+const DisplayTexts* HostCore::DisplayTextsOf(const SheetRef& sheet) {
+  for (const SheetTexts& t : displayTexts)
+    if (t.wb == sheet.wb && t.index == sheet.index) return t.texts.get();
+  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  displayTexts.push_back({sheet.wb, sheet.index, DisplayTexts::Build(*sheet.wb, sheet.index, *cellText, threads)});
+  return displayTexts.back().texts.get();
 }
 
 HRESULT CurrentExceptionToHResult() noexcept {

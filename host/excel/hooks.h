@@ -36,6 +36,9 @@ class CellTextProvider {
                                      std::u16string_view text, double columnWidthPoints) = 0;
   // The kind of number a format code makes of a value (Range.Value's VARIANT type).
   virtual NumberKind Classify(std::u16string_view formatCode) = 0;
+  // A provider that gives the same texts and may work on another thread while this one is in
+  // use, or null when there is none (texts are then worked out one call at a time).
+  virtual std::unique_ptr<CellTextProvider> CloneForThread() const { return nullptr; }
 };
 
 // A number as Excel's General format writes it when the column is wide enough: up to 15

@@ -106,6 +106,11 @@ void ExcelHost::ResetCounts() { core_->ledger.ResetCounts(); }
 
 void ExcelHost::SetCellText(std::shared_ptr<CellTextProvider> p) {
   core_->cellText = p ? std::move(p) : MakeDefaultCellText();
+  core_->ForgetDisplayTexts();
+}
+void ExcelHost::SetModelFixed(bool fixed) {
+  core_->modelFixed = fixed;
+  core_->ForgetDisplayTexts();
 }
 void ExcelHost::SetEvaluator(std::shared_ptr<FormulaEvaluator> e) {
   core_->evaluator = e ? std::move(e) : MakeDefaultEvaluator();

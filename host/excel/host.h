@@ -86,6 +86,13 @@ class ExcelHost {
   uint64_t TotalCalls() const;
   void ResetCounts();
 
+  // --- a model that holds still ---------------------------------------------------------------
+  // Promises that from now on the workbooks change only through the host's own members (as for
+  // a workbook loaded from a file and then read): objects may then keep what they work out,
+  // and the displayed texts of a sheet are worked out for all its cells at once, on several
+  // threads. Off by default, where the model may be changed between any two calls.
+  void SetModelFixed(bool fixed);
+
   // --- seams ----------------------------------------------------------------------------------
   void SetCellText(std::shared_ptr<CellTextProvider> provider);
   void SetEvaluator(std::shared_ptr<FormulaEvaluator> evaluator);

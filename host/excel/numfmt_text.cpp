@@ -49,6 +49,12 @@ class NumberFormatCellText final : public CellTextProvider {
 
   NumberKind Classify(std::u16string_view code) override { return FormatOf(code).kind; }
 
+  // The faces and parsed formats are shared and locked where they are made; the caches here
+  // are each provider's own.
+  std::unique_ptr<CellTextProvider> CloneForThread() const override {
+    return std::make_unique<NumberFormatCellText>();
+  }
+
  private:
   // The face of a cell font, remembered for the last few fonts asked for (a sheet uses few).
   const numfmt::Font& FontFor(const model::Font& f) {

@@ -289,6 +289,14 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       if (areas_.size() == 1 && areas_.front().single()) {
         // One cell: its text straight into the result.
         const RangeRef& a = areas_.front();
+        if (core().modelFixed) {
+          if (const DisplayTexts* texts = core().DisplayTextsOf(sheet_)) {
+            if (auto text = texts->Find(a.top, a.left)) {
+              SetBstr(out, *text);
+              return S_OK;
+            }
+          }
+        }
         SetBstr(out, CellText(core(), sheet_, a.top, a.left, sheet_.ws().GetCell(a.top, a.left)));
         return S_OK;
       }

@@ -12,6 +12,7 @@
 #include "host/excel/call_ledger.h"
 #include "host/excel/errors.h"
 #include "host/excel/hooks.h"
+#include "host/excel/internal/display_texts.h"
 #include "host/excel/internal/pool.h"
 #include "host/model/workbook.h"
 #include "platform/com/com.h"
@@ -62,8 +63,24 @@ struct HostCore {
   }
   int32_t IndexOf(const model::Workbook* wb) const;
 
+  // Set by the host's owner when the workbooks change only through the host from now on
+  // (ExcelHost::SetModelFixed): objects may then keep what they work out from the model.
+  bool modelFixed = false;
+  // With the model fixed: the displayed texts of a sheet, worked out at its first Range.Text;
+  // null when they cannot be (the calls then work each text out).
+  const DisplayTexts* DisplayTextsOf(const SheetRef& sheet);
+  void ForgetDisplayTexts() { displayTexts.clear(); }
+
   // Holders of the core: the ExcelHost and every host object (CoreRef).
   size_t holders = 0;
+
+ private:
+  struct SheetTexts {
+    const model::Workbook* wb;
+    int32_t index;
+    std::unique_ptr<DisplayTexts> texts;
+  };
+  std::vector<SheetTexts> displayTexts;
 };
 
 // The core as the host and its objects hold it: the last holder deletes it. Excel's objects
