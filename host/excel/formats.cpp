@@ -162,12 +162,31 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
         else Put(out, T(*v));
         return S_OK;
       }
+      if (const model::Font* f = OneCellFont()) {
+        Put(out, pick(*f));
+        return S_OK;
+      }
       Same<T> same;
       if (!Visit([&](const model::Font& f) { return same.Add(pick(f)); })) return kXlError;
       if (same.mixed || !same.any) SetNull(out);
       else Put(out, same.value);
       return S_OK;
     });
+  }
+
+  // Over a fixed model, the one font of a one-cell source without rich text (what the table
+  // reader asks about), found at the first property asked; null for any other source.
+  const model::Font* OneCellFont() {
+    if (!core().modelFixed || kind_ != FontKind::Cells || areas.size() != 1 || !areas.front().single())
+      return nullptr;
+    if (!fontKept_) {
+      const model::Workbook& wb = *sheet_.wb;
+      const model::Cell c = sheet_.ws().GetCell(areas.front().top, areas.front().left);
+      const bool rich = c.type == model::CellType::String && wb.strings.IsRich(c.string);
+      font_ = rich ? nullptr : &wb.styles.FontOf(wb.styles.Format(c.style));
+      fontKept_ = true;
+    }
+    return font_;
   }
 
   const model::DxfFont* DxfFontOf() const {
@@ -232,6 +251,8 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
 
   FontKind kind_;
   SheetRef sheet_;
+  bool fontKept_ = false;  // font_ is OneCellFont's answer (model fixed only)
+  const model::Font* font_ = nullptr;
 };
 
 // ---- Characters ------------------------------------------------------------------------------
@@ -457,8 +478,18 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
         return S_OK;
       }
       if (areas.size() == 1 && areas.front().single()) {
-        // One cell (what the table reader asks about): its one line, without the fold.
-        Put(out, pick(CellLine(areas.front().top, areas.front().left)));
+        // One cell (what the table reader asks about): its one line, without the fold. The
+        // reader asks for style, weight and colour in turn; over a fixed model the line found
+        // for the first serves the others.
+        if (!core().modelFixed) {
+          Put(out, pick(CellLine(areas.front().top, areas.front().left)));
+          return S_OK;
+        }
+        if (!lineKept_) {
+          line_ = CellLine(areas.front().top, areas.front().left);
+          lineKept_ = true;
+        }
+        Put(out, pick(line_));
         return S_OK;
       }
       Same<T> same;
@@ -533,6 +564,8 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
   SheetRef sheet_;
   bool condition_;
   int32_t index_;  // XlBordersIndex for cells; 0..3 (left, top, bottom, right) for a condition
+  bool lineKept_ = false;  // line_ holds the one cell's line (model fixed only)
+  model::BorderLine line_;
 };
 
 class BordersObject final : public XlObject<BordersObject, excel::Borders> {

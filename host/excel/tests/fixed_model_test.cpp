@@ -1,5 +1,6 @@
 // With the model fixed (SetModelFixed), the host works the displayed texts of a sheet out at
-// once on several threads: every cell must read exactly as it does one call at a time.
+// once on several threads and keeps what a font or border object found: every cell must read
+// exactly as it does one call at a time.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -27,6 +28,13 @@ std::unique_ptr<model::Workbook> MixedSheet() {
                                u"[Red]-0.0;0.0", u"@", u"hh:mm:ss", u"# ?/?"}) {
     StyleSpec s;
     s.numberFormat = code;
+    // Some with lines and fonts of their own, so that neighbours' lines show through.
+    if (styles.size() % 3 == 1) {
+      s.border.bottom.style = model::BorderStyle::Thick;
+      s.border.left.style = model::BorderStyle::Dashed;
+      s.font.bold = true;
+      s.font.size = 14;
+    }
     styles.push_back(b.Style(s));
   }
   auto sheet = b.Sheet(u"S");
@@ -42,11 +50,36 @@ std::unique_ptr<model::Workbook> MixedSheet() {
       sheet.Style(a, styles[size_t(c % int(styles.size()))]);
     }
   }
+  model::RunSpec bold;
+  bold.length = 4;
+  bold.font.bold = true;
+  sheet.Rich("E9", u"rich text", {bold});
   sheet.ColumnWidth(3, 4, 9).ColumnWidth(7, 7, 200).Merge("B5:D7").Merge("J100:J120");
   return b.Build();
 }
 
-TEST(FixedModel, DisplayedTextsReadAsOneCallAtATime) {
+// What the table reader asks of a cell's font and borders, as text.
+std::string FontAndBorders(excel::Range* cell) {
+  std::string s;
+  auto add = [&](const _variant_t& v) {
+    s += v.vt == VT_NULL ? std::string("null") : Utf8(_variant_t(v).ToString());
+    s += ' ';
+  };
+  CComPtr<excel::Font> font = cell->GetFont();
+  for (auto get : {&excel::Font::GetName, &excel::Font::GetSize, &excel::Font::GetBold, &excel::Font::GetItalic,
+                   &excel::Font::GetUnderline, &excel::Font::GetColor})
+    add((font.p()->*get)());
+  CComPtr<excel::Borders> borders = cell->GetBorders();
+  for (long i : {excel::xlEdgeTop, excel::xlEdgeBottom, excel::xlEdgeLeft, excel::xlEdgeRight, excel::xlDiagonalDown}) {
+    CComPtr<excel::Border> border = borders->GetItem(i);
+    add(border->GetLineStyle());
+    add(border->GetWeight());
+    add(border->GetColor());
+  }
+  return s;
+}
+
+TEST(FixedModel, CellsReadAsOneCallAtATime) {
   ExcelHost slow(MixedSheet()), fast(MixedSheet());
   fast.SetModelFixed(true);
   CComPtr<excel::Range> slowCells = ActiveSheet(slow)->GetCells();
@@ -58,6 +91,9 @@ TEST(FixedModel, DisplayedTextsReadAsOneCallAtATime) {
       const std::string want = Utf8(_bstr_t(slowCells->GetItem(_variant_t(r), _variant_t(c))->GetText()));
       const std::string got = Utf8(_bstr_t(fastCells->GetItem(_variant_t(r), _variant_t(c))->GetText()));
       ASSERT_EQ(got, want) << CellAddress(int(r), int(c));
+      ASSERT_EQ(FontAndBorders(fastCells->GetItem(_variant_t(r), _variant_t(c))),
+                FontAndBorders(slowCells->GetItem(_variant_t(r), _variant_t(c))))
+          << CellAddress(int(r), int(c));
       if (want.find('#') != std::string::npos) ++hashes;
     }
   }
