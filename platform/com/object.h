@@ -11,7 +11,9 @@
 // QueryInterface answers IUnknown, each listed interface's iid, and the iids its `bases` tuple
 // lists (recursively). An interface without `bases` is answered for its own iid only, even when
 // it derives from IDispatch: which iids an object hands out is its own decision. Put
-// `LocksModule` among the interfaces to hold the module lock for the object's lifetime.
+// `LocksModule` among the interfaces to hold the module lock for the object's lifetime, and
+// `ApartmentThreaded` for an object that only ever sees one thread: its count is then a plain
+// integer rather than an atomic one.
 #pragma once
 
 #include <atomic>
@@ -26,6 +28,9 @@
 
 // Marker for ComObject's interface list: the object holds the module lock while it lives.
 struct LocksModule {};
+// Marker for ComObject's interface list: every call and every reference change comes from the
+// thread of the object's apartment.
+struct ApartmentThreaded {};
 
 namespace qg::com::detail {
 
@@ -67,7 +72,8 @@ template <class... Ts>
 struct FirstInterface;
 template <class T, class... Ts>
 struct FirstInterface<T, Ts...> {
-  using type = std::conditional_t<std::is_same_v<T, LocksModule>, typename FirstInterface<Ts...>::type, T>;
+  using type = std::conditional_t<std::is_same_v<T, LocksModule> || std::is_same_v<T, ApartmentThreaded>,
+                                  typename FirstInterface<Ts...>::type, T>;
 };
 template <>
 struct FirstInterface<> {
@@ -80,6 +86,7 @@ template <class Derived, class... Interfaces>
 class ComObject : public Interfaces... {
  public:
   static constexpr bool kLocksModule = (std::is_same_v<Interfaces, LocksModule> || ...);
+  static constexpr bool kApartmentThreaded = (std::is_same_v<Interfaces, ApartmentThreaded> || ...);
   using PrimaryInterface = typename qg::com::detail::FirstInterface<Interfaces...>::type;
   static_assert(!std::is_void_v<PrimaryInterface>, "a COM object needs at least one interface");
 
@@ -100,9 +107,14 @@ class ComObject : public Interfaces... {
     AddRef();
     return S_OK;
   }
-  ULONG AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
+  ULONG AddRef() override {
+    if constexpr (kApartmentThreaded) return ++m_refs;
+    else return m_refs.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
   ULONG Release() override {
-    ULONG n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    ULONG n;
+    if constexpr (kApartmentThreaded) n = --m_refs;
+    else n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (n == 0) delete static_cast<Derived*>(this);
     return n;
   }
@@ -110,7 +122,10 @@ class ComObject : public Interfaces... {
   // The IUnknown of this object (no reference taken).
   IUnknown* GetUnknown() { return static_cast<IUnknown*>(static_cast<PrimaryInterface*>(this)); }
   // Current reference count, for tests and diagnostics.
-  ULONG RefCount() const { return m_refs.load(std::memory_order_relaxed); }
+  ULONG RefCount() const {
+    if constexpr (kApartmentThreaded) return m_refs;
+    else return m_refs.load(std::memory_order_relaxed);
+  }
 
  protected:
   virtual ~ComObject() {
@@ -120,14 +135,14 @@ class ComObject : public Interfaces... {
  private:
   template <class I>
   bool Find(REFIID riid, void** ppv) {
-    if constexpr (std::is_same_v<I, LocksModule>) {
+    if constexpr (std::is_same_v<I, LocksModule> || std::is_same_v<I, ApartmentThreaded>) {
       return false;
     } else {
       return qg::com::detail::FindInterface<I>(static_cast<I*>(this), riid, ppv);
     }
   }
 
-  std::atomic<ULONG> m_refs{0};
+  std::conditional_t<kApartmentThreaded, ULONG, std::atomic<ULONG>> m_refs{0};
 };
 
 // Creates a T with new and returns it holding one reference.

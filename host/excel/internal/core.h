@@ -157,12 +157,13 @@ inline void ClearOut(VARIANT_BOOL* p) { *p = VARIANT_FALSE; }
 
 // ---- object base ---------------------------------------------------------------------------
 
-// Base of every host object: reference counting and QueryInterface (ComObject), IDispatch with
+// Base of every host object: reference counting and QueryInterface (ComObject; Excel's objects
+// live in one apartment, so the counts are plain integers), IDispatch with
 // the Excel class name as its type (no members unless the class gives a Dispatcher of its own),
 // and the call wrapper that counts, injects failures and keeps exceptions inside.
 template <class Derived, class Itf, class... More>
-class XlObject : public ComObject<Derived, Itf, More...> {
-  using Base = ComObject<Derived, Itf, More...>;
+class XlObject : public ComObject<Derived, Itf, More..., ApartmentThreaded> {
+  using Base = ComObject<Derived, Itf, More..., ApartmentThreaded>;
 
  public:
   explicit XlObject(CoreRef core) : core_(std::move(core)) {}

@@ -48,6 +48,20 @@ class CPlain : public ComObject<CPlain, IBar> {
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 };
 
+// Counted with a plain integer; the marker is neither an interface nor the primary one.
+class CApartment : public ComObject<CApartment, ApartmentThreaded, IBar> {
+ public:
+  CApartment() { ++g_alive; }
+  ~CApartment() override { --g_alive; }
+  int Bar() override { return 5; }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+};
+static_assert(CApartment::kApartmentThreaded && !CFoo::kApartmentThreaded);
+static_assert(std::is_same_v<CApartment::PrimaryInterface, IBar>);
+
 template <class I>
 I* Query(IUnknown* unk, HRESULT expected = S_OK) {
   void* p = reinterpret_cast<void*>(0x1);  // poisoned: must be overwritten even on failure
@@ -65,6 +79,22 @@ TEST(ComObject, CountsReferencesAndDeletesAtZero) {
   EXPECT_EQ(raw->AddRef(), 1u);
   EXPECT_EQ(raw->AddRef(), 2u);
   EXPECT_EQ(raw->Release(), 1u);
+  EXPECT_EQ(g_alive, 1);
+  EXPECT_EQ(raw->Release(), 0u);
+  EXPECT_EQ(g_alive, 0);
+}
+
+TEST(ComObject, ApartmentThreadedObjectCountsTheSame) {
+  g_alive = 0;
+  CApartment* raw = new CApartment;
+  EXPECT_EQ(raw->AddRef(), 1u);
+  IBar* bar = Query<IBar>(raw->GetUnknown());
+  EXPECT_EQ(bar->Bar(), 5);
+  IUnknown* unk = Query<IUnknown>(bar);
+  EXPECT_EQ(unk, raw->GetUnknown());
+  EXPECT_EQ(raw->RefCount(), 3u);
+  unk->Release();
+  bar->Release();
   EXPECT_EQ(g_alive, 1);
   EXPECT_EQ(raw->Release(), 0u);
   EXPECT_EQ(g_alive, 0);
