@@ -2,18 +2,6 @@
 
 #include <cmath>
 
-bool HasValue(const VARIANT& value) noexcept {
-  switch (value.vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_ERROR:
-    case VT_UNKNOWN:
-      return false;
-    default:
-      return true;
-  }
-}
-
 namespace {
 
 // Converts into a local VARIANT of a type without resources (numbers, booleans).
@@ -26,7 +14,7 @@ VARIANT ConvertPlain(const VARIANT& value, VARTYPE type) {
 
 }  // namespace
 
-LONG VariantToLong(const VARIANT& value) {
+LONG VariantToLongSlow(const VARIANT& value) {
   switch (value.vt) {
     case VT_I4: return value.lVal;
     case VT_I2: return value.iVal;
@@ -49,11 +37,7 @@ LONG VariantToLong(const VARIANT& value) {
   return ConvertPlain(value, VT_I4).lVal;
 }
 
-double VariantToDouble(const VARIANT& value) {
-  if (value.vt == VT_R8) return value.dblVal;
-  if (value.vt == VT_I4) return value.lVal;
-  return ConvertPlain(value, VT_R8).dblVal;
-}
+double VariantToDoubleSlow(const VARIANT& value) { return ConvertPlain(value, VT_R8).dblVal; }
 
 BYTE VariantToBool(const VARIANT& value) {
   if (value.vt == VT_BOOL) return value.boolVal != 0 ? 1 : 0;
