@@ -167,20 +167,12 @@ class EntityList {
   // Calls fn(entity) for every entity in drawing order; fn takes each entity type.
   template <typename F>
   void ForEach(F&& fn) const {
-    m_order.ForEach([&](std::uint32_t k) {
-      const std::size_t i = k & kIndexMask;
-      switch (k >> kKindShift) {
-        case kLine: fn(m_lines[i]); break;
-        case kPolyline: fn(m_polylines[i]); break;
-        case kHatch: fn(m_hatches[i]); break;
-        case kMText: fn(m_mtexts[i]); break;
-        case kText: fn(m_texts[i]); break;
-        case kEllipse: fn(m_ellipses[i]); break;
-        case kArc: fn(m_arcs[i]); break;
-        case kImage: fn(m_images[i]); break;
-        default: fn(m_inserts[i]); break;
-      }
-    });
+    m_order.ForEach([&](std::uint32_t k) { Visit(k, fn); });
+  }
+  // The same for the entities at positions [from, to) of the drawing order.
+  template <typename F>
+  void ForEachIn(std::size_t from, std::size_t to, F&& fn) const {
+    for (std::size_t p = from; p < to; ++p) Visit(m_order[p], fn);
   }
 
   // The entities of one kind, in drawing order.
@@ -204,6 +196,22 @@ class EntityList {
                               kInsert };
   static constexpr unsigned kKindShift = 28;
   static constexpr std::uint32_t kIndexMask = (1u << kKindShift) - 1;
+
+  template <typename F>
+  void Visit(std::uint32_t k, F& fn) const {
+    const std::size_t i = k & kIndexMask;
+    switch (k >> kKindShift) {
+      case kLine: fn(m_lines[i]); break;
+      case kPolyline: fn(m_polylines[i]); break;
+      case kHatch: fn(m_hatches[i]); break;
+      case kMText: fn(m_mtexts[i]); break;
+      case kText: fn(m_texts[i]); break;
+      case kEllipse: fn(m_ellipses[i]); break;
+      case kArc: fn(m_arcs[i]); break;
+      case kImage: fn(m_images[i]); break;
+      default: fn(m_inserts[i]); break;
+    }
+  }
 
   template <typename T>
   void Push(Kind kind, ChunkedVector<T>& list, const T& e) {
