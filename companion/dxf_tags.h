@@ -36,27 +36,31 @@ class TagWriter {
   TagWriter& operator=(const TagWriter&) = delete;
 
   void Str(int code, std::string_view value) {
-    Code(code);
-    Raw(value);
-    Put('\n');
+    if (value.size() > kBuffer / 4) {
+      m_cur = PutCode(Room(kCodeChars), code);
+      Raw(value);
+      Put('\n');
+      return;
+    }
+    char* p = PutCode(Room(kCodeChars + value.size() + 1), code);
+    p = Copy(p, value);
+    *p++ = '\n';
+    m_cur = p;
   }
   void Int(int code, long long value) {
-    Code(code);
-    char* p = Room(24);
+    char* p = PutCode(Room(kCodeChars + 24), code);
     p = std::to_chars(p, p + 24, value).ptr;
     *p++ = '\n';
-    m_len = std::size_t(p - m_buf->data());
+    m_cur = p;
   }
   void Real(int code, double value) {
-    Code(code);
-    char* p = Room(kRealChars + 1);
+    char* p = PutCode(Room(kCodeChars + kRealChars + 1), code);
     p = FormatReal(p, value);
     *p++ = '\n';
-    m_len = std::size_t(p - m_buf->data());
+    m_cur = p;
   }
   void Hex(int code, unsigned long h) {
-    Code(code);
-    char* p = Room(24);
+    char* p = PutCode(Room(kCodeChars + 24), code);
     const int digits = h ? int(std::bit_width(h) + 3) / 4 : 1;
     for (int k = digits - 1; k >= 0; --k) {
       p[k] = "0123456789ABCDEF"[h & 15];
@@ -64,7 +68,7 @@ class TagWriter {
     }
     p += digits;
     *p++ = '\n';
-    m_len = std::size_t(p - m_buf->data());
+    m_cur = p;
   }
   void Point(int code, Vec2 p, double z = 0) {
     Real(code, p.x);
@@ -77,23 +81,22 @@ class TagWriter {
       Emit(s.data(), s.size());
       return;
     }
-    std::memcpy(Room(s.size()), s.data(), s.size());
-    m_len += s.size();
+    m_cur = Copy(Room(s.size()), s);
   }
   void Put(char c) {
-    *Room(1) = c;
-    ++m_len;
+    Room(1);
+    *m_cur++ = c;
   }
 
   // Hands the buffer on (not a block's); false once any write failed.
   bool Flush() {
     if (m_grow) return true;
-    if (m_len) Emit(m_buf->data(), m_len);
-    m_len = 0;
+    if (m_cur != m_begin) Emit(m_begin, std::size_t(m_cur - m_begin));
+    m_cur = m_begin;
     return m_ok;
   }
   // The bytes written to a block.
-  std::size_t Size() const { return m_len; }
+  std::size_t Size() const { return std::size_t(m_cur - m_begin); }
 
   // The longest text FormatReal writes.
   static constexpr std::size_t kRealChars = 340;  // 309 digits of DBL_MAX, point, ten decimals
@@ -145,6 +148,7 @@ class TagWriter {
 
  private:
   static constexpr std::size_t kBuffer = 1 << 20;
+  static constexpr std::size_t kCodeChars = 8;  // a group code and its line end
   static constexpr char kDigitPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -163,35 +167,43 @@ class TagWriter {
     return p + s.size();
   }
 
-  void Code(int code) {
-    char* p = Room(8);
+  // A group code as DXF writes it, right-aligned in three columns, and its line end.
+  static char* PutCode(char* p, int code) {
     if (code >= 0 && code < 10) {
-      *p++ = ' ';
-      *p++ = ' ';
-      *p++ = char('0' + code);
-    } else if (code >= 10 && code < 100) {
-      *p++ = ' ';
-      *p++ = char('0' + code / 10);
-      *p++ = char('0' + code % 10);
-    } else {
-      p = std::to_chars(p, p + 7, code).ptr;
+      std::memcpy(p, "   \n", 4);
+      p[2] = char('0' + code);
+      return p + 4;
     }
+    if (code >= 10 && code < 100) {
+      p[0] = ' ';
+      p[1] = char('0' + code / 10);
+      p[2] = char('0' + code % 10);
+      p[3] = '\n';
+      return p + 4;
+    }
+    p = std::to_chars(p, p + 7, code).ptr;
     *p++ = '\n';
-    m_len = std::size_t(p - m_buf->data());
+    return p;
   }
 
   // Room for n more bytes at the end of the buffer.
   char* Room(std::size_t n) {
-    if (m_buf->empty()) m_buf->resize(kBuffer);
-    if (m_len + n > m_buf->size()) {
-      if (m_grow) {
-        m_buf->resize(std::max(m_buf->size() * 2, m_len + n));
-      } else {
-        Flush();
-        if (n > m_buf->size()) m_buf->resize(n);
-      }
+    if (std::size_t(m_end - m_cur) < n) [[unlikely]]
+      MakeRoom(n);
+    return m_cur;
+  }
+  void MakeRoom(std::size_t n) {
+    const std::size_t used = std::size_t(m_cur - m_begin);
+    if (m_grow) {
+      // A block keeps what it has (a reused block its size), doubling when that is not enough.
+      if (m_buf->size() < used + n) m_buf->resize(std::max({m_buf->size() * 2, used + n, kBuffer}));
+    } else {
+      if (used) Flush();
+      if (m_buf->size() < std::max(n, kBuffer)) m_buf->resize(std::max(n, kBuffer));
     }
-    return m_buf->data() + m_len;
+    m_begin = m_buf->data();
+    m_cur = m_begin + (m_grow ? used : 0);
+    m_end = m_begin + m_buf->size();
   }
 
   void Emit(const char* data, std::size_t n) {
@@ -207,7 +219,9 @@ class TagWriter {
   std::vector<char> m_own;
   std::vector<char>* m_buf = &m_own;
   const bool m_grow = false;  // a block: grows, is never handed on
-  std::size_t m_len = 0;
+  char* m_begin = nullptr;    // m_buf's bytes, once it has any
+  char* m_cur = nullptr;
+  char* m_end = nullptr;
   bool m_ok = true;
 };
 
