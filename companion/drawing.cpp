@@ -27,6 +27,16 @@ void Drawing::EnsureLayer(const std::string& name) {
   layers.push_back(Layer{name, 7});
 }
 
+Drawing::PoolOffsets Drawing::AdoptPools(Drawing& other) {
+  PoolOffsets o;
+  o.points = m_points.Adopt(other.m_points, [](Vec2&) {});
+  // A loop is a range of points: it follows them.
+  const std::uint32_t points = o.points;
+  o.loops = m_loops.Adopt(other.m_loops, [points](PoolRange& r) { r = r.Moved(points); });
+  o.text = m_text.Adopt(other.m_text, [](char&) {});
+  return o;
+}
+
 StyleId Drawing::Style(const EntityStyle& style) {
   std::vector<StyleId>& ids = m_styleIndex[style.layer];
   for (StyleId id : ids)

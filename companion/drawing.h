@@ -292,6 +292,14 @@ struct Drawing {
   PoolRange AddText(std::string_view utf8) { return m_text.Add(utf8); }
   std::string_view Text(PoolRange r) const { return m_text.View(r); }
 
+  // Where the pools of a drawing went when another adopted them: the chunk offsets to add to
+  // its ranges (PoolRange::Moved).
+  struct PoolOffsets {
+    std::uint32_t points = 0, loops = 0, text = 0;
+  };
+  // Moves the pools of `other` behind this drawing's, leaving them empty there.
+  PoolOffsets AdoptPools(Drawing& other);
+
   // Heap bytes held, for the benchmark.
   std::size_t CapacityBytes() const;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "companion/build.h"
+#include "companion/build_internal.h"
 #include "companion/dxf_writer.h"
 #include "companion/parallel.h"
 #include "fixture.h"
@@ -247,6 +248,8 @@ void FeedStyledSheet(CompanionSession& s, int rows, const std::string& picture) 
   Feed(s, rows, cols, cells, shapes);
 }
 
+// The drawing of one thread building everything in order (one band, one border sink) against
+// the drawing cut into bands and passes and built on several threads.
 TEST(ParallelOutput, BuiltDrawingIsTheSameForAnyNumberOfThreads) {
   const auto dir = TestDir();
   const std::string picture = (dir / "p.png").string();
@@ -254,18 +257,41 @@ TEST(ParallelOutput, BuiltDrawingIsTheSameForAnyNumberOfThreads) {
   CompanionSession s;
   FeedStyledSheet(s, 700, picture);
   ASSERT_TRUE(s.Tables()[0].IsComplete());
-  for (int borderObj : {0, 1}) {
+  struct Case {
+    const char* what;
+    int borderObj;
+    double cellUnits;  // drawing units per 72 points
+  };
+  // The last case draws so small that a vertical piece is shorter than the joining tolerance and
+  // counts as horizontal: the passes' lanes mix and the borders are built in one sink.
+  const Case cases[] = {{"joined", 0, 1}, {"lines", 1, 1}, {"tiny", 0, 1e-12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     DrawingOptions o;
-    o.BorderObjOpt = borderObj;
+    o.BorderObjOpt = c.borderObj;
+    o.CellDrawingUnits = c.cellUnits;
     o.ImportObj |= kImportMaskText | kImportPattern;
-    BuildStats stats1;
-    const std::string one = DxfText(BuildDrawing(s, o, {}, dir.string(), &stats1), 1);
-    EXPECT_GT(stats1.texts, 5000u);
-    EXPECT_GT(stats1.patternFills, 0u);
-    EXPECT_EQ(stats1.images, 1u);
-    const std::string many = DxfText(BuildDrawing(s, o, {}, dir.string()), 8);
-    ASSERT_EQ(many.size(), one.size()) << "BorderObjOpt " << borderObj;
-    EXPECT_TRUE(many == one) << "BorderObjOpt " << borderObj;
+    BuildStats refStats;
+    const Drawing ref = detail::BuildDrawingSplit(s, o, {}, dir.string(), &refStats,
+                                                  {1, std::size_t(-1), false});
+    const std::string one = DxfText(ref, 1);
+    EXPECT_GT(refStats.texts, 5000u);
+    EXPECT_GT(refStats.borderSegments, 10000u);
+    EXPECT_GT(refStats.patternFills, 0u);
+    EXPECT_EQ(refStats.images, 1u);
+    const detail::BuildSplit splits[] = {{8, 8192, true}, {3, 100, true}, {1, 100, true}};
+    for (const detail::BuildSplit& split : splits) {
+      BuildStats stats;
+      const Drawing d = detail::BuildDrawingSplit(s, o, {}, dir.string(), &stats, split);
+      const std::string many = DxfText(d, split.threads);
+      ASSERT_EQ(many.size(), one.size()) << split.threads << " threads, bands of " << split.bandCells;
+      EXPECT_TRUE(many == one) << split.threads << " threads, bands of " << split.bandCells;
+      EXPECT_EQ(stats.borderSegments, refStats.borderSegments);
+      EXPECT_EQ(stats.fills, refStats.fills);
+      EXPECT_EQ(stats.texts, refStats.texts);
+      EXPECT_EQ(d.linetypes.size(), ref.linetypes.size());
+    }
+    EXPECT_TRUE(DxfText(BuildDrawing(s, o, {}, dir.string(), nullptr, 8)) == one);
   }
   std::filesystem::remove_all(dir);
 }
