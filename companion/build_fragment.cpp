@@ -19,22 +19,20 @@ FragmentMap Adopt(Drawing& from, Drawing& into) {
   return m;
 }
 
-void Append(const EntityList& from, const FragmentMap& map, EntityList& out) {
-  from.ForEach([&](const auto& e) {
+void Renumber(EntityList& list, const FragmentMap& map) {
+  list.ForEachToChange([&](auto& e) {
     using E = std::decay_t<decltype(e)>;
-    E c = e;
-    c.style = map.styles[e.style];
+    e.style = map.styles[e.style];
     if constexpr (std::is_same_v<E, PolylineEntity>) {
-      c.points = e.points.Moved(map.pools.points);
+      e.points = e.points.Moved(map.pools.points);
     } else if constexpr (std::is_same_v<E, HatchEntity>) {
-      c.loops = e.loops.Moved(map.pools.loops);
-      if (!e.solid && e.pattern < map.patterns.size()) c.pattern = map.patterns[e.pattern];
+      e.loops = e.loops.Moved(map.pools.loops);
+      if (!e.solid && e.pattern < map.patterns.size()) e.pattern = map.patterns[e.pattern];
     } else if constexpr (std::is_same_v<E, MTextEntity>) {
-      c.content = e.content.Moved(map.pools.text);
+      e.content = e.content.Moved(map.pools.text);
     } else if constexpr (std::is_same_v<E, TextEntity>) {
-      c.text = e.text.Moved(map.pools.text);
+      e.text = e.text.Moved(map.pools.text);
     }
-    out.Add(c);
   });
 }
 

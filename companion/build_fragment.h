@@ -4,8 +4,9 @@
 // lists, so that a thread can build into it without touching anything shared. Adopt moves its
 // definitions and pools into the drawing: a linetype or pattern new to the drawing is appended
 // as it comes, so fragments adopted in the order one thread would have met their definitions
-// give the tables that thread gives. Append then copies one of its entity lists onto a list of
-// the drawing, styles, pool ranges and patterns renumbered. Fragments hold no images or inserts.
+// give the tables that thread gives. Renumber then rewrites the styles, pool ranges and patterns
+// of its entities in place (fragments side by side), and the lists are spliced onto the
+// drawing's without a copy. Fragments hold no images or inserts.
 // Internal to the builder.
 #pragma once
 
@@ -35,8 +36,9 @@ struct FragmentMap {
 // Moves the linetypes, patterns, styles and pools of `from` into `into`.
 FragmentMap Adopt(Drawing& from, Drawing& into);
 
-// Copies the entities of `from` (of a fragment that `map` came from) onto `out`.
-void Append(const EntityList& from, const FragmentMap& map, EntityList& out);
+// Rewrites the entities of `list` (of the fragment `map` came from) into the numbers of the
+// drawing that adopted it.
+void Renumber(EntityList& list, const FragmentMap& map);
 
 // Adds the counts of `from` to `into`.
 void AddStats(const BuildStats& from, BuildStats& into);

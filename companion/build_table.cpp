@@ -65,26 +65,28 @@ void BuildTable(BuildContext& ctx, const Grid& grid, const ImportedTable& t, con
 
   // Definitions in the order one thread meets them: patterns with the fills, band by band;
   // linetypes with the borders, pass by pass.
-  std::vector<FragmentMap> partMaps, borderMaps;
-  for (Fragment& f : parts) partMaps.push_back(Adopt(f.d, ctx.d));
-  for (Fragment& f : borders) borderMaps.push_back(Adopt(f.d, ctx.d));
-  for (const Fragment& f : parts) AddStats(f.stats, ctx.stats);
-  for (const Fragment& f : borders) AddStats(f.stats, ctx.stats);
+  std::vector<Fragment*> all;
+  for (Fragment& f : parts) all.push_back(&f);
+  for (Fragment& f : borders) all.push_back(&f);
+  std::vector<FragmentMap> maps;
+  for (Fragment* f : all) {
+    maps.push_back(Adopt(f->d, ctx.d));
+    AddStats(f->stats, ctx.stats);
+  }
+  ParallelFor(all.size(), cells < kParallelCells ? 1 : WorkerThreads(split.threads),
+              [&](std::size_t k) {
+                for (EntityList& list : all[k]->lists) Renumber(list, maps[k]);
+              });
 
-  // Each list is let go once copied, so that the table's entities are not held twice.
-  const auto append = [&](Fragment& f, const FragmentMap& m, int list) {
-    Append(f.lists[list], m, out);
-    f.lists[list] = EntityList{};
-  };
-  for (std::size_t b = 0; b < bands; ++b) append(parts[b], partMaps[b], 0);  // solid fills
-  for (std::size_t b = 0; b < bands; ++b) append(parts[b], partMaps[b], 1);  // pattern fills
+  for (Fragment& f : parts) out.Splice(std::move(f.lists[0]));  // solid fills
+  for (Fragment& f : parts) out.Splice(std::move(f.lists[1]));  // pattern fills
   if (borders.size() == 1) {
-    append(borders[0], borderMaps[0], 0);
+    out.Splice(std::move(borders[0].lists[0]));
   } else {
     static constexpr std::size_t kJoined[3] = {1, 0, 2}, kAsTheyCame[3] = {0, 1, 2};
-    for (std::size_t k : join ? kJoined : kAsTheyCame) append(borders[k], borderMaps[k], 0);
+    for (std::size_t k : join ? kJoined : kAsTheyCame) out.Splice(std::move(borders[k].lists[0]));
   }
-  for (std::size_t b = 0; b < bands; ++b) append(parts[b], partMaps[b], 2);  // texts
+  for (Fragment& f : parts) out.Splice(std::move(f.lists[2]));  // texts
 }
 
 }  // namespace

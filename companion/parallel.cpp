@@ -63,85 +63,72 @@ void ParallelFor(std::size_t count, int threads, const std::function<void(std::s
 void OrderedParallel(std::size_t count, int threads,
                      const std::function<void(std::size_t, std::size_t)>& produce,
                      const std::function<void(std::size_t, std::size_t)>& consume) {
-  // The calling thread consumes; the producers are threads of their own.
-  const int producers = int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count));
-  if (producers <= 1) {
+  const int n = int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count));
+  if (n <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
       produce(i, 0);
       consume(i, 0);
     }
     return;
   }
+  // Every thread produces pieces; whichever finds the next piece in order ready consumes it (and
+  // those after it that are ready too), one thread at a time. Nobody waits for a consumer to be
+  // woken: a thread waits only when every slot holds a piece not yet consumed.
   const std::size_t slots = OrderedSlots(threads);
   std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<char> ready(slots, 0);  // under mutex: the piece in the slot is done
+  std::condition_variable moved;
+  std::vector<char> ready(slots, 0);  // under mutex: the slot's piece is produced
   std::size_t next = 0;                // under mutex: the next piece to produce
   std::size_t consumed = 0;            // under mutex: pieces consumed
-  bool stop = false;                   // under mutex: a piece failed, or the consumer did
+  bool consuming = false;              // under mutex: a thread is consuming
+  bool stop = false;                   // under mutex: a piece failed
+  int waiting = 0;                     // under mutex: threads waiting for a slot
   std::exception_ptr error;            // under mutex
 
-  const auto producer = [&] {
+  const auto fail = [&](std::unique_lock<std::mutex>& lock) {
+    if (!lock.owns_lock()) lock.lock();
+    if (!error) error = std::current_exception();
+    stop = true;
+    moved.notify_all();
+  };
+  RunOnThreads(n, [&] {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return stop || next >= count || next < consumed + slots; });
+      while (!stop && next < count && next >= consumed + slots) {
+        ++waiting;
+        moved.wait(lock);
+        --waiting;
+      }
       if (stop || next >= count) return;
       const std::size_t i = next++;
       lock.unlock();
       try {
         produce(i, i % slots);
-        lock.lock();
-        ready[i % slots] = 1;
       } catch (...) {
+        fail(lock);
+        return;
+      }
+      lock.lock();
+      ready[i % slots] = 1;
+      while (!consuming && !stop && consumed < count && ready[consumed % slots]) {
+        consuming = true;
+        const std::size_t j = consumed;
+        lock.unlock();
+        try {
+          consume(j, j % slots);
+        } catch (...) {
+          fail(lock);
+          consuming = false;
+          return;
+        }
         lock.lock();
-        if (!error) error = std::current_exception();
-        stop = true;
-      }
-      changed.notify_all();
-    }
-  };
-
-  std::vector<std::thread> pool;
-  try {
-    for (int k = 0; k < producers; ++k) pool.emplace_back(producer);
-  } catch (const std::system_error&) {
-    if (pool.empty()) {
-      // No thread at all: the calling thread does everything, in order.
-      for (std::size_t i = 0; i < count; ++i) {
-        produce(i, 0);
-        consume(i, 0);
-      }
-      return;
-    }
-  }
-  const auto finish = [&] {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& t : pool) t.join();
-  };
-  try {
-    for (std::size_t i = 0; i < count; ++i) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || ready[i % slots] != 0; });
-        if (stop && !ready[i % slots]) break;
-      }
-      consume(i, i % slots);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        ready[i % slots] = 0;
+        ready[j % slots] = 0;
         ++consumed;
+        consuming = false;
+        if (waiting) moved.notify_all();
       }
-      changed.notify_all();
     }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  });
   if (error) std::rethrow_exception(error);
 }
 
