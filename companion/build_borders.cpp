@@ -77,7 +77,12 @@ class BorderSink {
   // Which kinds of lanes the pieces so far made.
   BorderLanes Lanes() const {
     BorderLanes l;
-    for (const Lane& lane : m_lanes) (lane.horizontal ? l.horizontal : l.vertical) = true;
+    for (const Lane& lane : m_lanes) {
+      l.lowest = l.horizontal || l.vertical ? std::min(l.lowest, lane.lane) : lane.lane;
+      l.highest = l.horizontal || l.vertical ? std::max(l.highest, lane.lane) : lane.lane;
+      (lane.horizontal ? l.horizontal : l.vertical) = true;
+    }
+    l.others = m_others.size();
     return l;
   }
 
@@ -251,7 +256,7 @@ bool Keep(const BuildContext& ctx, const Edge& e) {
 }  // namespace
 
 void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsigned passes,
-                  EntityList& out, BorderLanes* lanes) {
+                  EntityList& out, BorderLanes* lanes, std::size_t firstLine, std::size_t endLine) {
   if (!ctx.o.Has(kImportBorder)) return;
   const auto& rows = g.VisibleRows();
   const auto& cols = g.VisibleColumns();
@@ -269,7 +274,7 @@ void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsi
   };
   // Horizontal grid lines over visible rows and columns: the bottom edge of the cell above
   // competes with the top edge of the cell below, the one above offered first.
-  for (std::size_t vi = 0; (passes & kBorderHorizontal) && vi <= R; ++vi) {
+  for (std::size_t vi = firstLine; (passes & kBorderHorizontal) && vi <= R && vi < endLine; ++vi) {
     for (std::size_t vj = 0; vj < C; ++vj) {
       if (vi > 0 && vi < R) {
         const int ga = g.Group(rows[vi - 1], cols[vj]), gb = g.Group(rows[vi], cols[vj]);

@@ -136,15 +136,21 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, int ro
 // The passes of the border builder: the horizontal grid lines, the vertical ones, the diagonals.
 inline constexpr unsigned kBorderHorizontal = 1, kBorderVertical = 2, kBorderDiagonal = 4;
 inline constexpr unsigned kBorderAllPasses = 7;
-// The kinds of lanes (runs of touching collinear pieces being joined) a border sink made.
+// What lanes (runs of touching collinear pieces being joined) a border sink made: their kinds,
+// the range of their positions (BorderSink's lane keys), and how many pieces joined none.
 struct BorderLanes {
   bool horizontal = false, vertical = false;
+  long long lowest = 0, highest = 0;  // when there are lanes
+  std::size_t others = 0;
 };
 // The borders of the passes named, through one sink, into `out`: with BorderObjOpt 0 the joined
-// vertical lanes, then the horizontal ones, then the other pieces; with 1 one LINE per piece as
-// it came. *lanes (when given) tells which kinds of lanes there were.
+// vertical lanes, then the horizontal ones, each in the order of their position and look, then
+// the other pieces; with 1 one LINE per piece as it came. The horizontal pass takes the grid
+// lines [firstLine, endLine) of the visible rows (0 is the top of the first). *lanes (when
+// given) tells what lanes there were.
 void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsigned passes,
-                  EntityList& out, BorderLanes* lanes = nullptr);
+                  EntityList& out, BorderLanes* lanes = nullptr, std::size_t firstLine = 0,
+                  std::size_t endLine = std::size_t(-1));
 
 // Horizontal and vertical text placement.
 enum class HPos { Left, Center, Right };

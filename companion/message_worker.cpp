@@ -24,7 +24,7 @@ constexpr std::size_t kWakeShare = 32;
 // How long the worker looks for the next message before it sleeps, and the posting thread for
 // room before it does. Waking a sleeping thread takes tens of microseconds (more in a virtual
 // machine), many records' worth; during an import the next message is never that far.
-constexpr auto kWorkerSpin = std::chrono::microseconds(200);
+constexpr auto kWorkerSpin = std::chrono::microseconds(20);
 constexpr auto kPosterSpin = std::chrono::microseconds(200);
 
 inline void Relax() {

@@ -170,8 +170,9 @@ TEST(ParallelOutput, DxfTextIsTheSameForAnyNumberOfThreads) {
 // A styled sheet of `rows` x 12 cells: a merged and filled title, bold headers with a thick rule,
 // banded fills, a pattern fill, dashed and double borders, diagonals, wrapped texts with font
 // runs, rotated and CJK texts, centre-across-selection, a hidden column, and shapes with a
-// picture at the end.
-void FeedStyledSheet(CompanionSession& s, int rows, const std::string& picture) {
+// picture at the end. `jumbled`: every 97th row lies where the third does, as a broken sender
+// might place it, so that grid lines far apart in the sequence share their position.
+void FeedStyledSheet(CompanionSession& s, int rows, const std::string& picture, bool jumbled = false) {
   const int cols = 12;
   std::vector<double> heights(rows, 15), widths(cols, 48);
   heights[0] = 24;
@@ -180,6 +181,7 @@ void FeedStyledSheet(CompanionSession& s, int rows, const std::string& picture) 
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
       CellRecord& c = *cells[std::size_t(i * cols + j)];
+      if (jumbled && i > 2 && i % 97 == 0) c.dTop = cells[std::size_t(2 * cols + j)]->dTop;
       const BorderEdge thin{1, 2, 0, 0, {}};
       c.edgeLeft = c.edgeTop = c.edgeRight = c.edgeBottom = thin;
       if (i == 0) {
@@ -254,19 +256,25 @@ TEST(ParallelOutput, BuiltDrawingIsTheSameForAnyNumberOfThreads) {
   const auto dir = TestDir();
   const std::string picture = (dir / "p.png").string();
   WriteTinyPng(picture);
-  CompanionSession s;
-  FeedStyledSheet(s, 700, picture);
-  ASSERT_TRUE(s.Tables()[0].IsComplete());
+  CompanionSession regular, jumbled;
+  FeedStyledSheet(regular, 700, picture);
+  FeedStyledSheet(jumbled, 700, picture, true);
+  ASSERT_TRUE(regular.Tables()[0].IsComplete());
   struct Case {
     const char* what;
+    const CompanionSession& s;
     int borderObj;
     double cellUnits;  // drawing units per 72 points
   };
-  // The last case draws so small that a vertical piece is shorter than the joining tolerance and
-  // counts as horizontal: the passes' lanes mix and the borders are built in one sink.
-  const Case cases[] = {{"joined", 0, 1}, {"lines", 1, 1}, {"tiny", 0, 1e-12}};
+  // "tiny" draws so small that a vertical piece is shorter than the joining tolerance and counts
+  // as horizontal, "jumbled" has grid lines of different bands in one place: either way the
+  // parts' lanes would mix, and the borders are built in one sink.
+  const Case cases[] = {{"joined", regular, 0, 1}, {"lines", regular, 1, 1},
+                        {"tiny", regular, 0, 1e-12}, {"jumbled", jumbled, 0, 1},
+                        {"jumbled lines", jumbled, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const CompanionSession& s = c.s;
     DrawingOptions o;
     o.BorderObjOpt = c.borderObj;
     o.CellDrawingUnits = c.cellUnits;
