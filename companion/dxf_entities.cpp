@@ -9,8 +9,8 @@
 namespace qg::companion::dxf {
 namespace {
 
-// Entities per piece: about 700 KB of text.
-constexpr std::size_t kPieceEntities = 2048;
+// Entities per piece: about 350 KB of text.
+constexpr std::size_t kPieceEntities = 1024;
 
 // Writes entities one after another from a first handle on.
 class EntityFormatter {

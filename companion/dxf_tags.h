@@ -148,6 +148,7 @@ class TagWriter {
 
  private:
   static constexpr std::size_t kBuffer = 1 << 20;
+  static constexpr std::size_t kBlockStart = 1 << 16;  // a block's first size
   static constexpr std::size_t kCodeChars = 8;  // a group code and its line end
   static constexpr char kDigitPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -196,7 +197,8 @@ class TagWriter {
     const std::size_t used = std::size_t(m_cur - m_begin);
     if (m_grow) {
       // A block keeps what it has (a reused block its size), doubling when that is not enough.
-      if (m_buf->size() < used + n) m_buf->resize(std::max({m_buf->size() * 2, used + n, kBuffer}));
+      if (m_buf->size() < used + n)
+        m_buf->resize(std::max({m_buf->size() * 2, used + n, kBlockStart}));
     } else {
       if (used) Flush();
       if (m_buf->size() < std::max(n, kBuffer)) m_buf->resize(std::max(n, kBuffer));

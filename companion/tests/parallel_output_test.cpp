@@ -257,8 +257,8 @@ TEST(ParallelOutput, BuiltDrawingIsTheSameForAnyNumberOfThreads) {
   const std::string picture = (dir / "p.png").string();
   WriteTinyPng(picture);
   CompanionSession regular, jumbled;
-  FeedStyledSheet(regular, 700, picture);
-  FeedStyledSheet(jumbled, 700, picture, true);
+  FeedStyledSheet(regular, 500, picture);
+  FeedStyledSheet(jumbled, 500, picture, true);
   ASSERT_TRUE(regular.Tables()[0].IsComplete());
   struct Case {
     const char* what;
@@ -283,7 +283,7 @@ TEST(ParallelOutput, BuiltDrawingIsTheSameForAnyNumberOfThreads) {
     const Drawing ref = detail::BuildDrawingSplit(s, o, {}, dir.string(), &refStats,
                                                   {1, std::size_t(-1), false});
     const std::string one = DxfText(ref, 1);
-    EXPECT_GT(refStats.texts, 5000u);
+    EXPECT_GT(refStats.texts, 4000u);
     EXPECT_GT(refStats.borderSegments, 10000u);
     EXPECT_GT(refStats.patternFills, 0u);
     EXPECT_EQ(refStats.images, 1u);
