@@ -76,7 +76,8 @@ class TagWriter {
     Real(code + 20, z);
   }
   void Raw(std::string_view s) {
-    if (!m_grow && s.size() > kBuffer / 2) {
+    // A long text (a block of entities) goes on whole rather than through the buffer.
+    if (!m_grow && s.size() > kBuffer / 16) {
       Flush();
       Emit(s.data(), s.size());
       return;
