@@ -62,8 +62,10 @@ class CompanionWindow {
   // False with *error set when the capture or the window cannot be created (nothing is left
   // then). A registry or shared-memory refusal is not fatal: it is kept in Warnings().
   bool Create(const CompanionWindowOptions& options, std::string* error);
-  // Closes the capture (renaming it into place), withdraws the list block and destroys the window.
-  // False with *error set when the capture could not be completed. Safe to repeat.
+  // Lets the worker finish the messages received and joins it, closes the capture (renaming it
+  // into place), withdraws the list block and destroys the window. False with *error set when
+  // the capture could not be completed. An exception the worker kept is noted in Warnings().
+  // Safe to repeat.
   bool Destroy(std::string* error = nullptr);
 
   HWND Handle() const { return m_hwnd; }
