@@ -33,13 +33,23 @@ std::uint64_t GetLE(const std::string& s, std::size_t off, int n) {
 
 }  // namespace
 
-std::string EncodeCaptureMessage(const LinkMessage& m) {
+namespace {
+
+// The 24 bytes that go before a message's bytes.
+std::string CaptureHeader(const LinkMessageView& m) {
   std::string s;
-  s.reserve(24 + m.bytes.size());
+  s.reserve(24);
   PutU32(s, m.id);
   PutI64(s, m.wParam);
   PutI64(s, m.lParam);
-  PutU32(s, std::uint32_t(m.bytes.size()));
+  PutU32(s, std::uint32_t(m.size));
+  return s;
+}
+
+}  // namespace
+
+std::string EncodeCaptureMessage(const LinkMessage& m) {
+  std::string s = CaptureHeader(m);
   s.append(reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size());
   return s;
 }
@@ -66,14 +76,19 @@ bool CaptureWriter::Open(const std::string& path, std::string* error) {
     if (error) *error = "cannot create " + m_temp + ": " + std::strerror(errno);
     return false;
   }
+  // Records come thirteen kilobytes at a time: a large buffer saves a system call for each.
+  std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
   m_failed = false;
   return true;
 }
 
-bool CaptureWriter::Write(const LinkMessage& message) {
+bool CaptureWriter::Write(const LinkMessageView& message) {
   if (!m_file || m_failed) return false;
-  const std::string s = EncodeCaptureMessage(message);
-  if (std::fwrite(s.data(), 1, s.size(), m_file) != s.size()) m_failed = true;
+  const std::string head = CaptureHeader(message);
+  if (std::fwrite(head.data(), 1, head.size(), m_file) != head.size()) m_failed = true;
+  if (!m_failed && message.size &&
+      std::fwrite(message.bytes, 1, message.size, m_file) != message.size)
+    m_failed = true;
   return !m_failed;
 }
 

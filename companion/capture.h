@@ -31,7 +31,7 @@ class CaptureWriter {
   // Opens the temporary file; false with *error set when it cannot be created.
   bool Open(const std::string& path, std::string* error);
   // Appends one message; false when the write failed (the capture is then abandoned at Close).
-  bool Write(const LinkMessage& message);
+  bool Write(const LinkMessageView& message);
   // Flushes, closes and renames; false with *error set on any failure.
   bool Close(std::string* error);
   // Closes and removes the temporary file; nothing appears under the final name.

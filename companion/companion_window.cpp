@@ -29,7 +29,7 @@ bool Captured(UINT msg) { return msg == WM_COPYDATA || msg >= WM_USER; }
 
 }  // namespace
 
-CompanionWindow::CompanionWindow() {
+CompanionWindow::CompanionWindow() : m_worker([this](const LinkMessageView& m) { Handle(m); }) {
   m_session.SetDoneHandler([this](const CompanionSession&) { OnImportDone(); });
 }
 
@@ -57,6 +57,8 @@ bool CompanionWindow::Create(const CompanionWindowOptions& options, std::string*
   }
   m_options = options;
   if (!options.recordsPath.empty() && !m_capture.Open(options.recordsPath, error)) return false;
+  // Without a capture only the session sees the records: they may travel in the few bytes it reads.
+  m_worker.SetCompactCells(options.recordsPath.empty());
 
   if (!RegisterWindowClass(&CompanionWindow::WindowProc)) {
     if (error) *error = "cannot register the companion window class";
@@ -86,6 +88,15 @@ bool CompanionWindow::Create(const CompanionWindowOptions& options, std::string*
 
 bool CompanionWindow::Destroy(std::string* error) {
   bool ok = true;
+  // The worker writes the capture: it finishes before the capture closes.
+  m_worker.Stop();
+  try {
+    m_worker.Rethrow();
+  } catch (const std::exception& e) {
+    m_warnings.push_back(std::string("a message could not be handled: ") + e.what());
+  } catch (...) {
+    m_warnings.push_back("a message could not be handled");
+  }
   if (m_capture.IsOpen()) {
     std::string why;
     if (!m_capture.Close(&why)) {
@@ -115,36 +126,39 @@ LRESULT CompanionWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 }
 
 LRESULT CompanionWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  LinkMessage m;
-  m.id = msg;
-  m.wParam = std::int64_t(wParam);
-  m.lParam = std::int64_t(lParam);
+  LinkMessageView m(msg, std::int64_t(wParam), std::int64_t(lParam));
   if (msg == WM_COPYDATA) {
     // A pointer means nothing in a capture or to the session: keep dwData and the bytes.
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     m.lParam = cds ? std::int64_t(cds->dwData) : 0;
     if (cds && cds->lpData && cds->cbData) {
-      const auto* bytes = static_cast<const std::uint8_t*>(cds->lpData);
-      m.bytes.assign(bytes, bytes + cds->cbData);
+      m.bytes = static_cast<const std::uint8_t*>(cds->lpData);
+      m.size = cds->cbData;
     }
   }
   ++m_messages;
+  if (msg == WM_COMPANION_SIGNAL && m.lParam == IMPORT_DONE) {
+    // The drawing is written now, from everything that came before.
+    m_worker.Drain();
+    m_worker.Rethrow();
+    Handle(m);
+  } else {
+    m_worker.Post(m);
+  }
+  return msg == WM_COPYDATA ? TRUE : 0;
+}
+
+void CompanionWindow::Handle(const LinkMessageView& m) {
   if (m_capture.IsOpen() && !m_captureFailed) {
-    LinkMessage kept;
-    const LinkMessage* toWrite = &m;
-    if (m.bytes.size() > kMaxCaptureBytes) {
-      // No record is this large; the capture keeps the first part so that it stays readable.
-      kept = m;
-      kept.bytes.resize(kMaxCaptureBytes);
-      toWrite = &kept;
-    }
-    if (!m_capture.Write(*toWrite)) {
+    LinkMessageView toWrite = m;
+    // No record is this large; the capture keeps the first part so that it stays readable.
+    if (toWrite.size > kMaxCaptureBytes) toWrite.size = kMaxCaptureBytes;
+    if (!m_capture.Write(toWrite)) {
       m_captureFailed = true;
       m_warnings.push_back("cannot write the capture " + m_options.recordsPath);
     }
   }
   m_session.HandleMessage(m);
-  return msg == WM_COPYDATA ? TRUE : 0;
 }
 
 void CompanionWindow::OnImportDone() {

@@ -27,6 +27,16 @@ void Drawing::EnsureLayer(const std::string& name) {
   layers.push_back(Layer{name, 7});
 }
 
+Drawing::PoolOffsets Drawing::AdoptPools(Drawing& other) {
+  PoolOffsets o;
+  o.points = m_points.Adopt(other.m_points, [](Vec2&) {});
+  // A loop is a range of points: it follows them.
+  const std::uint32_t points = o.points;
+  o.loops = m_loops.Adopt(other.m_loops, [points](PoolRange& r) { r = r.Moved(points); });
+  o.text = m_text.Adopt(other.m_text, [](char&) {});
+  return o;
+}
+
 StyleId Drawing::Style(const EntityStyle& style) {
   std::vector<StyleId>& ids = m_styleIndex[style.layer];
   for (StyleId id : ids)
@@ -44,11 +54,38 @@ std::uint32_t Drawing::Pattern(HatchPattern pattern) {
   return std::uint32_t(patterns.size() - 1);
 }
 
-std::size_t EntityList::CapacityBytes() const {
+std::size_t EntityRun::CapacityBytes() const {
   return m_order.CapacityBytes() + m_lines.CapacityBytes() + m_polylines.CapacityBytes() +
          m_hatches.CapacityBytes() + m_mtexts.CapacityBytes() + m_texts.CapacityBytes() +
          m_ellipses.CapacityBytes() + m_arcs.CapacityBytes() + m_images.CapacityBytes() +
          m_inserts.CapacityBytes();
+}
+
+EntityList& EntityList::operator=(const EntityList& other) {
+  if (this == &other) return *this;
+  m_runs.clear();
+  for (const auto& r : other.m_runs) m_runs.push_back(std::make_unique<EntityRun>(*r));
+  m_starts = other.m_starts;
+  m_size = other.m_size;
+  return *this;
+}
+
+void EntityList::Splice(EntityList&& other) {
+  for (auto& r : other.m_runs) {
+    if (r->size() == 0) continue;
+    m_starts.push_back(m_size);
+    m_size += r->size();
+    m_runs.push_back(std::move(r));
+  }
+  other.m_runs.clear();
+  other.m_starts.clear();
+  other.m_size = 0;
+}
+
+std::size_t EntityList::CapacityBytes() const {
+  std::size_t n = m_runs.capacity() * sizeof(m_runs[0]) + m_starts.capacity() * sizeof(std::size_t);
+  for (const auto& r : m_runs) n += sizeof(EntityRun) + r->CapacityBytes();
+  return n;
 }
 
 std::size_t Drawing::CapacityBytes() const {

@@ -173,13 +173,13 @@ std::size_t ImportedTable::CapacityBytes() const {
 
 // ----- CompanionSession --------------------------------------------------------------------
 
-bool CompanionSession::HandleMessage(const LinkMessage& message) {
+bool CompanionSession::HandleMessage(const LinkMessageView& message) {
   switch (message.id) {
     case WM_TABLE_SIZE:
       OnTableSize(message.wParam, message.lParam);
       return true;
     case kLinkCopyDataMessage:
-      OnRecord(message.bytes.data(), message.bytes.size());
+      OnRecord(message.bytes, message.size);
       return true;
     case WM_COMPANION_SIGNAL:
       OnSignal(message.lParam);

@@ -32,6 +32,23 @@ struct LinkMessage {
   std::vector<std::uint8_t> bytes;
 };
 
+// The same message without a copy of its bytes: they stay where the sender (or a queue) keeps
+// them, and must outlive the handling of the message.
+struct LinkMessageView {
+  std::uint32_t id = 0;
+  std::int64_t wParam = 0;
+  std::int64_t lParam = 0;
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+
+  LinkMessageView() = default;
+  LinkMessageView(std::uint32_t id_, std::int64_t wParam_, std::int64_t lParam_,
+                  const std::uint8_t* bytes_ = nullptr, std::size_t size_ = 0)
+      : id(id_), wParam(wParam_), lParam(lParam_), bytes(bytes_), size(size_) {}
+  LinkMessageView(const LinkMessage& m)  // NOLINT: a message is viewed where a view is taken
+      : id(m.id), wParam(m.wParam), lParam(m.lParam), bytes(m.bytes.data()), size(m.bytes.size()) {}
+};
+
 // A cell as an imported table keeps it: its box, the index of its look in the table's looks and
 // its strings in the table's string pool (a string held by many cells is kept once; the empty
 // string costs nothing). The addresses and the sheet name of the record are not kept: cells are
@@ -137,7 +154,7 @@ class CompanionSession {
   static constexpr std::uint64_t kMaxCells = 50'000'000;
 
   // Handles one message; returns false when the message id is not one of the link's.
-  bool HandleMessage(const LinkMessage& message);
+  bool HandleMessage(const LinkMessageView& message);
 
   void OnTableSize(std::int64_t rows, std::int64_t columns);
   void OnRecord(const void* bytes, std::size_t size);

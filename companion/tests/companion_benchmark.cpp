@@ -19,6 +19,7 @@
 
 #include "companion/build.h"
 #include "companion/dxf_writer.h"
+#include "companion/message_worker.h"
 #include "records.h"
 
 namespace qg::companion {
@@ -61,14 +62,15 @@ void BM_BuildDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawing);
 
+// range(0): the threads formatting the entities (0: as many as the machine gives).
 void BM_DxfText(benchmark::State& state) {
   CompanionSession s;
   for (const auto& m : Import(200, 20)) s.HandleMessage(m);
   const Drawing d = BuildDrawing(s, DrawingOptions{});
-  for (auto _ : state) benchmark::DoNotOptimize(DxfText(d).size());
+  for (auto _ : state) benchmark::DoNotOptimize(DxfText(d, int(state.range(0))).size());
   state.SetItemsProcessed(state.iterations() * 4000);
 }
-BENCHMARK(BM_DxfText);
+BENCHMARK(BM_DxfText)->Arg(1)->Arg(0);
 
 // ----- a whole import of a styled sheet ----------------------------------------------------
 
@@ -206,6 +208,69 @@ void BM_Import(benchmark::State& state) {
   state.SetItemsProcessed(std::int64_t(n));
 }
 BENCHMARK(BM_Import)->Arg(4000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ----- the sender's share ------------------------------------------------------------------
+
+// Busy for about `ns` nanoseconds: the add-in reading the next cell. Returns the time it took.
+double Busy(double ns) {
+  const auto t0 = std::chrono::steady_clock::now();
+  double s = 0;
+  while ((s = Seconds(t0)) * 1e9 < ns) {
+  }
+  return s;
+}
+
+// 100,000 styled cells sent as the window procedure receives them, with `gap` nanoseconds of the
+// add-in's own work before each: range(0) 0 copies each record into a message of its own and
+// hands it to the session (as the window did with one thread), 1 hands the session the sender's
+// bytes, 2 posts to a MessageWorker, 3 posts compact cell records to it, 4 sends nothing (the
+// making of the records and the clock alone, to be taken off the others). sender_ns is what the companion costs the sending thread per
+// record beyond the gap; drain_ms how long IMPORT_DONE then waits for the worker.
+void BM_Send(benchmark::State& state) {
+  const int mode = int(state.range(0));
+  const double gap = double(state.range(1));
+  const int cols = 20, rows = 5000, cells = rows * cols;
+  double tSend = 0, tGap = 0, tDrain = 0;
+  for (auto _ : state) {
+    StyledSheet sheet(rows, cols);
+    CompanionSession s;
+    MessageWorker worker([&](const LinkMessageView& m) { s.HandleMessage(m); },
+                         mode >= 2 ? MessageWorker::kDefaultRingBytes : 0);
+    worker.SetCompactCells(mode == 3);
+    worker.Post(LinkMessageView(WM_TABLE_SIZE, rows, cols));
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rows; ++i) {
+      for (int j = 0; j < cols; ++j) {
+        const CellRecord& r = sheet.At(i, j);
+        tGap += Busy(gap);
+        const LinkMessageView view(kLinkCopyDataMessage, 0, 0,
+                                   reinterpret_cast<const std::uint8_t*>(&r), sizeof r);
+        if (mode == 4) {
+          benchmark::DoNotOptimize(view.bytes);
+        } else if (mode == 0) {
+          LinkMessage m{view.id, 0, 0, {view.bytes, view.bytes + view.size}};
+          s.HandleMessage(m);
+        } else {
+          worker.Post(view);
+        }
+      }
+    }
+    tSend += Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    worker.Drain();
+    tDrain += Seconds(t0);
+    if (mode != 4 && (s.Tables().empty() || !s.Tables()[0].IsComplete()))
+      state.SkipWithError("cells lost");
+  }
+  const double n = double(state.iterations()) * cells;
+  // The records' making (StyledSheet::At) is counted in; BM_Import's gen_ns tells its share.
+  state.counters["sender_ns"] = (tSend - tGap) / n * 1e9;
+  state.counters["drain_ms"] = tDrain / double(state.iterations()) * 1e3;
+}
+BENCHMARK(BM_Send)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 3000}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qg::companion

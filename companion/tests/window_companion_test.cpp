@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "companion/companion_window.h"
+#include "companion/dxf_writer.h"
 #include "companion/list_block.h"
 #include "companion/registry_options.h"
 #include "companion/tests/dxf_reader.h"
@@ -133,6 +134,47 @@ TEST_F(CompanionWindowTest, LaterImportsGoToNumberedFiles) {
   ASSERT_EQ(window.Drawings().size(), 3u);
   for (const char* name : {"d.dxf", "d-2.dxf", "d-3.dxf"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
   EXPECT_EQ(window.Drawings()[2].number, 3);
+}
+
+// The window's worker hands the session every record before IMPORT_DONE writes the drawing: with
+// and without a capture (records whole or compact) the drawing is the one a session fed directly
+// gives, and the session holds every cell.
+TEST_F(CompanionWindowTest, ManyRecordsGiveTheDrawingOfADirectSession) {
+  const fs::path dir = Dir();
+  const int rows = 150, cols = 20;
+  auto cells = Grid(std::vector<double>(rows, 15), std::vector<double>(cols, 48));
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    SetField(cells[i]->szText, u"v" + Utf8ToUtf16(std::to_string(i * 7919 % 1000)));
+    cells[i]->edgeBottom = BorderEdge{1, i % 3 == 0 ? -4138 : 2, 0, 0, {}};
+    cells[i]->nFillColorIndex = i % 5 == 0 ? 6 : -4142;
+    cells[i]->crFillColor = 0x00FFFF;
+  }
+  CompanionSession direct;
+  Feed(direct, rows, cols, cells);
+  const std::string expected =
+      DxfText(BuildDrawing(direct, LoadRegistryDrawingOptions(), {}, dir.string()));
+
+  for (const bool capture : {false, true}) {
+    SCOPED_TRACE(capture ? "with a capture" : "without a capture");
+    CompanionWindow window;
+    std::string error;
+    const fs::path dxf = dir / (capture ? "c.dxf" : "n.dxf");
+    ASSERT_TRUE(window.Create({dxf.string(), {}, capture ? (dir / "c.cap").string() : "", {}}, &error)) << error;
+    SendImport(window.Handle(), rows, cols, cells);
+    ASSERT_EQ(window.Drawings().size(), 1u);
+    ASSERT_TRUE(window.Drawings()[0].result.ok) << window.Drawings()[0].result.error;
+    EXPECT_EQ(window.Session().Tables()[0].cells.size(), std::size_t(rows * cols));
+    std::ifstream in(dxf, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == expected) << written.size() << " bytes, expected " << expected.size();
+    ASSERT_TRUE(window.Destroy(&error)) << error;
+  }
+  std::vector<LinkMessage> messages;
+  std::string error;
+  ASSERT_TRUE(ReadCapture((dir / "c.cap").string(), &messages, &error)) << error;
+  ASSERT_EQ(messages.size(), cells.size() + 2);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    ASSERT_EQ(std::memcmp(messages[i + 1].bytes.data(), cells[i].get(), kCellRecordSize), 0) << i;
 }
 
 TEST_F(CompanionWindowTest, NumberedPaths) {

@@ -1,0 +1,176 @@
+// The shared pieces of the drawing builder: layer names, colours, lineweights, the linetypes
+// defined on first use, and the styles a BuildContext hands out.
+#include <cmath>
+#include <string>
+
+#include "companion/aci.h"
+#include "companion/build_internal.h"
+#include "companion/excel_constants.h"
+
+namespace qg::companion {
+
+using namespace detail;
+
+std::string LayerName(const std::string& option) {
+  if (option.empty() || option.find('*') != std::string::npos) return "0";
+  return option;
+}
+
+int ColorFromIndex(int stored) {
+  if (stored <= 0) return 1;
+  if (stored >= 256) return kAciByLayer;
+  return stored;
+}
+
+int InsUnitsForRatio(double unitsPerPoint) {
+  if (!(unitsPerPoint > 0)) return 0;
+  const double pointsPerUnit = 1.0 / unitsPerPoint;
+  const struct {
+    double points;
+    int units;
+  } kUnits[] = {{72, 1}, {72 / 25.4, 4}, {72 / 2.54, 5}, {72 / 0.0254, 6}, {864, 2}};
+  for (const auto& u : kUnits)
+    if (std::fabs(pointsPerUnit - u.points) <= u.points * 1e-6) return u.units;
+  return 0;
+}
+
+namespace detail {
+
+int LineweightForXlWeight(int w) {
+  switch (w) {
+    case xl::kWeightHairline: return 0;
+    case xl::kWeightMedium: return 50;
+    case xl::kWeightThick: return 80;
+    default: return 25;
+  }
+}
+
+int LineweightForPoints(double points) {
+  static const int kStd[] = {0,  5,  9,  13, 15, 18, 20,  25,  30,  35,  40,  50,
+                             53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+  const double mm100 = points * 25.4 / 72 * 100;
+  int best = 0;
+  for (int v : kStd)
+    if (std::fabs(v - mm100) < std::fabs(best - mm100)) best = v;
+  return best;
+}
+
+Attach AttachFor(HPos h, VPos v) {
+  const int row = v == VPos::Top ? 0 : v == VPos::Middle ? 1 : 2;
+  const int col = h == HPos::Left ? 0 : h == HPos::Center ? 1 : 2;
+  return Attach(1 + row * 3 + col);
+}
+
+namespace {
+
+struct LinetypeDef {
+  const char* name;
+  const char* description;
+  std::vector<double> pattern;  // points
+};
+
+void Define(Drawing& d, const LinetypeDef& def, double r) {
+  for (const Linetype& l : d.linetypes)
+    if (l.name == def.name) return;
+  Linetype l{def.name, def.description, {}};
+  for (double v : def.pattern) l.pattern.push_back(v * r);
+  d.linetypes.push_back(std::move(l));
+}
+
+const LinetypeDef kDash{"QG_DASH", "Dashed __ __ __", {3, -1.5}};
+const LinetypeDef kDot{"QG_DOT", "Dotted . . . .", {0, -1.5}};
+const LinetypeDef kDashDot{"QG_DASHDOT", "Dash dot __ . __ .", {4.5, -1.5, 0, -1.5}};
+const LinetypeDef kDashDotDot{"QG_DASHDOTDOT", "Dash dot dot __ . . __", {4.5, -1.5, 0, -1.5, 0, -1.5}};
+const LinetypeDef kLongDash{"QG_LONGDASH", "Long dash ____ ____", {7.5, -3}};
+const LinetypeDef kLongDashDot{"QG_LONGDASHDOT", "Long dash dot ____ . ____", {7.5, -3, 0, -3}};
+
+}  // namespace
+
+const char* BuildContext::LinetypeFor(int style) {
+  const LinetypeDef* def = nullptr;
+  switch (style) {
+    case xl::kLineDash: def = &kDash; break;
+    case xl::kLineDot: def = &kDot; break;
+    case xl::kLineDashDot:
+    case xl::kLineSlantDashDot: def = &kDashDot; break;
+    case xl::kLineDashDotDot: def = &kDashDotDot; break;
+    default: return "";
+  }
+  Define(d, *def, r);
+  return def->name;
+}
+
+const char* BuildContext::LinetypeForDash(int dash) {
+  const LinetypeDef* def = nullptr;
+  switch (dash) {
+    case mso::kLineSquareDot:
+    case mso::kLineRoundDot: def = &kDot; break;
+    case mso::kLineDash: def = &kDash; break;
+    case mso::kLineDashDot: def = &kDashDot; break;
+    case mso::kLineDashDotDot: def = &kDashDotDot; break;
+    case mso::kLineLongDash: def = &kLongDash; break;
+    case mso::kLineLongDashDot: def = &kLongDashDot; break;
+    default: return "";
+  }
+  Define(d, *def, r);
+  return def->name;
+}
+
+int BuildContext::LineColor(std::uint32_t colorref, int xlWeight) const {
+  switch (o.LineClrOpt) {
+    case 0: return kAciByLayer;
+    case 2:
+      return ColorFromIndex(xlWeight == xl::kWeightMedium || xlWeight == xl::kWeightThick
+                                ? o.ThickColorIndex
+                                : o.ThinColorIndex);
+    default: return Aci(colorref);
+  }
+}
+
+int BuildContext::TextColor(std::uint32_t colorref, bool bold) const {
+  switch (o.TextClrOpt) {
+    case 0: return kAciByLayer;
+    case 2: return ColorFromIndex(bold ? o.BoldColorIndex : o.RegularColorIndex);
+    default: return Aci(colorref);
+  }
+}
+
+int BuildContext::FillColor(std::uint32_t colorref) const {
+  return o.FillColorByLayer == 1 ? kAciByLayer : Aci(colorref);
+}
+
+int BuildContext::Aci(std::uint32_t colorref) const {
+  colorref &= 0xFFFFFF;
+  AciSlot& slot = m_aci[(colorref ^ colorref >> 8 ^ colorref >> 16) & 0xFF];
+  if (slot.colorref != colorref) slot = AciSlot{colorref, NearestAci(colorref)};
+  return slot.aci;
+}
+
+StyleId BuildContext::ColorStyle(const std::string& layer, int color) {
+  if (color >= 0 && color <= 256) {
+    ColorStyleCache* cache = nullptr;
+    for (ColorStyleCache& c : m_colorStyles)
+      if (c.layer == layer) cache = &c;
+    if (!cache) {
+      cache = &m_colorStyles.emplace_back();
+      cache->layer = layer;
+      cache->ids.assign(257, -1);
+    }
+    std::int64_t& id = cache->ids[std::size_t(color)];
+    if (id < 0) {
+      EntityStyle st;
+      st.layer = layer;
+      st.color = color;
+      id = d.Style(st);
+    }
+    return StyleId(id);
+  }
+  EntityStyle st;
+  st.layer = layer;
+  st.color = color;
+  return d.Style(st);
+}
+
+}  // namespace detail
+
+}  // namespace qg::companion

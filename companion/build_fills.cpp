@@ -1,0 +1,133 @@
+// Fills of a table: a SOLID hatch over each filled cell's box (a merge area's from its first
+// cell), and the pattern hatches that lie over them.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include "companion/aci.h"
+#include "companion/build_grid.h"
+#include "companion/build_internal.h"
+#include "companion/excel_constants.h"
+#include "companion/text.h"
+
+namespace qg::companion::detail {
+namespace {
+
+std::vector<HatchPatternLine> PatternLines(int pattern, double r) {
+  // Spacing between parallel lines in points; dot patterns use a dot grid.
+  const auto family = [r](double angle, double spacing, std::vector<double> dashes = {},
+                          double shift = 0) {
+    HatchPatternLine l;
+    l.angle = angle;
+    l.origin = {0, 0};
+    l.offset = Rotate(Vec2{shift * r, spacing * r}, angle);
+    for (double d : dashes) l.dashes.push_back(d * r);
+    return l;
+  };
+  const auto dots = [&](double step) {
+    return std::vector<HatchPatternLine>{family(0, step, {0, -step}, step / 2)};
+  };
+  switch (pattern) {
+    case xl::kPatternHorizontal: return {family(0, 1.5)};
+    case xl::kPatternLightHorizontal: return {family(0, 3)};
+    case xl::kPatternVertical: return {family(90, 1.5)};
+    case xl::kPatternLightVertical: return {family(90, 3)};
+    case xl::kPatternDown: return {family(-45, 1.5)};
+    case xl::kPatternLightDown: return {family(-45, 3)};
+    case xl::kPatternUp: return {family(45, 1.5)};
+    case xl::kPatternLightUp: return {family(45, 3)};
+    case xl::kPatternGrid: return {family(0, 3), family(90, 3)};
+    case xl::kPatternCrissCross: return {family(45, 3), family(-45, 3)};
+    case xl::kPatternChecker: return {family(45, 1.5), family(-45, 1.5)};
+    case xl::kPatternGray75: return dots(1.0);
+    case xl::kPatternSemiGray75: return dots(1.2);
+    case xl::kPatternGray50: return dots(1.5);
+    case xl::kPatternGray25: return dots(2.25);
+    case xl::kPatternGray16: return dots(3);
+    case xl::kPatternGray8: return dots(4.5);
+    default: return {};
+  }
+}
+
+const char* PatternName(int pattern) {
+  switch (pattern) {
+    case xl::kPatternHorizontal: return "QG_HORIZONTAL";
+    case xl::kPatternLightHorizontal: return "QG_LIGHTHORIZONTAL";
+    case xl::kPatternVertical: return "QG_VERTICAL";
+    case xl::kPatternLightVertical: return "QG_LIGHTVERTICAL";
+    case xl::kPatternDown: return "QG_DOWN";
+    case xl::kPatternLightDown: return "QG_LIGHTDOWN";
+    case xl::kPatternUp: return "QG_UP";
+    case xl::kPatternLightUp: return "QG_LIGHTUP";
+    case xl::kPatternGrid: return "QG_GRID";
+    case xl::kPatternCrissCross: return "QG_CRISSCROSS";
+    case xl::kPatternChecker: return "QG_CHECKER";
+    case xl::kPatternGray75: return "QG_GRAY75";
+    case xl::kPatternSemiGray75: return "QG_SEMIGRAY75";
+    case xl::kPatternGray50: return "QG_GRAY50";
+    case xl::kPatternGray25: return "QG_GRAY25";
+    case xl::kPatternGray16: return "QG_GRAY16";
+    case xl::kPatternGray8: return "QG_GRAY8";
+    default: return "SOLID";
+  }
+}
+
+PoolRange BoxLoop(BuildContext& ctx, const Box& b) {
+  const Vec2 loop[4] = {ctx.P(b.left, b.top), ctx.P(b.left, b.bottom()),
+                        ctx.P(b.right(), b.bottom()), ctx.P(b.right(), b.top)};
+  return ctx.d.AddLoop(loop);
+}
+
+}  // namespace
+
+void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, int rowFrom, int rowTo,
+                EntityList& out, EntityList& patternOut) {
+  const bool solid = ctx.o.Has(kImportShading), patterns = ctx.o.Has(kImportPattern);
+  const bool white = ctx.o.Has(kImportWhiteShading);
+  if (!solid && !patterns) return;
+  struct PatternFill {
+    Box box;
+    const TableLook* look;
+  };
+  std::vector<PatternFill> patternFills;
+  for (int i = rowFrom; i < rowTo; ++i) {
+    for (int j = 0; j < t.columns; ++j) {
+      const TableCell* c = g.At(i, j);
+      if (!c || !g.OwnsBox(i, j)) continue;
+      const Box b = g.BoxOf(i, j);
+      if (b.width < kEps || b.height < kEps) continue;
+      const TableLook& k = t.Look(*c);
+      if (k.fillColorIndex == xl::kNone) continue;
+      if (solid && (white || k.fillColor != kWhite)) {
+        HatchEntity h;
+        h.style = ctx.ColorStyle(ctx.fillLayer, ctx.FillColor(k.fillColor));
+        h.loops = BoxLoop(ctx, b);
+        out.Add(h);
+        ++ctx.stats.fills;
+      }
+      if (patterns && std::string_view(PatternName(k.pattern)) != "SOLID" &&
+          (white || k.patternColor != kWhite))
+        patternFills.push_back({b, &k});
+    }
+  }
+  // Patterns lie over every solid fill: they go to a list of their own.
+  std::vector<std::pair<int, std::uint32_t>> ids;  // XlPattern, Drawing::patterns
+  for (const PatternFill& p : patternFills) {
+    const int pattern = p.look->pattern;
+    auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& x) { return x.first == pattern; });
+    if (it == ids.end())
+      it = ids.insert(ids.end(),
+                      {pattern, ctx.d.Pattern({PatternName(pattern), PatternLines(pattern, ctx.r)})});
+    HatchEntity h;
+    h.style = ctx.ColorStyle(ctx.fillLayer, ctx.FillColor(p.look->patternColor));
+    h.loops = BoxLoop(ctx, p.box);
+    h.solid = false;
+    h.pattern = it->second;
+    patternOut.Add(h);
+    ++ctx.stats.patternFills;
+  }
+}
+
+}  // namespace qg::companion::detail
