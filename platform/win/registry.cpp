@@ -65,7 +65,9 @@ LONG MapSqliteError(int code, bool writing) {
 pthread_mutex_t g_mutex;
 sqlite3* g_db = nullptr;
 std::string g_pathOverride;
-std::map<std::string, sqlite3_stmt*> g_statements;
+// Never destroyed: the exit handler below may still finalize the statements after the static
+// objects of this file are gone (the order of the two is not the same under every runtime).
+std::map<std::string, sqlite3_stmt*>& g_statements = *new std::map<std::string, sqlite3_stmt*>;
 int g_txDepth = 0;  // open transaction and savepoint levels
 unsigned g_forkGeneration = 0;  // counts fork() children; a batch begun before belongs to the parent
 
