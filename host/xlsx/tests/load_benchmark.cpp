@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <pugixml.hpp>
@@ -124,6 +125,26 @@ void UnzipAndParseXml(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A workbook given from outside (QG_LOAD_BOOK=/path/book.xlsx), e.g. one written by
+// scripts/bench/make_workbook.py.
+void LoadFile(benchmark::State& state) {
+  const char* path = std::getenv("QG_LOAD_BOOK");
+  if (!path) {
+    state.SkipWithError("set QG_LOAD_BOOK to a workbook");
+    return;
+  }
+  for (auto _ : state) {
+    auto r = qg::xlsx::LoadWorkbook(path);
+    if (!r.ok()) {
+      state.SkipWithError(r.error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r.workbook->Sheet(0).CellCount());
+    state.counters["cells"] = double(r.workbook->Sheet(0).CellCount());
+  }
+}
+
+BENCHMARK(LoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Unzip)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(UnzipAndParseXml)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
