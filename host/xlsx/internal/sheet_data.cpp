@@ -615,6 +615,15 @@ class ParallelRows {
     return std::string::npos;
   }
 
+  // The least size of the stretch starting at `offset`: smaller towards the part's end, so
+  // that the last stretches (whose parsing nothing overlaps) are short.
+  size_t TargetSize(uint64_t offset) const {
+    uint64_t size = stream_.size();
+    if (offset >= size) return stretchBytes_;
+    uint64_t share = (size - offset) / (2 * threads_);
+    return size_t(std::clamp<uint64_t>(share, std::min<size_t>(stretchBytes_, 16 * 1024), stretchBytes_));
+  }
+
   void Emit(std::string& buf, uint64_t& offset, size_t n, Stretch::End end, const std::optional<LoadError>& error = {},
             std::exception_ptr other = nullptr) {
     auto s = std::make_unique<Stretch>();
@@ -641,7 +650,7 @@ class ParallelRows {
       for (;;) {
         if (rowTag.empty() && !noRowTag) rowTag = RowTag(buf, noRowTag);
         for (;;) {
-          size_t from = std::max(searched, stretchBytes_);
+          size_t from = std::max(searched, TargetSize(offset));
           if (buf.size() <= from) break;
           size_t cut = FindCut(buf, from, rowTag, searched);
           if (cut == std::string::npos) break;
@@ -935,25 +944,54 @@ class ParallelRows {
 
 }  // namespace
 
+void SheetOpsApplier::Flush() {
+  if (!cells_.empty() && !ws_.AppendRowCells(row_, cells_.data(), cells_.size())) {
+    // Not a fresh row (a row given twice, columns out of order): cell by cell.
+    for (const Worksheet::NewCell& c : cells_) {
+      ws_.SetStyle(row_, c.col, c.style);
+      switch (c.type) {
+        case CellType::Empty: break;
+        case CellType::Number: ws_.SetNumber(row_, c.col, std::bit_cast<double>(c.payload)); break;
+        case CellType::String: ws_.SetStringId(row_, c.col, StringPool::Id(c.payload)); break;
+        case CellType::Boolean: ws_.SetBoolean(row_, c.col, c.payload != 0); break;
+        case CellType::Error: ws_.SetError(row_, c.col, CellError(c.payload)); break;
+      }
+    }
+  }
+  cells_.clear();
+  for (const PendingFormula& f : formulas_) ws_.SetFormulaId(f.row, f.col, f.id);
+  formulas_.clear();
+}
+
 void SheetOpsApplier::Apply(const SheetOps& ops) {
+  // Texts enter the pool in the operations' order; cells are stored a row at a time.
   StringPool& pool = ctx_.wb.strings;
   for (const SheetOps::Op& op : ops.ops) {
     switch (op.kind) {
       case SheetOps::Kind::RowInfo:
+        Flush();
         ws_.SetRowInfo(op.row, ops.rowInfos[op.aux]);
         break;
-      case SheetOps::Kind::Cell:
-        ws_.SetStyle(op.row, op.col, op.aux);
+      case SheetOps::Kind::Cell: {
+        if (op.row != row_) {
+          Flush();
+          row_ = op.row;
+        }
+        Worksheet::NewCell c;
+        c.col = op.col;
+        c.style = op.aux;
         switch (SheetOps::Value(op.sub)) {
           case SheetOps::Value::None: break;
-          case SheetOps::Value::Number: ws_.SetNumber(op.row, op.col, std::bit_cast<double>(op.payload)); break;
-          case SheetOps::Value::StringId: ws_.SetStringId(op.row, op.col, StringPool::Id(op.payload)); break;
-          case SheetOps::Value::Text: ws_.SetString(op.row, op.col, ops.Text(op.payload)); break;
-          case SheetOps::Value::Inline: ws_.SetStringId(op.row, op.col, lastInline_); break;
-          case SheetOps::Value::Boolean: ws_.SetBoolean(op.row, op.col, op.payload != 0); break;
-          case SheetOps::Value::Error: ws_.SetError(op.row, op.col, CellError(op.payload)); break;
+          case SheetOps::Value::Number: c.type = CellType::Number; c.payload = op.payload; break;
+          case SheetOps::Value::StringId: c.type = CellType::String; c.payload = op.payload; break;
+          case SheetOps::Value::Text: c.type = CellType::String; c.payload = pool.Add(ops.Text(op.payload)); break;
+          case SheetOps::Value::Inline: c.type = CellType::String; c.payload = lastInline_; break;
+          case SheetOps::Value::Boolean: c.type = CellType::Boolean; c.payload = op.payload; break;
+          case SheetOps::Value::Error: c.type = CellType::Error; c.payload = op.payload; break;
         }
+        cells_.push_back(c);
         break;
+      }
       case SheetOps::Kind::Plain:
         lastInline_ = pool.Add(ops.Text(op.payload));
         break;
@@ -972,14 +1010,15 @@ void SheetOpsApplier::Apply(const SheetOps& ops) {
         switch (SheetOps::Form(op.sub)) {
           case SheetOps::Form::Plain:
           case SheetOps::Form::SharedShifted:
-            ws_.SetFormula(op.row, op.col, ops.Text(op.payload));
+            formulas_.push_back({op.row, op.col, pool.Add(ops.Text(op.payload))});
             break;
           case SheetOps::Form::Array:
+            Flush();
             ws_.SetArrayFormula(ops.areas[op.aux], ops.Text(op.payload));
             break;
           case SheetOps::Form::SharedMaster: {
             std::u16string_view text = ops.Text(op.payload);
-            ws_.SetFormula(op.row, op.col, text);
+            formulas_.push_back({op.row, op.col, pool.Add(text)});
             Master& m = shared_[op.aux];
             m.text.assign(text);
             m.row = op.row;
@@ -989,13 +1028,15 @@ void SheetOpsApplier::Apply(const SheetOps& ops) {
           case SheetOps::Form::SharedPending: {
             auto it = shared_.find(op.aux);
             if (it == shared_.end()) break;  // a dependent without its master: keep the value only
-            ws_.SetFormula(op.row, op.col, ShiftFormula(it->second.text, op.row - it->second.row, op.col - it->second.col));
+            formulas_.push_back({op.row, op.col,
+                                 pool.Add(ShiftFormula(it->second.text, op.row - it->second.row, op.col - it->second.col))});
             break;
           }
         }
         break;
     }
   }
+  Flush();
 }
 
 void ReadSheetData(Context& ctx, Worksheet& ws, XmlReader*& reader, std::unique_ptr<XmlReader>& owned,

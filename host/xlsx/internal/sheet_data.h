@@ -84,10 +84,20 @@ class SheetOpsApplier {
     std::u16string text;
     int32_t row = 0, col = 0;
   };
+  struct PendingFormula {
+    int32_t row, col;
+    model::StringPool::Id id;
+  };
+  // Stores the cells and formulas gathered for one row (texts are in the pool already).
+  void Flush();
+
   Context& ctx_;
   model::Worksheet& ws_;
   model::StringPool::Id lastInline_ = 0;
   std::unordered_map<uint32_t, Master> shared_;
+  int32_t row_ = 0;
+  std::vector<model::Worksheet::NewCell> cells_;
+  std::vector<PendingFormula> formulas_;
 };
 
 // Reads <sheetData> from its start tag (the current event of *reader) to its end tag
