@@ -469,6 +469,14 @@ size_t PieceAt(uint64_t at, size_t wanted, size_t available) {
   return std::min({wanted, available, toBoundary});
 }
 
+// Workbook parts have few newlines: memchr skips between them.
+int CountNewlines(std::string_view s) {
+  int n = 0;
+  for (const char *p = s.data(), *e = s.data() + s.size(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)))); ++p)
+    ++n;
+  return n;
+}
+
 inline bool IsNameStart(char c) {
   return c != '/' && c != '!' && c != '?' && c != '>' && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '<';
 }
@@ -757,7 +765,7 @@ class ParallelRows {
       s.outcome = hitEnd && s.end == Stretch::End::Cut ? Stretch::Outcome::Unsure : Stretch::Outcome::Failed;
       s.other = std::current_exception();
     }
-    s.newlines = int(std::count(s.bytes.begin(), s.bytes.end(), '\n'));
+    s.newlines = CountNewlines(s.bytes);
   }
 
   // --- the calling thread ---

@@ -131,7 +131,8 @@ class XmlReader {
   };
 
   bool Fill();
-  bool EnsureAt(size_t index);  // makes buf_[index] available
+  bool EnsureAt(size_t index) { return index < buf_.size() || EnsureMore(index); }  // makes buf_[index] available
+  bool EnsureMore(size_t index);
   size_t FindFrom(size_t from, char c);
   size_t FindSeq(size_t from, std::string_view seq);
   int LineAt(size_t index) const;
@@ -162,6 +163,15 @@ class XmlReader {
   bool lastPoppedHidden_ = false;
   size_t hiddenOpen_ = 0;  // open elements that are hidden wrappers
   void Pop();
+
+  // The last prefix resolved, valid while the declarations are the same ones.
+  struct Resolved {
+    uint64_t version = ~uint64_t(0);
+    std::string prefix;
+    Ns ns = Ns::None;
+  };
+  mutable Resolved resolved_;
+  uint64_t nsVersion_ = 0;  // changes with every change of nsDecls_
 
   Ns ns_ = Ns::None;
   std::string_view local_;

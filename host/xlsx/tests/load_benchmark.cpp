@@ -126,15 +126,17 @@ void UnzipAndParseXml(benchmark::State& state) {
 }
 
 // A workbook given from outside (QG_LOAD_BOOK=/path/book.xlsx), e.g. one written by
-// scripts/bench/make_workbook.py.
+// scripts/bench/make_workbook.py; QG_LOAD_THREADS sets the parsing threads.
 void LoadFile(benchmark::State& state) {
   const char* path = std::getenv("QG_LOAD_BOOK");
   if (!path) {
     state.SkipWithError("set QG_LOAD_BOOK to a workbook");
     return;
   }
+  qg::xlsx::LoadTuning tuning;  // QG_LOAD_THREADS=1: one pass
+  if (const char* t = std::getenv("QG_LOAD_THREADS")) tuning.threads = unsigned(std::atoi(t));
   for (auto _ : state) {
-    auto r = qg::xlsx::LoadWorkbook(path);
+    auto r = qg::xlsx::LoadWorkbook(path, {}, tuning);
     if (!r.ok()) {
       state.SkipWithError(r.error.c_str());
       break;
