@@ -44,6 +44,7 @@ struct LoadTuning {
   // Counts how the sheets were read, when set (for tests and benchmarks).
   struct Counts {
     size_t stretches = 0;  // stretches parsed on their own and used
+    size_t tableStretches = 0;  // of them, stretches of shared string tables
     size_t reread = 0;     // of them, read again knowing the row before, or joined with the next ones
     size_t onePass = 0;    // sheets (or their rests) read in one pass after that did not help
   };

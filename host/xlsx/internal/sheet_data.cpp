@@ -81,13 +81,90 @@ std::optional<double> IsoDateToSerial(std::string_view s, bool date1904) {
 // pugixml keeps a text up to its first NUL; the trees of the small parts show texts that way.
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
+// An element of the main (or no) namespace, as the trees of the small parts name it.
+bool Plain(const XmlReader& r, std::string_view local) { return *CanonicalPrefix(r.ns()) == 0 && r.name() == local; }
+
+// After a Start event: the first text directly inside the element (as a tree's child value
+// gives it), which is consumed.
+void FirstText(XmlReader& r, std::string& out) {
+  out.clear();
+  bool got = false;
+  size_t d = r.depth();
+  for (;;) {
+    auto e = r.Next();
+    if (e == XmlReader::Event::Eof) r.Fail("unexpected end of the part");
+    if (e == XmlReader::Event::End && r.depth() < d) return;
+    if (e == XmlReader::Event::Text && !got && r.depth() == d) {
+      out.assign(UpToNul(r.text()));
+      got = true;
+    }
+  }
+}
+
+// After the Start event of a rich text element (<is>, <si>): its text (with the package's
+// _xHHHH_ escapes undone) into text, its runs and their fonts into rich; consumed up to its
+// end. True when the element has runs (a rich string, even with none kept). Throws when the
+// text grows beyond the limit (part "", as the element is read through first).
+bool ReadRichText(const Context& ctx, XmlReader& r, std::u16string& text, RichText& rich, std::string& scratch) {
+  text.clear();
+  bool isRich = false, tooLong = false;
+  size_t depth = r.depth();
+  for (;;) {
+    auto e = r.Next();
+    if (e == XmlReader::Event::Eof) r.Fail("unexpected end of the part");
+    if (e == XmlReader::Event::End && r.depth() < depth) break;
+    if (e != XmlReader::Event::Start || r.depth() != depth + 1) continue;
+    if (Plain(r, "t")) {
+      FirstText(r, scratch);
+      if (!tooLong) AppendXstring(text, scratch);
+    } else if (Plain(r, "r")) {
+      uint32_t start = uint32_t(text.size());
+      bool hasFont = false;
+      size_t runDepth = r.depth();
+      for (;;) {
+        auto re = r.Next();
+        if (re == XmlReader::Event::Eof) r.Fail("unexpected end of the part");
+        if (re == XmlReader::Event::End && r.depth() < runDepth) break;
+        if (re != XmlReader::Event::Start || r.depth() != runDepth + 1) continue;
+        if (Plain(r, "t")) {
+          FirstText(r, scratch);
+          if (!tooLong) AppendXstring(text, scratch);
+        } else if (Plain(r, "rPr") && !hasFont) {
+          pugi::xml_document doc;
+          ReadSubtree(r, doc);
+          rich.fonts.push_back(FontOf(ctx, doc.first_child(), ctx.defaultFont));
+          hasFont = true;
+        } else {
+          r.Skip();
+        }
+      }
+      TextRun run;
+      run.start = start;
+      run.length = uint32_t(text.size() - start);
+      run.font = hasFont ? int32_t(rich.fonts.size() - 1) : -1;
+      isRich = true;
+      if (run.length) rich.runs.push_back(run);
+    } else {
+      r.Skip();
+    }
+    if (text.size() > ctx.limits.maxTextBytes) tooLong = true;
+  }
+  if (tooLong) throw LoadError("", "a string is longer than the limit");
+  return isRich;
+}
+
+// How a parse of children of the element being read ended.
+enum class Stop {
+  End,       // the element's end tag
+  InputEnd,  // the input ended between two children
+  Unsure,    // the input cannot be read without what came before it
+};
+
 // Parses the children of <sheetData> into operations. Only reads the context (the shared string
 // table, the style count, the date system, the theme for run fonts), so that several parsers
 // can run at once while the sheet is being filled.
 class RowsParser {
  public:
-  enum class Stop { End, InputEnd, Unsure };
-
   // row: the row before the first one read (rowKnown false: unknown until a row states its
   // number).
   RowsParser(const Context& ctx, XmlReader& r, SheetOps& out, int32_t row, bool rowKnown)
@@ -329,80 +406,17 @@ class RowsParser {
     PushFormula(SheetOps::Form::Plain, row, col, 0, WithEquals(formula_));
   }
 
-  // An element of the main (or no) namespace, as the trees of the small parts name it.
-  bool Plain(std::string_view local) const { return *CanonicalPrefix(r_.ns()) == 0 && r_.name() == local; }
-
-  // After a Start event: the first text directly inside the element, which is consumed.
-  void FirstText(std::string& out) {
-    out.clear();
-    bool got = false;
-    size_t d = r_.depth();
-    for (;;) {
-      auto e = r_.Next();
-      if (e == XmlReader::Event::Eof) r_.Fail("unexpected end of the part");
-      if (e == XmlReader::Event::End && r_.depth() < d) return;
-      if (e == XmlReader::Event::Text && !got && r_.depth() == d) {
-        out.assign(UpToNul(r_.text()));
-        got = true;
-      }
-    }
-  }
-
   // An inline string (<is>, the current event): its text and runs as one pool entry.
   void ReadInline() {
-    std::u16string& text = scratch16_;
-    text.clear();
-    SheetOps::RichText rich{};
-    bool isRich = false, tooLong = false;
-    size_t isDepth = r_.depth();
-    for (;;) {
-      auto e = r_.Next();
-      if (e == XmlReader::Event::Eof) r_.Fail("unexpected end of the part");
-      if (e == XmlReader::Event::End && r_.depth() < isDepth) break;
-      if (e != XmlReader::Event::Start || r_.depth() != isDepth + 1) continue;
-      if (Plain("t")) {
-        FirstText(scratch8_);
-        if (!tooLong) AppendXstring(text, scratch8_);
-      } else if (Plain("r")) {
-        uint32_t start = uint32_t(text.size());
-        bool hasFont = false;
-        size_t runDepth = r_.depth();
-        for (;;) {
-          auto re = r_.Next();
-          if (re == XmlReader::Event::Eof) r_.Fail("unexpected end of the part");
-          if (re == XmlReader::Event::End && r_.depth() < runDepth) break;
-          if (re != XmlReader::Event::Start || r_.depth() != runDepth + 1) continue;
-          if (Plain("t")) {
-            FirstText(scratch8_);
-            if (!tooLong) AppendXstring(text, scratch8_);
-          } else if (Plain("rPr") && !hasFont) {
-            pugi::xml_document doc;
-            ReadSubtree(r_, doc);
-            rich.fonts.push_back(FontOf(ctx_, doc.first_child(), ctx_.defaultFont));
-            hasFont = true;
-          } else {
-            r_.Skip();
-          }
-        }
-        TextRun run;
-        run.start = start;
-        run.length = uint32_t(text.size() - start);
-        run.font = hasFont ? int32_t(rich.fonts.size() - 1) : -1;
-        isRich = true;
-        if (run.length) rich.runs.push_back(run);
-      } else {
-        r_.Skip();
-      }
-      if (text.size() > ctx_.limits.maxTextBytes) tooLong = true;
-    }
-    if (tooLong) throw LoadError("", "a string is longer than the limit");
+    RichText rich;
+    bool isRich = ReadRichText(ctx_, r_, scratch16_, rich, scratch8_);
     SheetOps::Op op{isRich ? SheetOps::Kind::Rich : SheetOps::Kind::Plain};
     if (isRich) {
-      rich.text = out_.AddText(text);
+      rich.text = out_.AddText(scratch16_);
       op.aux = uint32_t(out_.rich.size());
       out_.rich.push_back(std::move(rich));
     } else {
-      op.payload = out_.AddText(text);
+      op.payload = out_.AddText(scratch16_);
     }
     out_.ops.push_back(op);
   }
@@ -424,10 +438,79 @@ class RowsParser {
   std::unordered_map<uint32_t, SharedFormula> shared_;
 };
 
+// The children of <sheetData>: rows, cut before <row>; a stretch needs the row before it when
+// its first row states no number.
+struct RowsJob {
+  using Ops = SheetOps;
+  using Applier = SheetOpsApplier;
+  static constexpr std::string_view kChild = "row";
+  struct Carry {
+    int32_t row = 0;
+    bool known = true;
+  };
+  static Carry Unknown() { return {0, false}; }
+  static Stop Parse(const Context& ctx, XmlReader& r, Ops& ops, Carry& carry, size_t dataDepth, size_t baseOpen,
+                    bool stopAtInputEnd, Applier* flushTo) {
+    RowsParser p(ctx, r, ops, carry.row, carry.known);
+    Stop stop = p.Run(dataDepth, baseOpen, stopAtInputEnd, flushTo);
+    carry = {p.row(), p.rowKnown()};
+    return stop;
+  }
+};
+
+// The children of <sst>: string items, cut before <si>; every <si> in it counts, at any depth.
+struct StringsJob {
+  using Ops = StringOps;
+  using Applier = StringOpsApplier;
+  static constexpr std::string_view kChild = "si";
+  struct Carry {
+    bool known = true;
+  };
+  static Carry Unknown() { return {}; }
+
+  // After the Start event of a <si>: the item, consumed.
+  static void ReadItem(const Context& ctx, XmlReader& r, Ops& ops) {
+    thread_local std::u16string text;
+    thread_local std::string scratch;
+    RichText rich;
+    try {
+      bool isRich = ReadRichText(ctx, r, text, rich, scratch);
+      StringOps::Item item;
+      if (isRich) {
+        rich.text = ops.AddText(text);
+        item.rich = int32_t(ops.rich.size());
+        ops.rich.push_back(std::move(rich));
+      } else {
+        item.text = ops.AddText(text);
+      }
+      ops.items.push_back(item);
+    } catch (LoadError& err) {
+      err.set_part(r.part());
+      throw;
+    }
+  }
+
+  static Stop Parse(const Context& ctx, XmlReader& r, Ops& ops, Carry&, size_t dataDepth, size_t baseOpen,
+                    bool stopAtInputEnd, Applier* flushTo) {
+    for (;;) {
+      if (stopAtInputEnd && r.openElements() == baseOpen && r.AtEndOfInput()) return Stop::InputEnd;
+      auto e = r.Next();
+      if (e == XmlReader::Event::Eof) return Stop::End;  // not reached: the open <sst> fails first
+      if (e == XmlReader::Event::End && r.depth() < dataDepth) return Stop::End;
+      if (e != XmlReader::Event::Start || r.ns() != Ns::Main || r.name() != "si") continue;
+      if (flushTo && ops.items.size() >= 4096) {
+        flushTo->Apply(ops);
+        ops.Clear();
+      }
+      ReadItem(ctx, r, ops);
+    }
+  }
+};
+
 // --- reading on several threads ------------------------------------------------------------------
 
-// A stretch of the part's bytes between two cuts, and what parsing it gave.
-struct Stretch {
+// A stretch of the part's bytes between two cuts.
+struct StretchInput {
   std::string bytes;
   uint64_t offset = 0;  // of bytes[0] in the part
   enum class End : uint8_t {
@@ -438,27 +521,30 @@ struct Stretch {
   std::optional<LoadError> streamError;
   std::exception_ptr streamOther;
 
-  enum class Outcome : uint8_t {
-    Clean,     // parsed up to its end, which lies between two rows
-    SheetEnd,  // parsed up to the end tag of <sheetData>
-    Failed,    // an error the one-pass reading gives as well (error / other)
-    Unsure,    // cannot be parsed on its own
-  } outcome = Outcome::Unsure;
-  bool done = false;
-  SheetOps ops;
-  std::optional<LoadError> error;  // lines counted from the stretch's start
-  std::exception_ptr other;
-  bool rowKnown = false;
-  int32_t row = 0;
-  uint64_t endOffset = 0;  // SheetEnd: just after the end tag
-  int endLines = 0;        // newlines before it within the stretch
-  std::optional<XmlReader::State> endState;  // the open elements there
-  int newlines = 0;
-
   [[noreturn]] void ThrowStreamFailure() const {
     if (streamError) throw LoadError(*streamError);
     std::rethrow_exception(streamOther);
   }
+};
+
+// A stretch and what parsing it gave.
+template <class Job>
+struct Stretch : StretchInput {
+  enum class Outcome : uint8_t {
+    Clean,     // parsed up to its end, which lies between two children of the element
+    SheetEnd,  // parsed up to the element's end tag
+    Failed,    // an error the one-pass reading gives as well (error / other)
+    Unsure,    // cannot be parsed on its own
+  } outcome = Outcome::Unsure;
+  bool done = false;
+  typename Job::Ops ops;
+  std::optional<LoadError> error;  // lines counted from the stretch's start
+  std::exception_ptr other;
+  typename Job::Carry carry;  // what the stretch after it starts from
+  uint64_t endOffset = 0;  // SheetEnd: just after the end tag
+  int endLines = 0;        // newlines before it within the stretch
+  std::optional<XmlReader::State> endState;  // the open elements there
+  int newlines = 0;
 };
 
 // The size of the next piece a source hands to a reader at part offset `at`: pieces end where a
@@ -489,8 +575,8 @@ struct Tail {
   size_t pos = 0;
   uint64_t offset = 0;  // of bytes[0]
   ZipStream* stream = nullptr;
-  const Stretch* last = nullptr;  // the stretch whose Eof or Failed ends the tail, if any
-  std::shared_ptr<std::vector<std::unique_ptr<Stretch>>> keep;  // holds `last`
+  const StretchInput* last = nullptr;  // the stretch whose Eof or Failed ends the tail, if any
+  std::shared_ptr<void> keep;  // holds `last`
 
   size_t Read(char* out, size_t n) {
     if (pos < bytes.size()) {
@@ -504,39 +590,46 @@ struct Tail {
       }
       return piece;
     }
-    if (last && last->end == Stretch::End::Failed) last->ThrowStreamFailure();
+    if (last && last->end == StretchInput::End::Failed) last->ThrowStreamFailure();
     if (last) return 0;
     return stream->Read(out, n);
   }
 };
 
-class ParallelRows {
+// Reads the children of the element just started in `main` (<sheetData>, <sst>) in stretches
+// on several threads: one thread unzips the part and cuts it before the children's start
+// tags, the parsing threads parse the stretches, and the calling thread applies what they
+// give in order.
+template <class Job>
+class Parallel {
+  using Stretch = detail::Stretch<Job>;
+
  public:
-  ParallelRows(Context& ctx, Worksheet& ws, XmlReader& main, ZipStream& stream, unsigned threads, size_t stretchBytes)
-      : ctx_(ctx), ws_(ws), main_(main), stream_(stream), part_(main.part()), state_(main.Snapshot()),
+  Parallel(Context& ctx, XmlReader& main, ZipStream& stream, unsigned threads, size_t stretchBytes)
+      : ctx_(ctx), main_(main), stream_(stream), part_(main.part()), state_(main.Snapshot()),
         dataDepth_(main.depth()), baseOpen_(main.openElements()), baseLines_(main.LinesBefore()),
         startOffset_(main.Offset()), threads_(threads), stretchBytes_(stretchBytes),
         maxInFlight_(std::max<size_t>(4 * threads, 16)),
         stretches_(std::make_shared<std::vector<std::unique_ptr<Stretch>>>()) {}
 
-  ~ParallelRows() { StopAll(); }
+  ~Parallel() { StopAll(); }
 
-  void Run(XmlReader*& reader, std::unique_ptr<XmlReader>& owned) {
+  // Returns with *reader just after the element's end tag: the main reader, or one in owned.
+  void Run(XmlReader*& reader, std::unique_ptr<XmlReader>& owned, typename Job::Applier& applier) {
     std::string prefix = main_.TakeBuffered();
     producer_ = std::thread([this, p = std::move(prefix)]() mutable { Produce(std::move(p)); });
     for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
 
-    SheetOpsApplier applier(ctx_, ws_);
     int lines = baseLines_;
-    int32_t row = 0;  // the row before the stretch at hand
+    typename Job::Carry carry;  // what the stretch at hand starts from
     for (size_t k = 0;;) {
       Stretch* s = &WaitParsed(k);
       size_t next = k + 1;  // the stretch after the ones s stands for
       std::unique_ptr<Stretch> joined;
       if (s->outcome == Stretch::Outcome::Unsure) {
-        joined = Reread(k, row, next);
+        joined = Reread(k, carry, next);
         if (!joined) {
-          Fallback(k, row, lines, applier, reader, owned);
+          Fallback(k, carry, lines, applier, reader, owned);
           return;
         }
         s = joined.get();
@@ -544,11 +637,11 @@ class ParallelRows {
       switch (s->outcome) {
         case Stretch::Outcome::Clean:
           applier.Apply(s->ops);
-          if (ctx_.tuning.counts) ++ctx_.tuning.counts->stretches;
+          Count();
           lines += s->newlines;
-          if (s->rowKnown) row = s->row;
+          if (s->carry.known) carry = s->carry;
           if (s->end != Stretch::End::Cut) {
-            // The part ends inside <sheetData>: the main reader tells so.
+            // The part ends inside the element: the main reader tells so.
             Resume(k, s->offset + s->bytes.size(), lines, nullptr);
             reader = &main_;
             return;
@@ -557,7 +650,7 @@ class ParallelRows {
           break;
         case Stretch::Outcome::SheetEnd:
           applier.Apply(s->ops);
-          if (ctx_.tuning.counts) ++ctx_.tuning.counts->stretches;
+          Count();
           Resume(k, s->endOffset, lines + s->endLines, &*s->endState);
           reader = &main_;
           return;
@@ -572,10 +665,16 @@ class ParallelRows {
   }
 
  private:
+  void Count() {
+    if (!ctx_.tuning.counts) return;
+    ++ctx_.tuning.counts->stretches;
+    if (Job::kChild == "si") ++ctx_.tuning.counts->tableStretches;
+  }
+
   // --- the thread that unzips and cuts ---
 
-  // Where the first child of <sheetData> names its element: "<row" or "<x:row" when it is a
-  // row. Empty while unknown (give up on finding one in `giveUp`).
+  // How the first child of the element is named: "<row" or "<x:row" when it is the child the
+  // stretches are cut before. Empty while unknown (give up on finding one in `giveUp`).
   static std::string RowTag(const std::string& buf, bool& giveUp) {
     size_t i = 0;
     for (;;) {
@@ -588,7 +687,9 @@ class ParallelRows {
     while (j < buf.size() && !EndsName(buf[j]) && buf[j] != '<' && buf[j] != '"' && buf[j] != '\'' && buf[j] != '=') ++j;
     if (j >= buf.size()) return {};
     std::string_view qname(buf.data() + i + 1, j - i - 1);
-    if (qname == "row" || (qname.size() > 4 && qname.ends_with(":row"))) return "<" + std::string(qname);
+    std::string_view local = qname.substr(qname.find(':') == std::string_view::npos ? 0 : qname.find(':') + 1);
+    if (local == Job::kChild && (local.size() == qname.size() || local.size() + 1 < qname.size()))
+      return "<" + std::string(qname);
     giveUp = true;
     return {};
   }
@@ -635,12 +736,17 @@ class ParallelRows {
   void Emit(std::string& buf, uint64_t& offset, size_t n, Stretch::End end, const std::optional<LoadError>& error = {},
             std::exception_ptr other = nullptr) {
     auto s = std::make_unique<Stretch>();
-    s->bytes.assign(buf, 0, n);
+    // The stretch takes the buffer; what follows the cut (little) moves to a new one.
+    s->bytes = std::move(buf);
+    std::string next;
+    if (end == Stretch::End::Cut) next.reserve(stretchBytes_ + 2 * XmlReader::kFillBytes);
+    next.append(s->bytes, n);
+    buf = std::move(next);
+    s->bytes.resize(n);
     s->offset = offset;
     s->end = end;
     s->streamError = error;
     s->streamOther = other;
-    buf.erase(0, n);
     offset += n;
     std::lock_guard<std::mutex> lock(m_);
     stretches_->push_back(std::move(s));
@@ -713,15 +819,15 @@ class ParallelRows {
         k = next_++;
         s = (*stretches_)[k].get();
       }
-      Parse(*s, 0, k == 0);
+      Parse(*s, k == 0 ? typename Job::Carry{} : Job::Unknown());
       std::lock_guard<std::mutex> lock(m_);
       s->done = true;
       cv_.notify_all();
     }
   }
 
-  // Parses a stretch; row: the row before it (rowKnown false: unknown).
-  void Parse(Stretch& s, int32_t row, bool rowKnown) {
+  // Parses a stretch that starts from `carry`.
+  void Parse(Stretch& s, typename Job::Carry carry) {
     bool hitEnd = false;
     size_t pos = 0;
     XmlReader::Source source = [&](char* out, size_t n) -> size_t {
@@ -737,12 +843,11 @@ class ParallelRows {
     };
     try {
       XmlReader rd(source, part_, ctx_.limits, state_, s.offset, 0);
-      RowsParser p(ctx_, rd, s.ops, row, rowKnown);
       try {
-        RowsParser::Stop stop = p.Run(dataDepth_, baseOpen_, true, nullptr);
-        if (stop == RowsParser::Stop::InputEnd) {
+        Stop stop = Job::Parse(ctx_, rd, s.ops, carry, dataDepth_, baseOpen_, true, nullptr);
+        if (stop == Stop::InputEnd) {
           s.outcome = Stretch::Outcome::Clean;
-        } else if (stop == RowsParser::Stop::End) {
+        } else if (stop == Stop::End) {
           s.outcome = Stretch::Outcome::SheetEnd;
           s.endOffset = rd.Offset();
           s.endLines = rd.LinesBefore();
@@ -759,8 +864,7 @@ class ParallelRows {
           s.error = e;
         }
       }
-      s.rowKnown = p.rowKnown();
-      s.row = p.row();
+      s.carry = carry;
     } catch (...) {
       s.outcome = hitEnd && s.end == Stretch::End::Cut ? Stretch::Outcome::Unsure : Stretch::Outcome::Failed;
       s.other = std::current_exception();
@@ -818,10 +922,11 @@ class ParallelRows {
       if (t.joinable()) t.join();
   }
 
-  // A stretch that could not stand alone, read again on this thread knowing the row before
-  // it, and if need be joined with the stretches after it (a cut inside a comment, a CDATA
-  // section or a tag). Null when even that does not help; next: the stretch after those read.
-  std::unique_ptr<Stretch> Reread(size_t k, int32_t row, size_t& next) {
+  // A stretch that could not stand alone, read again on this thread knowing what came before
+  // it (the row), and if need be joined with the stretches after it (a cut inside a comment, a
+  // CDATA section or a tag). Null when even that does not help; next: the stretch after those
+  // read.
+  std::unique_ptr<Stretch> Reread(size_t k, typename Job::Carry carry, size_t& next) {
     constexpr size_t kMaxJoined = 8;
     for (size_t count = 1; count <= kMaxJoined; ++count) {
       Stretch* last = WaitProduced(k + count - 1);
@@ -835,7 +940,7 @@ class ParallelRows {
       joined->end = last->end;
       joined->streamError = last->streamError;
       joined->streamOther = last->streamOther;
-      Parse(*joined, row, true);
+      Parse(*joined, carry);
       if (joined->outcome != Stretch::Outcome::Unsure) {
         if (ctx_.tuning.counts) ++ctx_.tuning.counts->reread;
         for (size_t j = k; j < k + count; ++j) WaitParsed(j);  // no thread reads them any more
@@ -876,8 +981,8 @@ class ParallelRows {
     main_.Resume([tail](char* out, size_t n) { return tail->Read(out, n); }, offset, lines, state);
   }
 
-  // Reads the rest of <sheetData> in one pass from stretch k on.
-  void Fallback(size_t k, int32_t row, int lines, SheetOpsApplier& applier, XmlReader*& reader,
+  // Reads the rest of the element in one pass from stretch k on.
+  void Fallback(size_t k, typename Job::Carry carry, int lines, typename Job::Applier& applier, XmlReader*& reader,
                 std::unique_ptr<XmlReader>& owned) {
     StopWorkers();
     if (ctx_.tuning.counts) ++ctx_.tuning.counts->onePass;
@@ -912,9 +1017,8 @@ class ParallelRows {
     }
     owned = std::make_unique<XmlReader>(source, part_, ctx_.limits, state_, offset, lines);
     reader = owned.get();
-    SheetOps ops;
-    RowsParser p(ctx_, *owned, ops, row, true);
-    p.Run(dataDepth_, baseOpen_, false, &applier);
+    typename Job::Ops ops;
+    Job::Parse(ctx_, *owned, ops, carry, dataDepth_, baseOpen_, false, &applier);
     applier.Apply(ops);
     // The rest of the part comes straight from what was read and the zip stream.
     StopAll();
@@ -926,7 +1030,6 @@ class ParallelRows {
   }
 
   Context& ctx_;
-  Worksheet& ws_;
   XmlReader& main_;
   ZipStream& stream_;
   const std::string part_;
@@ -949,6 +1052,21 @@ class ParallelRows {
   std::thread producer_;
   std::vector<std::thread> workers_;
 };
+
+}  // namespace
+
+namespace {
+
+// A rich text into the styles (its run fonts) and the pool.
+StringPool::Id AddRich(Context& ctx, const TextArena& texts, const RichText& rt) {
+  std::vector<uint32_t> fontIds;
+  fontIds.reserve(rt.fonts.size());
+  for (const Font& f : rt.fonts) fontIds.push_back(ctx.wb.styles.AddFont(f));
+  std::vector<TextRun> runs = rt.runs;
+  for (TextRun& r : runs)
+    if (r.font >= 0) r.font = int32_t(fontIds[size_t(r.font)]);
+  return ctx.wb.strings.AddRich(texts.Text(rt.text), std::move(runs));
+}
 
 }  // namespace
 
@@ -1003,17 +1121,9 @@ void SheetOpsApplier::Apply(const SheetOps& ops) {
       case SheetOps::Kind::Plain:
         lastInline_ = pool.Add(ops.Text(op.payload));
         break;
-      case SheetOps::Kind::Rich: {
-        const SheetOps::RichText& rt = ops.rich[op.aux];
-        std::vector<uint32_t> fontIds;
-        fontIds.reserve(rt.fonts.size());
-        for (const Font& f : rt.fonts) fontIds.push_back(ctx_.wb.styles.AddFont(f));
-        std::vector<TextRun> runs = rt.runs;
-        for (TextRun& r : runs)
-          if (r.font >= 0) r.font = int32_t(fontIds[size_t(r.font)]);
-        lastInline_ = pool.AddRich(ops.Text(rt.text), std::move(runs));
+      case SheetOps::Kind::Rich:
+        lastInline_ = AddRich(ctx_, ops, ops.rich[op.aux]);
         break;
-      }
       case SheetOps::Kind::Formula:
         switch (SheetOps::Form(op.sub)) {
           case SheetOps::Form::Plain:
@@ -1047,21 +1157,68 @@ void SheetOpsApplier::Apply(const SheetOps& ops) {
   Flush();
 }
 
-void ReadSheetData(Context& ctx, Worksheet& ws, XmlReader*& reader, std::unique_ptr<XmlReader>& owned,
-                   ZipStream& stream) {
+namespace {
+
+// Reads the children of the element just started in *reader, on several threads when the part
+// is large.
+template <class Job>
+void ReadChildren(Context& ctx, XmlReader*& reader, std::unique_ptr<XmlReader>& owned, ZipStream& stream,
+                  typename Job::Applier& applier) {
   unsigned threads = ctx.tuning.threads;
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   size_t stretch = std::max<size_t>(ctx.tuning.stretchBytes, 1);
   if (threads >= 2 && stream.size() >= 2 * stretch && reader->Settled()) {
-    ParallelRows rows(ctx, ws, *reader, stream, threads, stretch);
-    rows.Run(reader, owned);
+    Parallel<Job> p(ctx, *reader, stream, threads, stretch);
+    p.Run(reader, owned, applier);
     return;
   }
-  SheetOps ops;
-  SheetOpsApplier applier(ctx, ws);
-  RowsParser p(ctx, *reader, ops, 0, true);
-  p.Run(reader->depth(), reader->openElements(), false, &applier);
+  typename Job::Ops ops;
+  typename Job::Carry carry;
+  Job::Parse(ctx, *reader, ops, carry, reader->depth(), reader->openElements(), false, &applier);
   applier.Apply(ops);
+}
+
+}  // namespace
+
+void ReadSheetData(Context& ctx, Worksheet& ws, XmlReader*& reader, std::unique_ptr<XmlReader>& owned,
+                   ZipStream& stream) {
+  SheetOpsApplier applier(ctx, ws);
+  ReadChildren<RowsJob>(ctx, reader, owned, stream, applier);
+}
+
+void StringOpsApplier::Apply(const StringOps& ops) {
+  StringPool& pool = ctx_.wb.strings;
+  for (const StringOps::Item& item : ops.items) {
+    if (item.rich < 0) {
+      ctx_.sharedStrings.push_back(pool.Add(ops.Text(item.text)));
+      continue;
+    }
+    ctx_.sharedStrings.push_back(AddRich(ctx_, ops, ops.rich[size_t(item.rich)]));
+  }
+}
+
+void ReadSharedStringTable(Context& ctx, const std::string& part) {
+  PartReader pr = ctx.Open(part);
+  XmlReader* r = pr.xml.get();
+  std::unique_ptr<XmlReader> owned;
+  StringOpsApplier applier(ctx);
+  for (;;) {
+    auto e = r->Next();
+    if (e == XmlReader::Event::Eof) break;
+    if (e != XmlReader::Event::Start) continue;
+    if (r->ns() == Ns::Main && r->name() == "sst") {
+      if (auto n = ParseInt(r->Attr("uniqueCount")); n && *n > 0 && *n < 50'000'000)
+        ctx.sharedStrings.reserve(size_t(*n));
+      if (r->depth() == 1) ReadChildren<StringsJob>(ctx, r, owned, *pr.stream, applier);
+      continue;
+    }
+    if (r->ns() == Ns::Main && r->name() == "si") {
+      // An item outside the table element: read where it stands.
+      StringOps ops;
+      StringsJob::ReadItem(ctx, *r, ops);
+      applier.Apply(ops);
+    }
+  }
 }
 
 }  // namespace qg::xlsx::detail

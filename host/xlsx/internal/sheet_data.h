@@ -19,8 +19,28 @@
 
 namespace qg::xlsx::detail {
 
+// Texts kept back to back, named by (offset << 32 | length).
+struct TextArena {
+  std::u16string text;
+  uint64_t AddText(std::u16string_view t) {
+    uint64_t ref = (uint64_t(text.size()) << 32) | uint64_t(t.size());
+    text.append(t);
+    return ref;
+  }
+  std::u16string_view Text(uint64_t ref) const {
+    return std::u16string_view(text).substr(size_t(ref >> 32), size_t(ref & 0xFFFFFFFFu));
+  }
+};
+
+// A rich text (an inline string or a shared string item) as the pool and styles take it.
+struct RichText {
+  uint64_t text = 0;
+  std::vector<model::Font> fonts;    // in the order they are added to the styles
+  std::vector<model::TextRun> runs;  // run.font: index into fonts, or -1
+};
+
 // What one stretch of <sheetData> does to the sheet, in document order.
-struct SheetOps {
+struct SheetOps : TextArena {
   enum class Kind : uint8_t {
     RowInfo,  // SetRowInfo(row, rowInfos[aux])
     Cell,     // SetStyle(row, col, aux), then the value `sub` (Value) with payload
@@ -43,26 +63,12 @@ struct SheetOps {
     int32_t row = 0, col = 0;
     uint64_t payload = 0;  // number bits, a pool id, a boolean, an error, or a text (Text())
   };
-  struct RichText {
-    uint64_t text;
-    std::vector<model::Font> fonts;     // in the order they are added to the styles
-    std::vector<model::TextRun> runs;   // run.font: index into fonts, or -1
-  };
 
   std::vector<Op> ops;
-  std::u16string text;  // the texts the operations name
   std::vector<model::RowInfo> rowInfos;
   std::vector<model::RangeRef> areas;
   std::vector<RichText> rich;
 
-  uint64_t AddText(std::u16string_view t) {
-    uint64_t ref = (uint64_t(text.size()) << 32) | uint64_t(t.size());
-    text.append(t);
-    return ref;
-  }
-  std::u16string_view Text(uint64_t ref) const {
-    return std::u16string_view(text).substr(size_t(ref >> 32), size_t(ref & 0xFFFFFFFFu));
-  }
   void Clear() {
     ops.clear();
     text.clear();
@@ -100,12 +106,41 @@ class SheetOpsApplier {
   std::vector<PendingFormula> formulas_;
 };
 
+// The items of a shared string table, in order.
+struct StringOps : TextArena {
+  struct Item {
+    uint64_t text = 0;
+    int32_t rich = -1;  // index into rich, or -1 for a plain string
+  };
+  std::vector<Item> items;
+  std::vector<RichText> rich;
+  void Clear() {
+    text.clear();
+    items.clear();
+    rich.clear();
+  }
+};
+
+// Adds shared string items to the pool and the table.
+class StringOpsApplier {
+ public:
+  explicit StringOpsApplier(Context& ctx) : ctx_(ctx) {}
+  void Apply(const StringOps& ops);
+
+ private:
+  Context& ctx_;
+};
+
 // Reads <sheetData> from its start tag (the current event of *reader) to its end tag
 // (consumed). stream is the part's zip stream, which the reader reads from. A large sheet may
 // be read on several threads; *reader may then be replaced by a reader (kept in `owned`) that
 // holds the rest of the part.
 void ReadSheetData(Context& ctx, model::Worksheet& ws, XmlReader*& reader,
                    std::unique_ptr<XmlReader>& owned, ZipStream& stream);
+
+// Reads the shared string table of the workbook into ctx.sharedStrings (and the pool); a
+// large table is read on several threads like a large sheet.
+void ReadSharedStringTable(Context& ctx, const std::string& part);
 
 // "=" and the formula.
 std::u16string WithEquals(std::string_view f);

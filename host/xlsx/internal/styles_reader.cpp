@@ -5,6 +5,7 @@
 #include "host/model/units.h"
 #include "host/xlsx/internal/context.h"
 #include "host/xlsx/internal/error.h"
+#include "host/xlsx/internal/sheet_data.h"
 #include "host/xlsx/internal/text.h"
 
 namespace qg::xlsx::detail {
@@ -410,30 +411,6 @@ StringPool::Id AddRichText(Context& ctx, pugi::xml_node si) {
   return ctx.wb.strings.AddRich(text, std::move(runs));
 }
 
-void ReadSharedStrings(Context& ctx, const std::string& part) {
-  // Streamed: each <si> becomes a small tree of its own.
-  PartReader pr = ctx.Open(part);
-  XmlReader& r = *pr.xml;
-  for (;;) {
-    auto e = r.Next();
-    if (e == XmlReader::Event::Eof) break;
-    if (e != XmlReader::Event::Start) continue;
-    if (r.ns() == Ns::Main && r.name() == "sst") {
-      if (auto n = ParseInt(r.Attr("uniqueCount")); n && *n > 0 && *n < 50'000'000)
-        ctx.sharedStrings.reserve(size_t(*n));
-      continue;
-    }
-    if (r.ns() == Ns::Main && r.name() == "si") {
-      pugi::xml_document one;
-      ReadSubtree(r, one);
-      try {
-        ctx.sharedStrings.push_back(AddRichText(ctx, one.first_child()));
-      } catch (LoadError& err) {
-        err.set_part(Shown(part));
-        throw;
-      }
-    }
-  }
-}
+void ReadSharedStrings(Context& ctx, const std::string& part) { ReadSharedStringTable(ctx, part); }
 
 }  // namespace qg::xlsx::detail

@@ -224,6 +224,95 @@ TEST(ParallelLoadTest, RowTagsInsideAttributeValuesAndCommentsEverywhereAreReadI
   ExpectSameEverySplit(c.Build(), Expect::OnePass);
 }
 
+// A shared string table of n items: plain, rich with run fonts, phonetic runs, escapes, items
+// wrapped in unknown elements, comments and CDATA with item tags in them.
+std::string LargeTable(int n, const std::function<std::string(int)>& special = {}) {
+  std::string sst = std::string("<sst xmlns=\"") + kMain + "\" count=\"" + N(n) + "\" uniqueCount=\"" + N(n) + "\">";
+  for (int i = 0; i < n; ++i) {
+    if (special) {
+      std::string x = special(i);
+      if (!x.empty()) {
+        sst += x;
+        continue;
+      }
+    }
+    switch (i % 7) {
+      case 0: sst += "<si><t>item " + N(i) + "</t></si>"; break;
+      case 1: sst += "<si><r><rPr><b/><sz val=\"" + N(9 + i % 4) + "\"/><color rgb=\"FF00" + N(10 + i % 80) + "00\"/></rPr><t>bold " + N(i) +
+                     "</t></r><r><t xml:space=\"preserve\"> and plain</t></r><rPh sb=\"0\" eb=\"1\"><t>phon</t></rPh></si>"; break;
+      case 2: sst += "<si><t>&lt;si&gt; _x000D_ &amp; " + N(i) + "</t></si><!-- <si><t>not an item</t></si> -->"; break;
+      case 3: sst += "<si><t><![CDATA[<si><t>cdata " + N(i) + "]]></t></si>"; break;
+      case 4: sst += "<x:wrap xmlns:x=\"urn:other\"><si><t>wrapped " + N(i) + "</t></si></x:wrap>"; break;
+      case 5: sst += "<si/>"; break;
+      default: sst += "<si><r><t>run without font</t></r></si>"; break;
+    }
+  }
+  return sst + "</sst>";
+}
+
+std::string RowsUsingTable(int n) {
+  return Repeat(1, n, [](int r) {
+    return "<row r=\"" + N(r) + "\"><c r=\"A" + N(r) + "\" t=\"s\"><v>" + N(r - 1) + "</v></c><c r=\"B" + N(r) +
+           "\" t=\"inlineStr\"><is><r><rPr><i/></rPr><t>i</t></r></is></c></row>";
+  });
+}
+
+TEST(ParallelLoadTest, LargeSharedStringTablesComeOutTheSameInEverySplit) {
+  PackageBuilder b;
+  b.Styles(StylesWithFonts()).SharedStrings(LargeTable(1500)).Sheet("S", SheetData(RowsUsingTable(1500)));
+  std::string bytes = b.Build();
+  ExpectSameEverySplit(bytes, Expect::Reread);
+  Loaded l = Load(bytes, 8, 64);
+  ASSERT_TRUE(l.result.ok()) << l.result.error;
+  EXPECT_GT(l.counts.tableStretches, 100u);
+  const model::Workbook& wb = *l.result.workbook;
+  const model::Worksheet& ws = wb.Sheet(0);
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1401, 1)), u"item 1400");
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1403, 1)), u"<si> \r & 1402");
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1404, 1)), u"<si><t>cdata 1403");
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1405, 1)), u"wrapped 1404");
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1406, 1)), u"");
+  auto runs = wb.strings.Runs(ws.GetCell(1402, 1).string);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(wb.styles.fonts[size_t(runs[0].font)].size, 9 + 1401 % 4);
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1402, 1)), u"bold 1401 and plain");
+}
+
+TEST(ParallelLoadTest, BrokenSharedStringsGiveTheOnePassMessage) {
+  LoadLimits small;
+  small.maxTextBytes = 300;
+  struct Case {
+    const char* name;
+    std::function<std::string(int)> special;
+    const char* expected;
+    LoadLimits limits;
+  };
+  const Case cases[] = {
+      {"UndefinedEntity", [](int i) { return i == 1200 ? std::string("<si><t>&bad;</t></si>") : std::string(); },
+       "undefined entity '&bad;'", {}},
+      {"TooLong", [](int i) { return i == 1300 ? "<si><t>" + std::string(200, 'a') + "</t><t>" + std::string(200, 'b') + "</t></si>" : std::string(); },
+       "xl/sharedStrings.xml: a string is longer than the limit", small},
+      {"WrongEndTag", [](int i) { return i == 1100 ? std::string("<si><t>x</t></is>") : std::string(); },
+       "expecting </si> instead of </is>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageBuilder b;
+    b.SharedStrings(LargeTable(1500, c.special)).Sheet("S", SheetData(RowsUsingTable(10)));
+    std::string bytes = b.Build();
+    Loaded one = Load(bytes, 1, 64, c.limits);
+    ASSERT_FALSE(one.result.ok());
+    EXPECT_THAT(one.result.error, HasSubstr(c.expected));
+    for (const Split& s : kSplits) {
+      Loaded many = Load(bytes, s.threads, s.stretch, c.limits);
+      EXPECT_EQ(many.result.error, one.result.error) << "threads " << s.threads << ", stretch " << s.stretch;
+      if (s.stretch <= 200) {
+        EXPECT_GT(many.counts.tableStretches, 10u);
+      }
+    }
+  }
+}
+
 // --- broken files: the same message as a single pass ---------------------------------------
 
 struct BrokenCase {
