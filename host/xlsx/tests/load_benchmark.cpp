@@ -135,6 +135,8 @@ void LoadFile(benchmark::State& state) {
   }
   qg::xlsx::LoadTuning tuning;  // QG_LOAD_THREADS=1: one pass
   if (const char* t = std::getenv("QG_LOAD_THREADS")) tuning.threads = unsigned(std::atoi(t));
+  qg::xlsx::LoadTuning::Counts counts;
+  tuning.counts = &counts;
   for (auto _ : state) {
     auto r = qg::xlsx::LoadWorkbook(path, {}, tuning);
     if (!r.ok()) {
@@ -144,6 +146,8 @@ void LoadFile(benchmark::State& state) {
     benchmark::DoNotOptimize(r.workbook->Sheet(0).CellCount());
     state.counters["cells"] = double(r.workbook->Sheet(0).CellCount());
   }
+  state.counters["stretches"] = double(counts.stretches) / double(state.iterations());
+  state.counters["one_pass"] = double(counts.onePass) / double(state.iterations());
 }
 
 BENCHMARK(LoadFile)->Unit(benchmark::kMillisecond);
