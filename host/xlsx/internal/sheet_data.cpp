@@ -739,7 +739,16 @@ class Parallel {
     // The stretch takes the buffer; what follows the cut (little) moves to a new one.
     s->bytes = std::move(buf);
     std::string next;
-    if (end == Stretch::End::Cut) next.reserve(stretchBytes_ + 2 * XmlReader::kFillBytes);
+    if (end == Stretch::End::Cut) {
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!spareBytes_.empty()) {
+          next = std::move(spareBytes_.back());
+          spareBytes_.pop_back();
+        }
+      }
+      next.reserve(stretchBytes_ + 2 * XmlReader::kFillBytes);
+    }
     next.append(s->bytes, n);
     buf = std::move(next);
     s->bytes.resize(n);
@@ -750,8 +759,13 @@ class Parallel {
     offset += n;
     std::lock_guard<std::mutex> lock(m_);
     stretches_->push_back(std::move(s));
-    if (end != Stretch::End::Cut) producerDone_ = true;
-    cv_.notify_all();
+    if (end != Stretch::End::Cut) {
+      producerDone_ = true;
+      workCv_.notify_all();
+    } else {
+      workCv_.notify_one();
+    }
+    mainCv_.notify_all();
   }
 
   void Produce(std::string buf) {
@@ -773,12 +787,12 @@ class Parallel {
         }
         {
           std::unique_lock<std::mutex> lock(m_);
-          cv_.wait(lock, [&] { return stop_ || stretches_->size() - released_ < maxInFlight_; });
+          spaceCv_.wait(lock, [&] { return stop_ || stretches_->size() - released_ < maxInFlight_; });
           if (stop_) {
             rest_ = std::move(buf);
             restOffset_ = offset;
             producerDone_ = true;
-            cv_.notify_all();
+            NotifyAll();
             return;
           }
         }
@@ -802,7 +816,7 @@ class Parallel {
       std::lock_guard<std::mutex> lock(m_);
       producerError_ = std::current_exception();
       producerDone_ = true;
-      cv_.notify_all();
+      NotifyAll();
     }
   }
 
@@ -814,15 +828,19 @@ class Parallel {
       size_t k;
       {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return cancel_ || next_ < stretches_->size() || producerDone_; });
+        workCv_.wait(lock, [&] { return cancel_ || next_ < stretches_->size() || producerDone_; });
         if (cancel_ || next_ >= stretches_->size()) return;
         k = next_++;
         s = (*stretches_)[k].get();
+        if (!spareOps_.empty()) {
+          s->ops = std::move(spareOps_.back());
+          spareOps_.pop_back();
+        }
       }
       Parse(*s, k == 0 ? typename Job::Carry{} : Job::Unknown());
       std::lock_guard<std::mutex> lock(m_);
       s->done = true;
-      cv_.notify_all();
+      mainCv_.notify_all();
     }
   }
 
@@ -842,7 +860,8 @@ class Parallel {
       return 0;
     };
     try {
-      XmlReader rd(source, part_, ctx_.limits, state_, s.offset, 0);
+      thread_local std::string storage;  // the reader's buffer, kept from stretch to stretch
+      XmlReader rd(source, part_, ctx_.limits, state_, s.offset, 0, &storage);
       try {
         Stop stop = Job::Parse(ctx_, rd, s.ops, carry, dataDepth_, baseOpen_, true, nullptr);
         if (stop == Stop::InputEnd) {
@@ -876,7 +895,7 @@ class Parallel {
 
   Stretch& WaitParsed(size_t k) {
     std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [&] {
+    mainCv_.wait(lock, [&] {
       return (k < stretches_->size() && (*stretches_)[k]->done) || (producerError_ && k >= stretches_->size());
     });
     if (k >= stretches_->size()) std::rethrow_exception(producerError_);
@@ -885,7 +904,7 @@ class Parallel {
 
   Stretch* WaitProduced(size_t k) {
     std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [&] { return k < stretches_->size() || producerDone_; });
+    mainCv_.wait(lock, [&] { return k < stretches_->size() || producerDone_; });
     if (k >= stretches_->size()) {
       if (producerError_) std::rethrow_exception(producerError_);
       return nullptr;
@@ -893,18 +912,28 @@ class Parallel {
     return (*stretches_)[k].get();
   }
 
+  // Done with stretch k: its buffers go back for later stretches (fewer large allocations,
+  // which threads would otherwise contend for).
   void Release(size_t k) {
+    std::unique_ptr<Stretch> s;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      s = std::move((*stretches_)[k]);
+      ++released_;
+      spaceCv_.notify_one();
+    }
+    s->ops.Clear();
+    s->bytes.clear();
     std::lock_guard<std::mutex> lock(m_);
-    (*stretches_)[k].reset();
-    ++released_;
-    cv_.notify_all();
+    spareOps_.push_back(std::move(s->ops));
+    spareBytes_.push_back(std::move(s->bytes));
   }
 
   void StopWorkers() {
     {
       std::lock_guard<std::mutex> lock(m_);
       cancel_ = true;
-      cv_.notify_all();
+      NotifyAll();
     }
     for (std::thread& t : workers_)
       if (t.joinable()) t.join();
@@ -915,7 +944,7 @@ class Parallel {
       std::lock_guard<std::mutex> lock(m_);
       stop_ = true;
       cancel_ = true;
-      cv_.notify_all();
+      NotifyAll();
     }
     if (producer_.joinable()) producer_.join();
     for (std::thread& t : workers_)
@@ -1041,12 +1070,21 @@ class Parallel {
   const size_t stretchBytes_, maxInFlight_;
 
   std::mutex m_;
-  std::condition_variable cv_;
+  // Parsing threads wait for stretches, the calling thread for parsed (or new) ones, the
+  // unzipping thread for room among the stretches in flight.
+  std::condition_variable workCv_, mainCv_, spaceCv_;
+  void NotifyAll() {
+    workCv_.notify_all();
+    mainCv_.notify_all();
+    spaceCv_.notify_all();
+  }
   std::shared_ptr<std::vector<std::unique_ptr<Stretch>>> stretches_;  // released ones are null
   size_t released_ = 0;
   size_t next_ = 0;
   bool producerDone_ = false, stop_ = false, cancel_ = false;
   std::exception_ptr producerError_;
+  std::vector<typename Job::Ops> spareOps_;
+  std::vector<std::string> spareBytes_;
   std::string rest_;  // what the stopped producer had read and not handed out
   uint64_t restOffset_ = 0;
   std::thread producer_;

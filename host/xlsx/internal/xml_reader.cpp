@@ -123,11 +123,18 @@ XmlReader::XmlReader(Source source, std::string part, const LoadLimits& limits, 
 }
 
 XmlReader::XmlReader(Source source, std::string part, const LoadLimits& limits, const State& state,
-                     uint64_t offset, int linesBefore)
-    : source_(std::move(source)), part_(std::move(part)), dropped_(offset), limits_(limits), lenient_(false),
-      linesDropped_(linesBefore), stack_(state.stack), nsDecls_(state.nsDecls) {}
+                     uint64_t offset, int linesBefore, std::string* storage)
+    : source_(std::move(source)), part_(std::move(part)), storage_(storage), dropped_(offset), limits_(limits),
+      lenient_(false), linesDropped_(linesBefore), stack_(state.stack), nsDecls_(state.nsDecls) {
+  if (storage_) {
+    buf_.swap(*storage_);
+    buf_.clear();
+  }
+}
 
-XmlReader::~XmlReader() = default;
+XmlReader::~XmlReader() {
+  if (storage_) storage_->swap(buf_);
+}
 
 XmlReader::State XmlReader::Snapshot() const { return State{stack_, nsDecls_}; }
 

@@ -67,9 +67,10 @@ class XmlReader {
   // A reader inside the open elements of `state`, reading the bytes that follow them from
   // `source`; `offset` is where those bytes start in the part (the source hands out pieces that
   // end where a reader of the whole part would have refilled its buffer), `linesBefore` the
-  // newlines before them.
+  // newlines before them. With storage the reader keeps its buffer there (its capacity is
+  // reused, and handed back at the end).
   XmlReader(Source source, std::string part, const LoadLimits& limits, const State& state,
-            uint64_t offset, int linesBefore);
+            uint64_t offset, int linesBefore, std::string* storage = nullptr);
   ~XmlReader();
 
   Event Next();
@@ -146,6 +147,7 @@ class XmlReader {
 
   Source source_;
   std::string part_;
+  std::string* storage_ = nullptr;
   uint64_t dropped_ = 0;  // bytes of the part erased from the front of buf_
   LoadLimits limits_;
   bool lenient_;
