@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "host/xlsx/internal/error.h"
@@ -616,12 +617,37 @@ class Parallel {
 
   // Returns with *reader just after the element's end tag: the main reader, or one in owned.
   void Run(XmlReader*& reader, std::unique_ptr<XmlReader>& owned, typename Job::Applier& applier) {
-    std::string prefix = main_.TakeBuffered();
-    producer_ = std::thread([this, p = std::move(prefix)]() mutable { Produce(std::move(p)); });
-    for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
+    prefix_ = main_.TakeBuffered();
+    try {
+      producer_ = std::thread([this] { Produce(std::move(prefix_)); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the main reader gets its bytes back and reads in one pass.
+      auto tail = std::make_shared<Tail>();
+      tail->bytes = std::move(prefix_);
+      tail->offset = startOffset_;
+      tail->stream = &stream_;
+      main_.Resume([tail](char* out, size_t n) { return tail->Read(out, n); }, startOffset_, baseLines_);
+      typename Job::Ops ops;
+      typename Job::Carry start;
+      Job::Parse(ctx_, main_, ops, start, dataDepth_, baseOpen_, false, &applier);
+      applier.Apply(ops);
+      reader = &main_;
+      return;
+    }
+    for (unsigned i = 0; i < threads_; ++i) {
+      try {
+        workers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer parsing threads
+      }
+    }
 
     int lines = baseLines_;
     typename Job::Carry carry;  // what the stretch at hand starts from
+    if (workers_.empty()) {
+      Fallback(0, carry, lines, applier, reader, owned);
+      return;
+    }
     for (size_t k = 0;;) {
       Stretch* s = &WaitParsed(k);
       size_t next = k + 1;  // the stretch after the ones s stands for
@@ -1083,6 +1109,7 @@ class Parallel {
   size_t next_ = 0;
   bool producerDone_ = false, stop_ = false, cancel_ = false;
   std::exception_ptr producerError_;
+  std::string prefix_;  // what the main reader had read beyond the element's start tag
   std::vector<typename Job::Ops> spareOps_;
   std::vector<std::string> spareBytes_;
   std::string rest_;  // what the stopped producer had read and not handed out
