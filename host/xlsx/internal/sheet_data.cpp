@@ -666,7 +666,7 @@ class Parallel {
           Count();
           lines += s->newlines;
           if (s->carry.known) carry = s->carry;
-          if (s->end != Stretch::End::Cut) {
+          if (s->end != StretchInput::End::Cut) {
             // The part ends inside the element: the main reader tells so.
             Resume(k, s->offset + s->bytes.size(), lines, nullptr);
             reader = &main_;
@@ -759,13 +759,13 @@ class Parallel {
     return size_t(std::clamp<uint64_t>(share, std::min<size_t>(stretchBytes_, 16 * 1024), stretchBytes_));
   }
 
-  void Emit(std::string& buf, uint64_t& offset, size_t n, Stretch::End end, const std::optional<LoadError>& error = {},
+  void Emit(std::string& buf, uint64_t& offset, size_t n, StretchInput::End end, const std::optional<LoadError>& error = {},
             std::exception_ptr other = nullptr) {
     auto s = std::make_unique<Stretch>();
     // The stretch takes the buffer; what follows the cut (little) moves to a new one.
     s->bytes = std::move(buf);
     std::string next;
-    if (end == Stretch::End::Cut) {
+    if (end == StretchInput::End::Cut) {
       {
         std::lock_guard<std::mutex> lock(m_);
         if (!spareBytes_.empty()) {
@@ -785,7 +785,7 @@ class Parallel {
     offset += n;
     std::lock_guard<std::mutex> lock(m_);
     stretches_->push_back(std::move(s));
-    if (end != Stretch::End::Cut) {
+    if (end != StretchInput::End::Cut) {
       producerDone_ = true;
       workCv_.notify_all();
     } else {
@@ -808,7 +808,7 @@ class Parallel {
           if (buf.size() <= from) break;
           size_t cut = FindCut(buf, from, rowTag, searched);
           if (cut == std::string::npos) break;
-          Emit(buf, offset, cut, Stretch::End::Cut);
+          Emit(buf, offset, cut, StretchInput::End::Cut);
           searched = 0;
         }
         {
@@ -826,14 +826,14 @@ class Parallel {
         try {
           n = stream_.Read(piece.get(), XmlReader::kFillBytes);
         } catch (const LoadError& e) {
-          Emit(buf, offset, buf.size(), Stretch::End::Failed, e);
+          Emit(buf, offset, buf.size(), StretchInput::End::Failed, e);
           return;
         } catch (...) {
-          Emit(buf, offset, buf.size(), Stretch::End::Failed, std::nullopt, std::current_exception());
+          Emit(buf, offset, buf.size(), StretchInput::End::Failed, std::nullopt, std::current_exception());
           return;
         }
         if (n == 0) {
-          Emit(buf, offset, buf.size(), Stretch::End::Eof);
+          Emit(buf, offset, buf.size(), StretchInput::End::Eof);
           return;
         }
         buf.append(piece.get(), n);
@@ -882,7 +882,7 @@ class Parallel {
         return piece;
       }
       hitEnd = true;
-      if (s.end == Stretch::End::Failed) s.ThrowStreamFailure();
+      if (s.end == StretchInput::End::Failed) s.ThrowStreamFailure();
       return 0;
     };
     try {
@@ -902,7 +902,7 @@ class Parallel {
         }
       } catch (const LoadError& e) {
         // Past the end of a cut stretch the one-pass reading sees other bytes: not sure then.
-        if (hitEnd && s.end == Stretch::End::Cut) {
+        if (hitEnd && s.end == StretchInput::End::Cut) {
           s.outcome = Stretch::Outcome::Unsure;
         } else {
           s.outcome = Stretch::Outcome::Failed;
@@ -911,7 +911,7 @@ class Parallel {
       }
       s.carry = carry;
     } catch (...) {
-      s.outcome = hitEnd && s.end == Stretch::End::Cut ? Stretch::Outcome::Unsure : Stretch::Outcome::Failed;
+      s.outcome = hitEnd && s.end == StretchInput::End::Cut ? Stretch::Outcome::Unsure : Stretch::Outcome::Failed;
       s.other = std::current_exception();
     }
     s.newlines = CountNewlines(s.bytes);
@@ -1002,7 +1002,7 @@ class Parallel {
         next = k + count;
         return joined;
       }
-      if (last->end != Stretch::End::Cut) return nullptr;
+      if (last->end != StretchInput::End::Cut) return nullptr;
     }
     return nullptr;
   }
@@ -1020,7 +1020,7 @@ class Parallel {
       const Stretch& s = *all[j];
       uint64_t end = s.offset + s.bytes.size();
       if (end > at) tail->bytes.append(s.bytes, size_t(std::max(at, s.offset) - s.offset));
-      if (s.end != Stretch::End::Cut) tail->last = &s;
+      if (s.end != StretchInput::End::Cut) tail->last = &s;
     }
     if (!tail->last) {
       if (tail->bytes.empty()) tail->offset = std::max(at, restOffset_);
@@ -1058,8 +1058,8 @@ class Parallel {
           feed->pos += piece;
           return piece;
         }
-        if (s->end == Stretch::End::Eof) return 0;
-        if (s->end == Stretch::End::Failed) s->ThrowStreamFailure();
+        if (s->end == StretchInput::End::Eof) return 0;
+        if (s->end == StretchInput::End::Failed) s->ThrowStreamFailure();
         Release(feed->index);
         ++feed->index;
         feed->pos = 0;
