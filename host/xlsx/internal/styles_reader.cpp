@@ -385,31 +385,7 @@ void ReadStyles(Context& ctx, const std::string& part) {
 // code above.
 DifferentialFormat ReadDifferentialFormat(Context& ctx, pugi::xml_node dxf) { return DxfOf(ctx, dxf); }
 
-// --- shared strings --------------------------------------------------------------------------------
-
-StringPool::Id AddRichText(Context& ctx, pugi::xml_node si) {
-  std::u16string text;
-  std::vector<TextRun> runs;
-  bool rich = false;
-  for (pugi::xml_node c : si.children()) {
-    std::string_view name = c.name();
-    if (name == "t") {
-      AppendXstring(text, c.child_value());
-    } else if (name == "r") {
-      uint32_t start = uint32_t(text.size());
-      for (pugi::xml_node t : c.children("t")) AppendXstring(text, t.child_value());
-      TextRun run;
-      run.start = start;
-      run.length = uint32_t(text.size() - start);
-      if (pugi::xml_node rpr = c.child("rPr")) run.font = int32_t(ctx.wb.styles.AddFont(FontOf(ctx, rpr, ctx.defaultFont)));
-      rich = true;
-      if (run.length) runs.push_back(run);
-    }
-    if (text.size() > ctx.limits.maxTextBytes) throw LoadError("", "a string is longer than the limit");
-  }
-  if (!rich) return ctx.wb.strings.Add(text);
-  return ctx.wb.strings.AddRich(text, std::move(runs));
-}
+// --- shared strings (read like the rows of a sheet, see sheet_data.h) ---------------------------
 
 void ReadSharedStrings(Context& ctx, const std::string& part) { ReadSharedStringTable(ctx, part); }
 
