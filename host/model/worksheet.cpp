@@ -80,6 +80,7 @@ const Worksheet::Row* Worksheet::FindRow(int32_t row) const {
 
 Worksheet::Row& Worksheet::EnsureRow(int32_t row) {
   ++cellsVersion_;
+  if (!rows_.empty() && rows_.back().row == row) return rows_.back();  // the reader fills rows in order
   if (rows_.empty() || rows_.back().row < row) {
     rows_.emplace_back();
     rows_.back().row = row;
@@ -279,6 +280,35 @@ bool Worksheet::SetFormula(int32_t row, int32_t col, std::u16string_view formula
     id = strings_.Add(t);
   }
   formulas_[Key(row, col)] = id;
+  return true;
+}
+
+bool Worksheet::SetFormulaId(int32_t row, int32_t col, StringPool::Id id) {
+  if (!InRange(row, col)) return false;
+  Slot& s = EnsureSlot(row, col);
+  s.packed |= kFormulaBit;
+  formulas_[Key(row, col)] = id;
+  return true;
+}
+
+bool Worksheet::AppendRowCells(int32_t row, const NewCell* cells, size_t count) {
+  if (row < 1 || row > kMaxRows) return false;
+  bool fresh = rows_.empty() || rows_.back().row < row;
+  if (!fresh && (rows_.back().row != row || !rows_.back().cells.empty())) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (cells[i].col < 1 || cells[i].col > kMaxColumns || (i && cells[i].col <= cells[i - 1].col)) return false;
+    if (cells[i].style > kStyleMask) return false;
+  }
+  if (count == 0) return true;
+  Row& r = EnsureRow(row);
+  r.cells.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    Slot& s = r.cells[i];
+    s.col = cells[i].col;
+    s.payload = cells[i].payload;
+    s.packed = cells[i].style | (uint32_t(cells[i].type) << kTypeShift);
+  }
+  cellCount_ += count;
   return true;
 }
 

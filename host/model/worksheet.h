@@ -154,6 +154,21 @@ class Worksheet {
   // Removes the cell (value, style, formula).
   void RemoveCell(int32_t row, int32_t col);
 
+  // Loading in bulk. A new cell: its column, style and value (payload as the value setters
+  // keep it: the double's bits, a pool id, 0/1, the CellError).
+  struct NewCell {
+    int32_t col = 0;
+    uint32_t style = 0;
+    CellType type = CellType::Empty;
+    uint64_t payload = 0;
+  };
+  // Stores the cells of row `row` as SetStyle and the value setters would, when the row lies
+  // below every row with cells or properties, or is the last row and holds no cells yet, and
+  // the columns increase and lie on the sheet. False (nothing stored) otherwise.
+  bool AppendRowCells(int32_t row, const NewCell* cells, size_t count);
+  // SetFormula with a formula text already in the pool (with its leading "=").
+  bool SetFormulaId(int32_t row, int32_t col, StringPool::Id id);
+
   // Calls fn(row, col, cell) for every stored cell, rows top to bottom, columns left to right.
   void ForEachCell(const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
   // The same within a range.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 namespace qg::model {
 namespace {
 
@@ -178,6 +180,58 @@ TEST_F(WorksheetTest, RemoveCell) {
   EXPECT_FALSE(ws.GetCell(1, 1).stored);
   EXPECT_EQ(ws.CellCount(), 0u);
   EXPECT_EQ(ws.Formula(1, 1), u"");
+}
+
+TEST_F(WorksheetTest, AppendedRowsMatchTheSetters) {
+  // The same cells through AppendRowCells and through SetStyle plus the value setters.
+  StringPool otherPool;
+  Worksheet other(otherPool);
+  StringPool::Id id = pool.Add(u"t");
+  otherPool.Add(u"t");
+  RowInfo info;
+  info.height = 20;
+  info.style = 4;
+  ws.SetRowInfo(3, info);
+  other.SetRowInfo(3, info);
+  const Worksheet::NewCell row3[] = {{2, 1, CellType::Number, std::bit_cast<uint64_t>(2.5)},
+                                     {5, 0, CellType::Empty, 0},
+                                     {7, 3, CellType::String, id}};
+  EXPECT_TRUE(ws.AppendRowCells(3, row3, 3));
+  other.SetStyle(3, 2, 1);
+  other.SetNumber(3, 2, 2.5);
+  other.SetStyle(3, 5, 0);
+  other.SetStyle(3, 7, 3);
+  other.SetStringId(3, 7, id);
+  const Worksheet::NewCell row9[] = {{1, 2, CellType::Error, uint64_t(CellError::NA)}, {3, 0, CellType::Boolean, 1}};
+  EXPECT_TRUE(ws.AppendRowCells(9, row9, 2));
+  other.SetStyle(9, 1, 2);
+  other.SetError(9, 1, CellError::NA);
+  other.SetStyle(9, 3, 0);
+  other.SetBoolean(9, 3, true);
+  EXPECT_TRUE(ws.SetFormulaId(9, 3, pool.Add(u"=A9")));
+  other.SetFormula(9, 3, u"=A9");
+  EXPECT_EQ(ws.CellCount(), other.CellCount());
+  for (int32_t r : {3, 9})
+    for (int32_t c = 1; c <= 8; ++c) {
+      Cell a = ws.GetCell(r, c), b = other.GetCell(r, c);
+      EXPECT_TRUE(a.type == b.type && a.stored == b.stored && a.style == b.style && a.number == b.number &&
+                  a.string == b.string && a.boolean == b.boolean && a.error == b.error && a.hasFormula == b.hasFormula)
+          << r << "," << c;
+    }
+  EXPECT_EQ(ws.Formula(9, 3), u"=A9");
+  EXPECT_EQ(ws.UsedRange(), other.UsedRange());
+
+  // Only fresh rows below the others, with increasing columns on the sheet, are appended.
+  const Worksheet::NewCell one[] = {{1, 0, CellType::Number, 0}};
+  const Worksheet::NewCell unordered[] = {{4, 0, CellType::Empty, 0}, {4, 0, CellType::Empty, 0}};
+  const Worksheet::NewCell offSheet[] = {{kMaxColumns + 1, 0, CellType::Empty, 0}};
+  EXPECT_FALSE(ws.AppendRowCells(9, one, 1));  // has cells
+  EXPECT_FALSE(ws.AppendRowCells(5, one, 1));  // above the last row
+  EXPECT_FALSE(ws.AppendRowCells(12, unordered, 2));
+  EXPECT_FALSE(ws.AppendRowCells(12, offSheet, 1));
+  EXPECT_FALSE(ws.AppendRowCells(kMaxRows + 1, one, 1));
+  EXPECT_EQ(ws.CellCount(), 5u);
+  EXPECT_FALSE(ws.GetCell(12, 4).stored);
 }
 
 }  // namespace

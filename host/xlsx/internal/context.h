@@ -31,6 +31,7 @@ struct Context {
   // Run fonts of shared strings are stored with the styles; the default font for missing
   // properties of a run.
   model::Font defaultFont;
+  LoadTuning tuning;
 
   PartReader Open(const std::string& part, bool lenient = false);
   pugi::xml_document ReadDoc(const std::string& part, bool lenient = false);
@@ -57,8 +58,6 @@ bool FlagElement(pugi::xml_node n, const char* child);
 void ReadTheme(Context& ctx, const std::string& part);
 void ReadStyles(Context& ctx, const std::string& part);
 void ReadSharedStrings(Context& ctx, const std::string& part);
-// A rich text element (<si> or <is>) already read as a tree: its text and runs.
-model::StringPool::Id AddRichText(Context& ctx, pugi::xml_node si);
 // Fonts of rPr/font elements.
 model::Font FontOf(const Context& ctx, pugi::xml_node font, const model::Font& base);
 

@@ -6,7 +6,7 @@
 #include "host/model/excel_constants.h"
 #include "host/model/units.h"
 #include "host/xlsx/internal/error.h"
-#include "host/xlsx/internal/formula_shift.h"
+#include "host/xlsx/internal/sheet_data.h"
 #include "host/xlsx/internal/text.h"
 
 namespace qg::xlsx::detail {
@@ -15,59 +15,6 @@ using namespace model;
 using namespace model::xlc;
 
 namespace {
-
-// "AB12" -> (12, 28); false when malformed.
-bool ParseA1(std::string_view s, int32_t& row, int32_t& col) {
-  size_t i = 0;
-  int32_t c = 0;
-  while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) {
-    c = c * 26 + ((s[i] | 0x20) - 'a' + 1);
-    if (c > kMaxColumns) return false;
-    ++i;
-  }
-  if (i == 0) return false;
-  int64_t r = 0;
-  size_t d = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-    r = r * 10 + (s[i] - '0');
-    if (r > kMaxRows) return false;
-    ++i;
-  }
-  if (i == d || i != s.size() || r < 1) return false;
-  row = int32_t(r);
-  col = c;
-  return true;
-}
-
-// Days from 1970-01-01 of a civil date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
-// An ISO 8601 date-time ("2024-03-01T12:00:00") as a serial number of the workbook's system.
-std::optional<double> IsoDateToSerial(std::string_view s, bool date1904) {
-  int y, mo, d, h = 0, mi = 0;
-  double sec = 0;
-  if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
-  auto num = [&](size_t a, size_t n) { return int(IntOr(s.substr(a, n), -1, 0, 9999)); };
-  y = num(0, 4), mo = num(5, 2), d = num(8, 2);
-  if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31) return std::nullopt;
-  if (s.size() >= 16 && (s[10] == 'T' || s[10] == ' ')) {
-    h = num(11, 2), mi = num(14, 2);
-    if (s.size() >= 19) sec = DoubleOr(s.substr(17, s.find_first_of("Z+-", 17) == std::string_view::npos ? std::string_view::npos : s.find_first_of("Z+-", 17) - 17), 0);
-  }
-  int64_t days = DaysFromCivil(y, unsigned(mo), unsigned(d)) - DaysFromCivil(1899, 12, 30);
-  if (date1904) days -= 1462;
-  double serial = double(days) + (h * 3600 + mi * 60 + sec) / 86400.0;
-  // The 1900 system counts the fictitious 1900-02-29, so serials before March 1900 are one less.
-  if (!date1904 && serial < 61) serial -= 1;
-  return serial;
-}
 
 int32_t CfTypeOf(std::string_view t) {
   static const std::pair<std::string_view, int32_t> table[] = {
@@ -103,12 +50,6 @@ int32_t TimePeriodOf(std::string_view p) {
   for (const auto& [n, v] : table)
     if (p == n) return v;
   return 0;
-}
-
-std::u16string WithEquals(std::string_view f) {
-  std::u16string out = u"=";
-  AppendUtf16(out, f);
-  return out;
 }
 
 // One cfRule (main or x14 form); formulas come from <formula> or <xm:f>.
@@ -166,15 +107,10 @@ ConditionalRule RuleOf(Context& ctx, pugi::xml_node r, bool x14) {
   return rule;
 }
 
-struct SharedFormula {
-  std::u16string text;  // with "="
-  int32_t row = 0, col = 0;
-};
-
 class SheetParser {
  public:
   SheetParser(Context& ctx, Worksheet& ws, const std::string& part, SheetLinks& links)
-      : ctx_(ctx), ws_(ws), part_(part), links_(links), pr_(ctx.Open(part)), r_(*pr_.xml) {}
+      : ctx_(ctx), ws_(ws), part_(part), links_(links), pr_(ctx.Open(part)), r_(pr_.xml.get()) {}
 
   // Excel's default row height for the default font when the sheet states none.
   double DefaultRowHeight() const {
@@ -189,26 +125,26 @@ class SheetParser {
     ws_.defaultRowHeight = DefaultRowHeight();
     bool root = false;
     for (;;) {
-      auto e = r_.Next();
+      auto e = r_->Next();
       if (e == XmlReader::Event::Eof) break;
       if (e != XmlReader::Event::Start) continue;
-      if (r_.depth() == 1) {
-        if (r_.ns() != Ns::Main || (r_.name() != "worksheet" && r_.name() != "dialogsheet" &&
-                                    r_.name() != "macrosheet" && r_.name() != "chartsheet"))
-          r_.Fail("the root element is <" + std::string(r_.name()) + ">, not <worksheet>");
+      if (r_->depth() == 1) {
+        if (r_->ns() != Ns::Main || (r_->name() != "worksheet" && r_->name() != "dialogsheet" &&
+                                    r_->name() != "macrosheet" && r_->name() != "chartsheet"))
+          r_->Fail("the root element is <" + std::string(r_->name()) + ">, not <worksheet>");
         root = true;
         continue;
       }
-      if (r_.depth() != 2) continue;
-      if (r_.ns() == Ns::Main && r_.name() == "sheetData") {
-        ReadSheetData();
+      if (r_->depth() != 2) continue;
+      if (r_->ns() == Ns::Main && r_->name() == "sheetData") {
+        ReadSheetData(ctx_, ws_, r_, owned_, *pr_.stream);
         continue;
       }
       pugi::xml_document doc;
-      ReadSubtree(r_, doc);
+      ReadSubtree(*r_, doc);
       Element(doc.first_child());
     }
-    if (!root) r_.Fail("the part has no <worksheet> element");
+    if (!root) r_->Fail("the part has no <worksheet> element");
     ApplyExtensionRules();
   }
 
@@ -345,182 +281,13 @@ class SheetParser {
     }
   }
 
-  [[noreturn]] void CellFail(int32_t row, int32_t col, const std::string& what) {
-    r_.Fail("cell " + FormatCellRef({row, col}) + ": " + what);
-  }
-
-  void ReadSheetData() {
-    size_t dataDepth = r_.depth();
-    int32_t row = 0;
-    const uint32_t styleCount = uint32_t(ctx_.wb.styles.formats.size());
-    for (;;) {
-      auto e = r_.Next();
-      if (e == XmlReader::Event::Eof) r_.Fail("unexpected end of the part inside <sheetData>");
-      if (e == XmlReader::Event::End && r_.depth() < dataDepth) return;
-      if (e != XmlReader::Event::Start) continue;
-      if (r_.name() == "row" && r_.depth() == dataDepth + 1) {
-        int64_t rr = IntOr(r_.Attr("r"), 0, 1, kMaxRows);
-        row = rr ? int32_t(rr) : row + 1;
-        if (row > kMaxRows) r_.Fail("more rows than a worksheet has");
-        col_ = 0;
-        bool f1 = false, f2 = false, f3 = false, f4 = false, f5 = false, f6 = false;
-        std::string_view ht = r_.Attr("ht", Ns::None, &f1);
-        std::string_view hidden = r_.Attr("hidden", Ns::None, &f2);
-        std::string_view customFormat = r_.Attr("customFormat", Ns::None, &f3);
-        std::string_view outline = r_.Attr("outlineLevel", Ns::None, &f4);
-        std::string_view collapsed = r_.Attr("collapsed", Ns::None, &f5);
-        std::string_view customHeight = r_.Attr("customHeight", Ns::None, &f6);
-        if (f1 || f2 || f3 || f4 || f5 || f6) {
-          RowInfo info;
-          if (auto h = ParseDouble(ht); h && *h >= 0 && *h <= 409.5) info.height = *h;
-          info.customHeight = BoolOr(customHeight, false);
-          info.hidden = BoolOr(hidden, false);
-          info.collapsed = BoolOr(collapsed, false);
-          info.outlineLevel = uint8_t(IntOr(outline, 0, 0, 7));
-          if (BoolOr(customFormat, false))
-            info.style = int32_t(IntOr(r_.Attr("s"), 0, 0, int64_t(styleCount) - 1));
-          ws_.SetRowInfo(row, info);
-        }
-        continue;
-      }
-      if (r_.name() == "c" && r_.depth() == dataDepth + 2) {
-        ReadCell(row, styleCount);
-        continue;
-      }
-    }
-  }
-
-  void ReadCell(int32_t row, uint32_t styleCount) {
-    if (row == 0) r_.Fail("a cell outside a row");
-    int32_t cr = 0, cc = 0;
-    std::string_view ref = r_.Attr("r");
-    if (!ref.empty()) {
-      if (!ParseA1(ref, cr, cc)) r_.Fail("malformed cell reference '" + std::string(ref) + "'");
-      if (cr != row) r_.Fail("cell " + std::string(ref) + " lies outside its row " + std::to_string(row));
-    } else {
-      cr = row;
-      cc = col_ + 1;
-      if (cc > kMaxColumns) r_.Fail("more cells in row " + std::to_string(row) + " than a worksheet has columns");
-    }
-    col_ = cc;
-    uint32_t style = uint32_t(IntOr(r_.Attr("s"), 0, 0, INT32_MAX));
-    if (style >= styleCount) style = 0;
-    std::string_view t = r_.Attr("t");
-    char type = t.empty() ? 'n' : t == "s" ? 's' : t == "str" ? 'f' : t == "inlineStr" ? 'i' : t == "b" ? 'b' : t == "e" ? 'e' : t == "d" ? 'd' : 'n';
-
-    value_.clear();
-    bool hasValue = false;
-    bool hasFormula = false;
-    formula_.clear();
-    std::string_view fType;
-    std::string fTypeStore, fRef, fSi;
-    StringPool::Id inlineId = 0;
-    bool hasInline = false;
-    size_t cellDepth = r_.depth();
-    for (;;) {
-      auto e = r_.Next();
-      if (e == XmlReader::Event::Eof) r_.Fail("unexpected end of the part inside a cell");
-      if (e == XmlReader::Event::End && r_.depth() < cellDepth) break;
-      if (e != XmlReader::Event::Start || r_.depth() != cellDepth + 1) continue;
-      if (r_.name() == "v") {
-        r_.ReadTextInto(value_);
-        hasValue = true;
-      } else if (r_.name() == "f") {
-        hasFormula = true;
-        fTypeStore = r_.Attr("t");
-        fRef = r_.Attr("ref");
-        fSi = r_.Attr("si");
-        r_.ReadTextInto(formula_);
-      } else if (r_.name() == "is") {
-        pugi::xml_document doc;
-        ReadSubtree(r_, doc);
-        inlineId = AddRichText(ctx_, doc.first_child());
-        hasInline = true;
-      } else {
-        r_.Skip();
-      }
-    }
-    fType = fTypeStore;
-
-    ws_.SetStyle(cr, cc, style);
-    switch (type) {
-      case 's': {
-        if (!hasValue) break;
-        int64_t idx = IntOr(value_, -1, 0, INT32_MAX);
-        if (idx < 0 || size_t(idx) >= ctx_.sharedStrings.size())
-          CellFail(cr, cc, "refers to shared string " + value_ + ", but the table has " +
-                               std::to_string(ctx_.sharedStrings.size()));
-        ws_.SetStringId(cr, cc, ctx_.sharedStrings[size_t(idx)]);
-        break;
-      }
-      case 'f':
-        if (hasValue) ws_.SetString(cr, cc, Xstring(value_));
-        break;
-      case 'i':
-        if (hasInline) ws_.SetStringId(cr, cc, inlineId);
-        else if (hasValue) ws_.SetString(cr, cc, Xstring(value_));
-        break;
-      case 'b':
-        if (hasValue) ws_.SetBoolean(cr, cc, BoolOr(value_, false));
-        break;
-      case 'e':
-        if (hasValue) {
-          auto err = ParseErrorText(Utf8ToUtf16(value_));
-          ws_.SetError(cr, cc, err ? *err : CellError::Value);
-        }
-        break;
-      case 'd':
-        if (hasValue) {
-          if (auto s = IsoDateToSerial(value_, ctx_.wb.date1904)) ws_.SetNumber(cr, cc, *s);
-          else ws_.SetString(cr, cc, Utf8ToUtf16(value_));
-        }
-        break;
-      default:
-        if (hasValue && !value_.empty()) {
-          auto v = ParseDouble(value_);
-          if (!v) CellFail(cr, cc, "the value '" + value_.substr(0, 40) + "' is not a number");
-          ws_.SetNumber(cr, cc, *v);
-        }
-        break;
-    }
-    if (hasFormula) Formula(cr, cc, fType, fRef, fSi);
-  }
-
-  void Formula(int32_t row, int32_t col, std::string_view type, const std::string& ref, const std::string& si) {
-    if (type == "shared") {
-      int64_t id = IntOr(si, -1, 0, INT32_MAX);
-      if (id < 0) return;
-      if (!formula_.empty()) {
-        SharedFormula sf{WithEquals(formula_), row, col};
-        ws_.SetFormula(row, col, sf.text);
-        shared_[id] = std::move(sf);
-        return;
-      }
-      auto it = shared_.find(id);
-      if (it == shared_.end()) return;  // a dependent without its master: keep the value only
-      ws_.SetFormula(row, col, ShiftFormula(it->second.text, row - it->second.row, col - it->second.col));
-      return;
-    }
-    if (formula_.empty() || type == "dataTable") return;
-    if (type == "array") {
-      auto area = ParseRangeRef(ref);
-      if (area && area->top == row && area->left == col) {
-        ws_.SetArrayFormula(*area, WithEquals(formula_));
-        return;
-      }
-    }
-    ws_.SetFormula(row, col, WithEquals(formula_));
-  }
-
   Context& ctx_;
   Worksheet& ws_;
   std::string part_;
   SheetLinks& links_;
   PartReader pr_;
-  XmlReader& r_;
-  int32_t col_ = 0;
-  std::string value_, formula_;
-  std::unordered_map<int64_t, SharedFormula> shared_;
+  XmlReader* r_;
+  std::unique_ptr<XmlReader> owned_;  // a reader that took over the part inside <sheetData>
   std::unordered_map<std::string, size_t> mainRuleIds_;
   pugi::xml_document extDoc_;
   std::vector<pugi::xml_node> extFormats_;

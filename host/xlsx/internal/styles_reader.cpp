@@ -5,6 +5,7 @@
 #include "host/model/units.h"
 #include "host/xlsx/internal/context.h"
 #include "host/xlsx/internal/error.h"
+#include "host/xlsx/internal/sheet_data.h"
 #include "host/xlsx/internal/text.h"
 
 namespace qg::xlsx::detail {
@@ -384,56 +385,8 @@ void ReadStyles(Context& ctx, const std::string& part) {
 // code above.
 DifferentialFormat ReadDifferentialFormat(Context& ctx, pugi::xml_node dxf) { return DxfOf(ctx, dxf); }
 
-// --- shared strings --------------------------------------------------------------------------------
+// --- shared strings (read like the rows of a sheet, see sheet_data.h) ---------------------------
 
-StringPool::Id AddRichText(Context& ctx, pugi::xml_node si) {
-  std::u16string text;
-  std::vector<TextRun> runs;
-  bool rich = false;
-  for (pugi::xml_node c : si.children()) {
-    std::string_view name = c.name();
-    if (name == "t") {
-      AppendXstring(text, c.child_value());
-    } else if (name == "r") {
-      uint32_t start = uint32_t(text.size());
-      for (pugi::xml_node t : c.children("t")) AppendXstring(text, t.child_value());
-      TextRun run;
-      run.start = start;
-      run.length = uint32_t(text.size() - start);
-      if (pugi::xml_node rpr = c.child("rPr")) run.font = int32_t(ctx.wb.styles.AddFont(FontOf(ctx, rpr, ctx.defaultFont)));
-      rich = true;
-      if (run.length) runs.push_back(run);
-    }
-    if (text.size() > ctx.limits.maxTextBytes) throw LoadError("", "a string is longer than the limit");
-  }
-  if (!rich) return ctx.wb.strings.Add(text);
-  return ctx.wb.strings.AddRich(text, std::move(runs));
-}
-
-void ReadSharedStrings(Context& ctx, const std::string& part) {
-  // Streamed: each <si> becomes a small tree of its own.
-  PartReader pr = ctx.Open(part);
-  XmlReader& r = *pr.xml;
-  for (;;) {
-    auto e = r.Next();
-    if (e == XmlReader::Event::Eof) break;
-    if (e != XmlReader::Event::Start) continue;
-    if (r.ns() == Ns::Main && r.name() == "sst") {
-      if (auto n = ParseInt(r.Attr("uniqueCount")); n && *n > 0 && *n < 50'000'000)
-        ctx.sharedStrings.reserve(size_t(*n));
-      continue;
-    }
-    if (r.ns() == Ns::Main && r.name() == "si") {
-      pugi::xml_document one;
-      ReadSubtree(r, one);
-      try {
-        ctx.sharedStrings.push_back(AddRichText(ctx, one.first_child()));
-      } catch (LoadError& err) {
-        err.set_part(Shown(part));
-        throw;
-      }
-    }
-  }
-}
+void ReadSharedStrings(Context& ctx, const std::string& part) { ReadSharedStringTable(ctx, part); }
 
 }  // namespace qg::xlsx::detail

@@ -1,6 +1,7 @@
 #include "host/xlsx/internal/xml_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/xlsx/internal/error.h"
@@ -42,9 +43,28 @@ Ns NsOfUri(std::string_view uri) {
   return Ns::Other;
 }
 
-inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-inline bool IsNameChar(char c) {
-  return !IsSpace(c) && c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'';
+// Character classes by table: the parser looks at every byte of a tag.
+enum : uint8_t { kSpace = 1, kNameStop = 2, kTagStop = 4, kNeedsDecoding = 8, kTextDecoding = 16 };
+constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (char c : {' ', '\t', '\n', '\r'}) t[uint8_t(c)] |= kSpace | kNameStop;
+  for (char c : {'>', '/', '=', '<', '"', '\''}) t[uint8_t(c)] |= kNameStop;
+  for (char c : {'>', '<', '"', '\''}) t[uint8_t(c)] |= kTagStop;
+  for (char c : {'&', '\r', '\n', '\t'}) t[uint8_t(c)] |= kNeedsDecoding;
+  for (char c : {'&', '\r'}) t[uint8_t(c)] |= kTextDecoding;
+  return t;
+}();
+inline bool IsSpace(char c) { return kClass[uint8_t(c)] & kSpace; }
+inline bool IsNameChar(char c) { return !(kClass[uint8_t(c)] & kNameStop); }
+inline bool NeedsDecoding(std::string_view v) {
+  for (char c : v)
+    if (kClass[uint8_t(c)] & kNeedsDecoding) return true;
+  return false;
+}
+inline bool NeedsTextDecoding(std::string_view v) {
+  for (char c : v)
+    if (kClass[uint8_t(c)] & kTextDecoding) return true;
+  return false;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -65,7 +85,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = XmlReader::kFillBytes;
 
 }  // namespace
 
@@ -102,6 +122,49 @@ XmlReader::XmlReader(Source source, std::string part, const LoadLimits& limits, 
     pos_ = 3;
 }
 
+XmlReader::XmlReader(Source source, std::string part, const LoadLimits& limits, const State& state,
+                     uint64_t offset, int linesBefore, std::string* storage)
+    : source_(std::move(source)), part_(std::move(part)), storage_(storage), dropped_(offset), limits_(limits),
+      lenient_(false), linesDropped_(linesBefore), stack_(state.stack), nsDecls_(state.nsDecls) {
+  if (storage_) {
+    buf_.swap(*storage_);
+    buf_.clear();
+  }
+}
+
+XmlReader::~XmlReader() {
+  if (storage_) storage_->swap(buf_);
+}
+
+XmlReader::State XmlReader::Snapshot() const { return State{stack_, nsDecls_}; }
+
+int XmlReader::LinesBefore() const { return LineAt(pos_) - 1; }
+
+std::string XmlReader::TakeBuffered() {
+  linesDropped_ = LinesBefore();
+  std::string rest = buf_.substr(pos_);
+  dropped_ += buf_.size();
+  buf_.clear();
+  pos_ = 0;
+  return rest;
+}
+
+void XmlReader::Resume(Source source, uint64_t offset, int linesBefore, const State* state) {
+  source_ = std::move(source);
+  if (state) {
+    stack_ = state->stack;
+    nsDecls_ = state->nsDecls;
+    ++nsVersion_;
+  }
+  dropped_ = offset;
+  buf_.clear();
+  pos_ = 0;
+  linesDropped_ = linesBefore;
+  eof_ = false;
+}
+
+bool XmlReader::AtEndOfInput() { return !pendingEnd_ && pendingPops_ == 0 && !EnsureAt(pos_); }
+
 bool XmlReader::Fill() {
   if (eof_) return false;
   size_t old = buf_.size();
@@ -112,7 +175,7 @@ bool XmlReader::Fill() {
   return got > 0;
 }
 
-bool XmlReader::EnsureAt(size_t index) {
+bool XmlReader::EnsureMore(size_t index) {
   while (index >= buf_.size())
     if (!Fill()) return false;
   return true;
@@ -147,15 +210,28 @@ int XmlReader::LineAt(size_t index) const {
 }
 
 void XmlReader::Fail(const std::string& what) const {
-  throw LoadError(part_, "line " + std::to_string(LineAt(pos_)) + ": " + what);
+  throw LoadError(part_, LineAt(pos_), what);
 }
 
 Ns XmlReader::Resolve(std::string_view prefix, bool isAttribute) const {
   if (prefix.empty() && isAttribute) return Ns::None;
-  if (prefix == "xml") return Ns::Other;
-  for (auto it = nsDecls_.rbegin(); it != nsDecls_.rend(); ++it)
-    if (it->prefix == prefix) return it->ns;
-  return prefix.empty() ? Ns::None : Ns::Other;
+  // Most names of a part share one prefix: the last answer holds while the declarations stay.
+  if (resolved_.version == nsVersion_ && resolved_.prefix == prefix) return resolved_.ns;
+  Ns ns;
+  if (prefix == "xml") {
+    ns = Ns::Other;
+  } else {
+    ns = prefix.empty() ? Ns::None : Ns::Other;
+    for (auto it = nsDecls_.rbegin(); it != nsDecls_.rend(); ++it)
+      if (it->prefix == prefix) {
+        ns = it->ns;
+        break;
+      }
+  }
+  resolved_.version = nsVersion_;
+  resolved_.prefix.assign(prefix);
+  resolved_.ns = ns;
+  return ns;
 }
 
 void XmlReader::Decode(std::string_view raw, bool attribute, std::string& out) {
@@ -222,6 +298,7 @@ XmlReader::Event XmlReader::Next() {
     // Compact the buffer between events (views of the previous event die here).
     if (!pendingEnd_ && pendingPops_ == 0 && pos_ > kChunk && pos_ * 2 > buf_.size()) {
       linesDropped_ += int(std::count(buf_.begin(), buf_.begin() + long(pos_), '\n'));
+      dropped_ += pos_;
       buf_.erase(0, pos_);
       pos_ = 0;
     }
@@ -306,7 +383,10 @@ XmlReader::Event XmlReader::Next() {
 void XmlReader::Pop() {
   if (stack_.back().hidden) --hiddenOpen_;
   stack_.pop_back();
-  while (!nsDecls_.empty() && nsDecls_.back().depth > stack_.size()) nsDecls_.pop_back();
+  while (!nsDecls_.empty() && nsDecls_.back().depth > stack_.size()) {
+    nsDecls_.pop_back();
+    ++nsVersion_;
+  }
   while (!alt_.empty() && alt_.back().depth > stack_.size()) alt_.pop_back();
 }
 
@@ -335,7 +415,7 @@ XmlReader::Event XmlReader::ParseText() {
   size_t end = lt == std::string::npos ? buf_.size() : lt;
   if (end - pos_ > limits_.maxTextBytes) Fail("a text is longer than the limit");
   std::string_view raw(buf_.data() + pos_, end - pos_);
-  if (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos) {
+  if (!NeedsTextDecoding(raw)) {
     text_ = raw;
   } else {
     textStore_.clear();
@@ -397,27 +477,46 @@ XmlReader::Event XmlReader::ParseMarkup() {
 }
 
 XmlReader::Event XmlReader::ParseStartTag() {
-  // Find the tag's end, honouring quoted attribute values.
+  // Find the tag's end, honouring quoted attribute values. The bytes up to maxTagBytes after
+  // the '<' are looked at; the tag must end among them.
   size_t i = pos_ + 1;
+  const size_t last = pos_ + limits_.maxTagBytes;
   char quote = 0;
   for (;;) {
     if (i >= buf_.size()) {
       if (!Fill()) Fail("unexpected end of the part inside a tag");
       continue;
     }
-    char c = buf_[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      break;
-    } else if (c == '<' && !lenient_) {
-      pos_ = i;
-      Fail("'<' inside a tag");
+    const char* data = buf_.data();
+    const char* p = data + i;
+    const char* e = data + std::min(buf_.size(), last + 1);
+    bool found = false;
+    while (p < e) {
+      if (quote) {
+        while (p < e && *p != quote) ++p;
+        if (p == e) break;
+        quote = 0;
+        ++p;
+        continue;
+      }
+      while (p < e && !(kClass[uint8_t(*p)] & kTagStop)) ++p;
+      if (p == e) break;
+      char c = *p;
+      if (c == '>') {
+        found = true;
+        break;
+      }
+      if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (!lenient_) {  // '<'
+        pos_ = size_t(p - data);
+        Fail("'<' inside a tag");
+      }
+      ++p;
     }
-    ++i;
-    if (i - pos_ > limits_.maxTagBytes) Fail("a tag is longer than the limit");
+    i = size_t(p - data);
+    if (found) break;
+    if (i > last) Fail("a tag is longer than the limit");
   }
   size_t end = i;  // at '>'
   bool selfClosing = end > pos_ + 1 && buf_[end - 1] == '/';
@@ -473,6 +572,8 @@ XmlReader::Event XmlReader::ParseStartTag() {
   for (const Raw& r : raws) {
     if (r.name == "xmlns") nsDecls_.push_back({"", NsOfUri(r.value), depth});
     else if (r.name.starts_with("xmlns:")) nsDecls_.push_back({std::string(r.name.substr(6)), NsOfUri(r.value), depth});
+    else continue;
+    ++nsVersion_;
   }
   size_t colon = qname.find(':');
   ns_ = Resolve(colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon), false);
@@ -490,7 +591,7 @@ XmlReader::Event XmlReader::ParseStartTag() {
     a.ns = ac == std::string_view::npos ? Ns::None : Resolve(r.name.substr(0, ac), true);
     a.local = ac == std::string_view::npos ? r.name : r.name.substr(ac + 1);
     if (r.value.size() > limits_.maxTextBytes) Fail("an attribute value is longer than the limit");
-    if (r.value.find_first_of("&\r\n\t") == std::string_view::npos) {
+    if (!NeedsDecoding(r.value)) {
       a.value = r.value;
     } else {
       size_t off = attrStore_.size();
@@ -545,7 +646,8 @@ XmlReader::Event XmlReader::ParseEndTag() {
 
 std::string_view XmlReader::Attr(std::string_view local, Ns ns, bool* found) const {
   for (const Attribute& a : attrs_)
-    if (a.local == local && a.ns == ns) {
+    if (a.local.size() == local.size() && a.ns == ns &&
+        (local.empty() || (a.local[0] == local[0] && std::memcmp(a.local.data(), local.data(), local.size()) == 0))) {
       if (found) *found = true;
       return a.value;
     }
