@@ -48,6 +48,7 @@ int RunConvertCommand(const ConvertOptions& o) {
     if (std::filesystem::equivalent(*path, o.workbook, ec)) return Fail(*path + ": is the workbook itself");
   }
 
+  const FontLookup fonts;
   auto workbook = LoadPreparedWorkbook(o.workbook, {o.sheet, o.range}, &error);
   if (!workbook) return Fail(error);
 

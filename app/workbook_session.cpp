@@ -1,7 +1,6 @@
 #include "app/workbook_session.h"
 
 #include <filesystem>
-#include <thread>
 
 #include "host/model/cell_ref.h"
 #include "host/numfmt/font_metrics.h"
@@ -30,6 +29,8 @@ bool ParseSelection(const std::string& text, std::vector<qg::model::RangeRef>* a
   }
   return true;
 }
+
+FontLookup::FontLookup() : thread_([] { qg::numfmt::FontMetrics::Default().Resolve({u"Calibri", 11}); }) {}
 
 bool PrepareWorkbook(qg::model::Workbook& workbook, const WorkbookChoice& choice, std::string* error) {
   std::size_t index = std::size_t(workbook.activeSheet);
@@ -66,11 +67,7 @@ std::unique_ptr<qg::model::Workbook> LoadPreparedWorkbook(const std::string& pat
     if (error) *error = path + ": " + (std::filesystem::exists(path, ec) ? "not a file" : "no such file");
     return nullptr;
   }
-  // Finding the fonts that measure displayed texts takes a while the first time; it is done
-  // beside the loading rather than at the first cell of the import.
-  std::jthread fonts([] { qg::numfmt::FontMetrics::Default().Resolve({u"Calibri", 11}); });
   qg::xlsx::LoadResult loaded = qg::xlsx::LoadWorkbook(path);
-  fonts.join();
   if (!loaded.ok()) {
     if (error) *error = loaded.error;
     return nullptr;
