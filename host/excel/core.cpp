@@ -23,12 +23,22 @@ int32_t HostCore::IndexOf(const model::Workbook* wb) const {
   return -1;
 }
 
-const DisplayTexts* HostCore::DisplayTextsOf(const SheetRef& sheet) {
-  for (const SheetTexts& t : displayTexts)
-    if (t.wb == sheet.wb && t.index == sheet.index) return t.texts.get();
+CellsAhead* HostCore::FindAhead(const SheetRef& sheet) {
+  for (const SheetAhead& a : ahead_)
+    if (a.wb == sheet.wb && a.index == sheet.index) {
+      lastAhead_ = a;
+      return a.ahead.get();
+    }
   const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-  displayTexts.push_back({sheet.wb, sheet.index, DisplayTexts::Build(*sheet.wb, sheet.index, *cellText, threads)});
-  return displayTexts.back().texts.get();
+  ahead_.push_back({sheet.wb, sheet.index, CellsAhead::Start(*sheet.wb, sheet.index, *cellText, threads)});
+  lastAhead_ = ahead_.back();
+  return lastAhead_.ahead.get();
+}
+
+void HostCore::StartAhead() {
+  model::Workbook* wb = ActiveWorkbook();
+  if (!wb || wb->activeSheet < 0 || size_t(wb->activeSheet) >= wb->SheetCount()) return;
+  (void)AheadOf(SheetRef{wb, wb->activeSheet});
 }
 
 HRESULT CurrentExceptionToHResult() noexcept {

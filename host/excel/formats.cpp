@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/excel/internal/args.h"
+#include "host/excel/internal/cell_formats.h"
 #include "host/excel/internal/cells.h"
 #include "host/excel/internal/objects.h"
 
@@ -85,6 +86,11 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   size_t length = 0;
   uint32_t rule = 0;    // Condition
   ShapePath shape;      // ShapeText
+  // Over a fixed model: the font of the one cell, worked out ahead (OneCellFont's answer).
+  void KeepFont(const model::Font* font) {
+    font_ = font;
+    fontKept_ = true;
+  }
 
   HRESULT get_Bold(VARIANT* r) override {
     return Prop(Member::Font_Bold, r, [](const model::Font& f) { return f.bold; },
@@ -177,15 +183,11 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   // Over a fixed model, the one font of a one-cell source without rich text (what the table
   // reader asks about), found at the first property asked; null for any other source.
   const model::Font* OneCellFont() {
-    if (!core().modelFixed || kind_ != FontKind::Cells || areas.size() != 1 || !areas.front().single())
-      return nullptr;
-    if (!fontKept_) {
-      const model::Workbook& wb = *sheet_.wb;
-      const model::Cell c = sheet_.ws().GetCell(areas.front().top, areas.front().left);
-      const bool rich = c.type == model::CellType::String && wb.strings.IsRich(c.string);
-      font_ = rich ? nullptr : &wb.styles.FontOf(wb.styles.Format(c.style));
-      fontKept_ = true;
-    }
+    if (!core().modelFixed) return nullptr;
+    if (fontKept_) return font_;
+    if (kind_ != FontKind::Cells || areas.size() != 1 || !areas.front().single()) return nullptr;
+    font_ = PlainCellFont(*sheet_.wb, sheet_.ws().GetCell(areas.front().top, areas.front().left));
+    fontKept_ = true;
     return font_;
   }
 
@@ -401,28 +403,10 @@ class InteriorObject final : public XlObject<InteriorObject, excel::Interior> {
 
 // ---- Borders ---------------------------------------------------------------------------------
 
-// The line a cell shows on one side: its own, else the facing side of its neighbour (Excel keeps
-// one line per shared edge and reports it on both cells).
-model::BorderLine EdgeLine(const model::Worksheet& ws, const model::Styles& styles, int32_t row, int32_t col,
-                           int side /* 0 left, 1 top, 2 bottom, 3 right */) {
-  auto borderAt = [&](int32_t r, int32_t c) -> const model::Border& {
-    return styles.BorderOf(styles.Format(ws.GetCell(r, c).style));
-  };
-  const model::Border& own = borderAt(row, col);
-  switch (side) {
-    case 0:
-      if (own.left.present() || col <= 1) return own.left;
-      return borderAt(row, col - 1).right;
-    case 1:
-      if (own.top.present() || row <= 1) return own.top;
-      return borderAt(row - 1, col).bottom;
-    case 2:
-      if (own.bottom.present() || row >= model::kMaxRows) return own.bottom;
-      return borderAt(row + 1, col).top;
-    default:
-      if (own.right.present() || col >= model::kMaxColumns) return own.right;
-      return borderAt(row, col + 1).left;
-  }
+// The line a cell shows on one side, with the cells looked up in the sheet.
+const model::BorderLine& EdgeLine(const model::Worksheet& ws, const model::Styles& styles, int32_t row, int32_t col,
+                                  int side /* 0 left, 1 top, 2 bottom, 3 right */) {
+  return LineOf(styles, EdgeLineCode(styles, [&](int32_t r, int32_t c) { return ws.GetCell(r, c).style; }, row, col, side));
 }
 
 class BorderObject final : public XlObject<BorderObject, excel::Border> {
@@ -432,6 +416,11 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
       : XlObject(std::move(core)), sheet_(sheet), condition_(condition), index_(index) {}
   AreaList areas;
   uint32_t rule = 0;
+  // Over a fixed model: the line of the one cell, worked out ahead.
+  void KeepLine(const model::BorderLine& line) {
+    line_ = line;
+    lineKept_ = true;
+  }
 
   HRESULT get_LineStyle(VARIANT* r) override {
     return Prop(Member::Border_LineStyle, r, [](const model::BorderLine& l) { return model::ExcelLineStyle(l.style); });
@@ -500,24 +489,11 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
     });
   }
 
-  // The line of this border on one cell, as Lines would fold it for a one-cell range (which has
-  // no inner edges: an inside border reports no line).
-  model::BorderLine CellLine(int32_t row, int32_t col) const {
+  // The line of this border on one cell, as Lines would fold it for a one-cell range.
+  const model::BorderLine& CellLine(int32_t row, int32_t col) const {
     const model::Worksheet& ws = sheet_.ws();
     const model::Styles& styles = sheet_.wb->styles;
-    switch (index_) {
-      case excel::xlEdgeLeft: return EdgeLine(ws, styles, row, col, 0);
-      case excel::xlEdgeTop: return EdgeLine(ws, styles, row, col, 1);
-      case excel::xlEdgeBottom: return EdgeLine(ws, styles, row, col, 2);
-      case excel::xlEdgeRight: return EdgeLine(ws, styles, row, col, 3);
-      case excel::xlDiagonalDown:
-      case excel::xlDiagonalUp: {
-        const model::Border& b = styles.BorderOf(styles.Format(ws.GetCell(row, col).style));
-        const bool on = index_ == excel::xlDiagonalDown ? b.diagonalDown : b.diagonalUp;
-        return on ? b.diagonal : model::BorderLine{};
-      }
-      default: return model::BorderLine{};
-    }
+    return LineOf(styles, CellLineCode(styles, [&](int32_t r, int32_t c) { return ws.GetCell(r, c).style; }, row, col, index_));
   }
 
   // The lines of this border over the range: an edge's cells along that edge, a diagonal's
@@ -574,6 +550,11 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
   BordersObject(CoreRef core, SheetRef sheet, bool condition) : XlObject(std::move(core)), sheet_(sheet), condition_(condition) {}
   AreaList areas;
   uint32_t rule = 0;
+  // Over a fixed model: the lines of the one cell, worked out ahead.
+  void KeepAnswers(const CellsAhead::CellAnswers& answers) {
+    kept_ = answers;
+    answers_ = &kept_;
+  }
 
   HRESULT get_Count(LONG* r) override {
     return Get(Member::Borders_Count, r, [&](LONG* out) {
@@ -607,6 +588,8 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
       auto b = MakeCom<BorderObject>(coreRef(), sheet_, condition_, idx);
       b->areas = areas;
       b->rule = rule;
+      if (answers_ && core().modelFixed)
+        if (auto line = answers_->Line(idx)) b->KeepLine(LineOf(sheet_.wb->styles, *line));
       *out = b.Detach();
       return S_OK;
     });
@@ -615,6 +598,8 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
  private:
   SheetRef sheet_;
   bool condition_;
+  const CellsAhead::CellAnswers* answers_ = nullptr;  // &kept_ when kept
+  CellsAhead::CellAnswers kept_;
 };
 
 // ---- FormatCondition -------------------------------------------------------------------------
@@ -742,6 +727,11 @@ class FormatConditionsObject final : public XlObject<FormatConditionsObject, exc
 CComPtr<excel::Font> NewCellFont(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto f = MakeCom<FontObject>(core, FontKind::Cells, sheet);
   f->areas = areas;
+  if (core->modelFixed && areas.size() == 1 && areas.front().single()) {
+    if (CellsAhead* ahead = core->AheadOf(sheet))
+      if (const CellsAhead::CellAnswers* answers = ahead->Answers(areas.front().top, areas.front().left))
+        f->KeepFont(answers->Font(sheet.wb->styles));
+  }
   return CComPtr<excel::Font>(f.p());
 }
 CComPtr<excel::Font> NewConditionFont(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
@@ -774,6 +764,10 @@ CComPtr<excel::Interior> NewConditionInterior(const CoreRef& core, const SheetRe
 CComPtr<excel::Borders> NewCellBorders(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto b = MakeCom<BordersObject>(core, sheet, false);
   b->areas = areas;
+  if (core->modelFixed && areas.size() == 1 && areas.front().single())
+    if (CellsAhead* ahead = core->AheadOf(sheet))
+      if (const CellsAhead::CellAnswers* answers = ahead->Answers(areas.front().top, areas.front().left))
+        b->KeepAnswers(*answers);
   return CComPtr<excel::Borders>(b.p());
 }
 CComPtr<excel::Borders> NewConditionBorders(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {

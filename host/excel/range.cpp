@@ -290,8 +290,8 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
         // One cell: its text straight into the result.
         const RangeRef& a = areas_.front();
         if (core().modelFixed) {
-          if (const DisplayTexts* texts = core().DisplayTextsOf(sheet_)) {
-            if (auto text = texts->Find(a.top, a.left)) {
+          if (CellsAhead* ahead = core().AheadOf(sheet_)) {
+            if (auto text = ahead->Text(a.top, a.left)) {
               SetBstr(out, *text);
               return S_OK;
             }
