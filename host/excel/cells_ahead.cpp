@@ -1,5 +1,7 @@
 #include "host/excel/internal/cells_ahead.h"
 
+#include "host/excel/internal/cells.h"
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -35,6 +37,12 @@ std::unique_ptr<CellsAhead> CellsAhead::Start(const model::Workbook& wb, int32_t
   a.widths_.resize(a.cols_);
   for (int32_t c = range.left; c <= range.right; ++c) a.widths_[size_t(c - range.left)] = ws.ColumnWidth(c);
   (void)ws.MergeAreaAt(range.top, range.left);
+  a.columns_.resize(a.cols_);
+  for (int32_t c = range.left; c <= range.right; ++c)
+    a.columns_[size_t(c - range.left)] = {OneColumnWidth(ws, c), ws.ColumnLeft(c)};
+  a.rows_.resize(size_t(range.rows()));
+  for (int32_t r = range.top; r <= range.bottom; ++r)
+    a.rows_[size_t(r - range.top)] = {OneRowHeight(ws, r), ws.RowTop(r)};
 
   a.chunkRows_ = std::max<size_t>(1, kCellsPerChunk / a.cols_);
   a.chunkCount_ = (size_t(range.rows()) + a.chunkRows_ - 1) / a.chunkRows_;
@@ -148,7 +156,9 @@ void CellsAhead::Fill(Chunk& chunk, int32_t top, int32_t bottom, CellTextProvide
       }
       const model::Font* font = PlainCellFont(wb_, cell);
       answers.font = font ? uint32_t(font - fonts_) : kRichFont;
+      answers.kind = kUnknownKind;
       if (!provider) continue;
+      if (cell.type == model::CellType::Number) answers.kind = uint8_t(NumberKindOf(*provider, styles, cell));
       if (cell.stored) {
         if (anyMerge && ws_.MergeAreaAt(row, col)) {
           chunk.ends[i] = uint32_t(chunk.chars.size()) | kLeftOut;

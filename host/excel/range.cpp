@@ -243,30 +243,35 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
 
   HRESULT get_Left(VARIANT* r) override {
     return Get(Member::Range_Left, r, [&](VARIANT* out) {
-      SetR8(out, sheet_.ws().RangeLeft(areas_.front()));
+      const RangeRef& a = areas_.front();
+      if (const CellsAhead::Extent* e = AheadColumn(a.left)) SetR8(out, e->start);
+      else SetR8(out, sheet_.ws().RangeLeft(a));
       return S_OK;
     });
   }
   HRESULT get_Top(VARIANT* r) override {
     return Get(Member::Range_Top, r, [&](VARIANT* out) {
-      SetR8(out, sheet_.ws().RangeTop(areas_.front()));
+      const RangeRef& a = areas_.front();
+      if (const CellsAhead::Extent* e = AheadRow(a.top)) SetR8(out, e->start);
+      else SetR8(out, sheet_.ws().RangeTop(a));
       return S_OK;
     });
   }
   HRESULT get_Width(VARIANT* r) override {
     return Get(Member::Range_Width, r, [&](VARIANT* out) {
       const RangeRef& a = areas_.front();
-      const model::Worksheet& ws = sheet_.ws();
-      // One column: its own width, 0 when hidden (what ColumnsWidth gives, without its scan).
-      SetR8(out, a.left == a.right ? (ws.IsColumnHidden(a.left) ? 0.0 : ws.ColumnWidth(a.left)) : ws.RangeWidth(a));
+      if (a.left != a.right) SetR8(out, sheet_.ws().RangeWidth(a));
+      else if (const CellsAhead::Extent* e = AheadColumn(a.left)) SetR8(out, e->size);
+      else SetR8(out, OneColumnWidth(sheet_.ws(), a.left));
       return S_OK;
     });
   }
   HRESULT get_Height(VARIANT* r) override {
     return Get(Member::Range_Height, r, [&](VARIANT* out) {
       const RangeRef& a = areas_.front();
-      const model::Worksheet& ws = sheet_.ws();
-      SetR8(out, a.top == a.bottom ? (ws.IsRowHidden(a.top) ? 0.0 : ws.RowHeight(a.top)) : ws.RangeHeight(a));
+      if (a.top != a.bottom) SetR8(out, sheet_.ws().RangeHeight(a));
+      else if (const CellsAhead::Extent* e = AheadRow(a.top)) SetR8(out, e->size);
+      else SetR8(out, OneRowHeight(sheet_.ws(), a.top));
       return S_OK;
     });
   }
@@ -315,7 +320,15 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       const RangeRef& a = areas_.front();
       const model::Worksheet& ws = sheet_.ws();
       if (a.single()) {
-        CellValue(core(), sheet_, ws.GetCell(a.top, a.left), out);
+        const model::Cell cell = ws.GetCell(a.top, a.left);
+        if (cell.type == model::CellType::Number && core().modelFixed)
+          if (CellsAhead* ahead = core().AheadOf(sheet_))
+            if (const CellsAhead::CellAnswers* answers = ahead->Answers(a.top, a.left))
+              if (auto kind = answers->Kind()) {
+                NumberValue(sheet_, cell.number, *kind, out);
+                return S_OK;
+              }
+        CellValue(core(), sheet_, cell, out);
         return S_OK;
       }
       // The first area as a 1-based two-dimensional array, as Excel gives it.
@@ -492,6 +505,18 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
   }
 
  private:
+  // Over a fixed model: what was taken ahead of a column or row of the used range.
+  const CellsAhead::Extent* AheadColumn(int32_t col) {
+    if (!core().modelFixed) return nullptr;
+    const CellsAhead* ahead = core().AheadOf(sheet_);
+    return ahead ? ahead->Column(col) : nullptr;
+  }
+  const CellsAhead::Extent* AheadRow(int32_t row) {
+    if (!core().modelFixed) return nullptr;
+    const CellsAhead* ahead = core().AheadOf(sheet_);
+    return ahead ? ahead->Row(row) : nullptr;
+  }
+
   HRESULT DoFind(const VARIANT& what, const VARIANT& after, const VARIANT& lookIn, const VARIANT& lookAt,
                  const VARIANT& searchOrder, LONG direction, const VARIANT& matchCase, excel::Range** out);
 

@@ -34,6 +34,7 @@ class CellsAhead {
   static constexpr uint16_t kNoLine16 = 0xFFFF;
   static constexpr uint16_t kUnknown16 = 0xFFFE;  // a line whose code does not fit 16 bits
   static constexpr uint32_t kRichFont = ~uint32_t(0);
+  static constexpr uint8_t kUnknownKind = 0xFF;
 
  public:
   // Starts on sheet `index` of wb with up to `threads` background threads; null when the used
@@ -63,6 +64,7 @@ class CellsAhead {
   struct CellAnswers {
     uint16_t lines[6];  // by XlBordersIndex - xlDiagonalDown: a LineCode, kNoLine16, kUnknown16
     uint32_t font;      // index into Styles::fonts, kRichFont for rich text
+    uint8_t kind;       // a number cell's NumberKind, else kUnknownKind
 
     // The line of border `index` of the cell; nullopt when not worked out.
     std::optional<LineCode> Line(int32_t index) const {
@@ -75,11 +77,29 @@ class CellsAhead {
     const model::Font* Font(const model::Styles& styles) const {
       return font == kRichFont ? nullptr : &styles.fonts[font];
     }
+    // NumberKindOf of a number cell; nullopt for other cells or when not worked out.
+    std::optional<NumberKind> Kind() const {
+      if (kind == kUnknownKind) return std::nullopt;
+      return NumberKind(kind);
+    }
   };
   const CellAnswers* Answers(int32_t row, int32_t col) {
     size_t i;
     const Chunk* c = Find(row, col, &i);
     return c ? &c->cells[i] : nullptr;
+  }
+
+  // Of a column of the used range: OneColumnWidth and Worksheet::ColumnLeft; of a row:
+  // OneRowHeight and Worksheet::RowTop, taken when the work started (null outside).
+  struct Extent {
+    double size;
+    double start;
+  };
+  const Extent* Column(int32_t col) const {
+    return col >= range_.left && col <= range_.right ? &columns_[size_t(col - range_.left)] : nullptr;
+  }
+  const Extent* Row(int32_t row) const {
+    return row >= range_.top && row <= range_.bottom ? &rows_[size_t(row - range_.top)] : nullptr;
   }
 
   // Heap bytes held by the chunks done so far, for the benchmark.
@@ -119,7 +139,8 @@ class CellsAhead {
   size_t cols_ = 0;
   size_t chunkRows_ = 1;
   size_t chunkCount_ = 0;
-  std::vector<double> widths_;       // of the range's columns
+  std::vector<double> widths_;       // of the range's columns, for their texts
+  std::vector<Extent> columns_, rows_;
   std::vector<std::unique_ptr<CellTextProvider>> providers_;  // [0] the asking thread's; none: no texts
   std::unique_ptr<Chunk[]> chunks_;
   std::atomic<size_t> next_{0};      // the next chunk for the threads to look at

@@ -81,15 +81,35 @@ std::string FontAndBorders(excel::Range* cell) {
   return s;
 }
 
-// The text, font and borders of every cell of an area, cell by cell.
+// Range.Value with its type.
+std::string ValueText(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_EMPTY: return "empty";
+    case VT_R8: return "r8 " + std::to_string(v.dblVal);
+    case VT_DATE: return "date " + std::to_string(v.date);
+    case VT_CY: return "cy " + std::to_string(v.cyVal.int64);
+    case VT_BOOL: return v.boolVal ? "true" : "false";
+    case VT_ERROR: return "error " + std::to_string(v.scode);
+    case VT_BSTR: return "text " + Utf8(BstrView(v.bstrVal));
+    default: return "vt " + std::to_string(v.vt);
+  }
+}
+
+// The text, value, place and size (its own and its merge area's), font and borders of every
+// cell of an area, cell by cell.
 std::vector<std::string> ReadArea(const ExcelHost& host, const model::RangeRef& area) {
   CComPtr<excel::Range> cells = ActiveSheet(host)->GetCells();
   std::vector<std::string> out;
   for (long r = area.top; r <= area.bottom; ++r)
     for (long c = area.left; c <= area.right; ++c) {
       CComPtr<excel::Range> cell = cells->GetItem(_variant_t(r), _variant_t(c));
-      out.push_back(CellAddress(int(r), int(c)) + ": " + Utf8(_bstr_t(cell->GetText())) + " | " +
-                    FontAndBorders(cell));
+      CComPtr<excel::Range> merged = cell->GetMergeArea();
+      const _variant_t value = cell->GetValue();
+      std::string s = CellAddress(int(r), int(c)) + ": " + Utf8(_bstr_t(cell->GetText())) + " | " + ValueText(value) + " |";
+      for (excel::Range* range : {cell.p(), merged.p()})
+        for (auto get : {&excel::Range::GetLeft, &excel::Range::GetTop, &excel::Range::GetWidth, &excel::Range::GetHeight})
+          s += " " + Utf8(_variant_t((range->*get)()).ToString());
+      out.push_back(s + " | " + FontAndBorders(cell));
     }
   return out;
 }
@@ -144,6 +164,7 @@ std::unique_ptr<model::Workbook> StyledRowsAndColumns() {
   auto sheet = b.Sheet(u"S");
   for (int r = 1; r <= 90; r += 3)
     for (int c = 1; c <= 50; c += 2) sheet.Value(CellAddress(r, c), r + c * 0.25).Style(CellAddress(r, c), styles[size_t((r + c) % 12)]);
+  sheet.ColumnWidth(3, 3, 30).HideColumns(7, 8).RowHeight(5, 33).HideRows(12, 13).Merge("C20:E22");
   auto wb = b.Build();
   model::Worksheet& ws = wb->Sheet(0);
   for (int c = 4; c <= 50; c += 5) {
@@ -304,7 +325,7 @@ class LetterText final : public CellTextProvider {
 };
 
 // A sheet big enough that its work ahead is still going when the next line runs.
-std::unique_ptr<model::Workbook> BigBlock() { return LinedBlock(1, 1, 400, 200); }
+std::unique_ptr<model::Workbook> BigBlock() { return LinedBlock(1, 1, 300, 150); }
 
 TEST(FixedModel, NewProviderStopsTheWorkAndIsAsked) {
   ExcelHost host(BigBlock());
@@ -312,7 +333,7 @@ TEST(FixedModel, NewProviderStopsTheWorkAndIsAsked) {
   host.SetModelFixed(true);
   EXPECT_EQ(Utf8(_bstr_t(RangeOf(host, u"A1")->GetText())), "a");
   host.SetCellText(std::make_shared<LetterText>(u'b'));  // while the threads work
-  for (const char16_t* cell : {u"A1", u"GR400", u"CV200"})
+  for (const char16_t* cell : {u"A1", u"ET300", u"CV200"})
     EXPECT_EQ(Utf8(_bstr_t(RangeOf(host, cell)->GetText())), "b") << Utf8(cell);
 }
 
@@ -325,7 +346,7 @@ TEST(FixedModel, ModelChangesBetweenFixedSpellsShow) {
     const model::RangeRef look{1, 1, 40, 30};
     fast.SetModelFixed(true);
     if (readFirst)  // a cell of every row: every chunk done
-      for (long r = 1; r <= 400; ++r) (void)ActiveSheet(fast)->GetCells()->GetItem(_variant_t(r), _variant_t(1L))->GetText();
+      for (long r = 1; r <= 300; ++r) (void)ActiveSheet(fast)->GetCells()->GetItem(_variant_t(r), _variant_t(1L))->GetText();
     fast.SetModelFixed(false);
     for (ExcelHost* h : {&fast, &slow}) {
       model::Worksheet& ws = h->ActiveWorkbook().Sheet(0);
@@ -340,7 +361,7 @@ TEST(FixedModel, ModelChangesBetweenFixedSpellsShow) {
     ExpectSameCells(ReadArea(fast, look), ReadArea(slow, look));
     fast.SetModelFixed(true);
     ExpectSameCells(ReadArea(fast, look), ReadArea(slow, look));
-    ExpectSameCells(ReadArea(fast, {395, 190, 401, 201}), ReadArea(slow, {395, 190, 401, 201}));
+    ExpectSameCells(ReadArea(fast, {295, 140, 301, 151}), ReadArea(slow, {295, 140, 301, 151}));
   }
 }
 
