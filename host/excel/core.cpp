@@ -41,6 +41,8 @@ void HostCore::StartAhead() {
   (void)AheadOf(SheetRef{wb, wb->activeSheet});
 }
 
+void CoreRef::Delete(HostCore* core) noexcept { delete core; }
+
 HRESULT CurrentExceptionToHResult() noexcept {
   try {
     throw;

@@ -124,8 +124,14 @@ class CoreRef {
 
   // Gives up one holding of core (deleting it when it was the last).
   static void Drop(HostCore* core) noexcept {
-    if (core && --core->holders == 0) delete core;
+    if (core && --core->holders == 0) Delete(core);
   }
+
+ private:
+  // Out of line, so that Drop stays small enough to be inlined into every object's destructor.
+  static void Delete(HostCore* core) noexcept;
+
+ public:
 
  private:
   HostCore* p_ = nullptr;
