@@ -89,7 +89,7 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   // Over a fixed model: the font of the one cell, worked out ahead (OneCellFont's answer).
   void KeepFont(const model::Font* font) {
     font_ = font;
-    fontKept_ = true;
+    fontSpell_ = core().fixedSpell;
   }
 
   HRESULT get_Bold(VARIANT* r) override {
@@ -184,10 +184,13 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   // reader asks about), found at the first property asked; null for any other source.
   const model::Font* OneCellFont() {
     if (!core().modelFixed) return nullptr;
-    if (fontKept_) return font_;
+    if (fontSpell_ == core().fixedSpell) return font_;
+    return FindOneCellFont();
+  }
+  [[gnu::noinline]] const model::Font* FindOneCellFont() {
     if (kind_ != FontKind::Cells || areas.size() != 1 || !areas.front().single()) return nullptr;
     font_ = PlainCellFont(*sheet_.wb, sheet_.ws().GetCell(areas.front().top, areas.front().left));
-    fontKept_ = true;
+    fontSpell_ = core().fixedSpell;
     return font_;
   }
 
@@ -253,7 +256,7 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
 
   FontKind kind_;
   SheetRef sheet_;
-  bool fontKept_ = false;  // font_ is OneCellFont's answer (model fixed only)
+  uint32_t fontSpell_ = 0;  // the spell of the fixed model in which font_ is OneCellFont's answer
   const model::Font* font_ = nullptr;
 };
 
@@ -387,6 +390,16 @@ class InteriorObject final : public XlObject<InteriorObject, excel::Interior> {
         else Put(out, T(*v));
         return S_OK;
       }
+      if (core().modelFixed && areas.size() == 1 && areas.front().single()) {
+        // Over a fixed model the one cell's fill, found for the first property, serves the
+        // others.
+        if (fillSpell_ != core().fixedSpell) {
+          fill_ = &styles.FillOf(styles.Format(sheet_.ws().GetCell(areas.front().top, areas.front().left).style));
+          fillSpell_ = core().fixedSpell;
+        }
+        Put(out, pick(*fill_));
+        return S_OK;
+      }
       Same<T> same;
       VisitCells(sheet_.ws(), areas, [&](int32_t, int32_t, const model::Cell& c) {
         return same.Add(pick(styles.FillOf(styles.Format(c.style))));
@@ -399,6 +412,8 @@ class InteriorObject final : public XlObject<InteriorObject, excel::Interior> {
 
   SheetRef sheet_;
   bool condition_;
+  const model::Fill* fill_ = nullptr;  // the one cell's, in spell fillSpell_ of the fixed model
+  uint32_t fillSpell_ = 0;
 };
 
 // ---- Borders ---------------------------------------------------------------------------------
@@ -419,7 +434,7 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
   // Over a fixed model: the line of the one cell, worked out ahead.
   void KeepLine(const model::BorderLine& line) {
     line_ = line;
-    lineKept_ = true;
+    lineSpell_ = core().fixedSpell;
   }
 
   HRESULT get_LineStyle(VARIANT* r) override {
@@ -474,9 +489,9 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
           Put(out, pick(CellLine(areas.front().top, areas.front().left)));
           return S_OK;
         }
-        if (!lineKept_) {
+        if (lineSpell_ != core().fixedSpell) {
           line_ = CellLine(areas.front().top, areas.front().left);
-          lineKept_ = true;
+          lineSpell_ = core().fixedSpell;
         }
         Put(out, pick(line_));
         return S_OK;
@@ -540,7 +555,7 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
   SheetRef sheet_;
   bool condition_;
   int32_t index_;  // XlBordersIndex for cells; 0..3 (left, top, bottom, right) for a condition
-  bool lineKept_ = false;  // line_ holds the one cell's line (model fixed only)
+  uint32_t lineSpell_ = 0;  // the spell of the fixed model in which line_ is the one cell's line
   model::BorderLine line_;
 };
 
@@ -553,7 +568,7 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
   // Over a fixed model: the lines of the one cell, worked out ahead.
   void KeepAnswers(const CellsAhead::CellAnswers& answers) {
     kept_ = answers;
-    answers_ = &kept_;
+    answersSpell_ = core().fixedSpell;
   }
 
   HRESULT get_Count(LONG* r) override {
@@ -588,8 +603,8 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
       auto b = MakeCom<BorderObject>(coreRef(), sheet_, condition_, idx);
       b->areas = areas;
       b->rule = rule;
-      if (answers_ && core().modelFixed)
-        if (auto line = answers_->Line(idx)) b->KeepLine(LineOf(sheet_.wb->styles, *line));
+      if (answersSpell_ && answersSpell_ == core().fixedSpell)
+        if (auto line = kept_.Line(idx)) b->KeepLine(LineOf(sheet_.wb->styles, *line));
       *out = b.Detach();
       return S_OK;
     });
@@ -598,8 +613,8 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
  private:
   SheetRef sheet_;
   bool condition_;
-  const CellsAhead::CellAnswers* answers_ = nullptr;  // &kept_ when kept
-  CellsAhead::CellAnswers kept_;
+  CellsAhead::CellAnswers kept_;  // the one cell's, worked out ahead in spell answersSpell_
+  uint32_t answersSpell_ = 0;
 };
 
 // ---- FormatCondition -------------------------------------------------------------------------

@@ -112,6 +112,7 @@ void ExcelHost::SetCellText(std::shared_ptr<CellTextProvider> p) {
 void ExcelHost::SetModelFixed(bool fixed) {
   core_->ForgetAhead();
   core_->modelFixed = fixed;
+  core_->fixedSpell = fixed ? ++core_->fixedSpells : 0;
   if (fixed) core_->StartAhead();
 }
 void ExcelHost::SetEvaluator(std::shared_ptr<FormulaEvaluator> e) {

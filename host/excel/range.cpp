@@ -394,9 +394,24 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
     });
   }
 
+  // Over a fixed model, the format of a one-cell range, found at the first property that
+  // needs it; null for any other range.
+  const model::CellFormat* OneCellFormat() {
+    if (!core().modelFixed || areas_.size() != 1 || !areas_.front().single()) return nullptr;
+    if (formatSpell_ != core().fixedSpell) {
+      format_ = &sheet_.wb->styles.Format(sheet_.ws().GetCell(areas_.front().top, areas_.front().left).style);
+      formatSpell_ = core().fixedSpell;
+    }
+    return format_;
+  }
+
   template <class F>
   HRESULT AlignmentFold(Member m, VARIANT* r, F pick) {
     return Get(m, r, [&](VARIANT* out) {
+      if (const model::CellFormat* f = OneCellFormat()) {
+        SetI4(out, pick(f->alignment));
+        return S_OK;
+      }
       const model::Styles& styles = sheet_.wb->styles;
       Same<int32_t> v;
       VisitCells(sheet_.ws(), areas_, [&](int32_t, int32_t, const model::Cell& c) {
@@ -421,6 +436,10 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
   }
   HRESULT get_WrapText(VARIANT* r) override {
     return Get(Member::Range_WrapText, r, [&](VARIANT* out) {
+      if (const model::CellFormat* f = OneCellFormat()) {
+        SetBool(out, f->alignment.wrapText);
+        return S_OK;
+      }
       const model::Styles& styles = sheet_.wb->styles;
       Same<bool> v;
       VisitCells(sheet_.ws(), areas_, [&](int32_t, int32_t, const model::Cell& c) {
@@ -523,6 +542,8 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
   SheetRef sheet_;
   AreaList areas_;
   RangeMode mode_;
+  const model::CellFormat* format_ = nullptr;  // OneCellFormat's answer in spell formatSpell_
+  uint32_t formatSpell_ = 0;
 };
 
 char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }

@@ -71,6 +71,10 @@ struct HostCore {
   // Set by the host's owner when the workbooks change only through the host from now on
   // (ExcelHost::SetModelFixed): objects may then keep what they work out from the model.
   bool modelFixed = false;
+  // While the model is fixed, which spell of it this is (counted from 1; 0 while it is not): what
+  // an object keeps is good for the spell it was found in.
+  uint32_t fixedSpell = 0;
+  uint32_t fixedSpells = 0;
   // With the model fixed: what is worked out ahead for the cells of a sheet (CellsAhead),
   // started at the first question about the sheet; null when nothing is.
   CellsAhead* AheadOf(const SheetRef& sheet) {

@@ -365,6 +365,67 @@ TEST(FixedModel, ModelChangesBetweenFixedSpellsShow) {
   }
 }
 
+// What one cell's objects answer, all of them held by the caller.
+struct HeldCell {
+  CComPtr<excel::Range> cell;
+  CComPtr<excel::Font> font;
+  CComPtr<excel::Interior> interior;
+  CComPtr<excel::Borders> borders;
+  CComPtr<excel::Border> top;
+  explicit HeldCell(const ExcelHost& host, long row, long col)
+      : cell(ActiveSheet(host)->GetCells()->GetItem(_variant_t(row), _variant_t(col))),
+        font(cell->GetFont()),
+        interior(cell->GetInterior()),
+        borders(cell->GetBorders()),
+        top(borders->GetItem(excel::xlEdgeTop)) {}
+  std::string Read() const {
+    std::string s;
+    for (const _variant_t& v : {cell->GetHorizontalAlignment(), cell->GetWrapText(), font->GetBold(), font->GetSize(),
+                                interior->GetPattern(), interior->GetColor(), top->GetLineStyle(), top->GetWeight(),
+                                borders->GetItem(excel::xlEdgeBottom)->GetLineStyle()})
+      s += ValueText(v) + "; ";
+    return s;
+  }
+};
+
+// Objects held from one spell of a fixed model into the next answer from the model of the next.
+TEST(FixedModel, KeptAnswersLastOneSpell) {
+  auto make = [](bool second) {
+    WorkbookBuilder b;
+    StyleSpec one, two;
+    one.border.top.style = model::BorderStyle::Thin;
+    two.border.top.style = model::BorderStyle::Thick;
+    two.border.bottom.style = model::BorderStyle::Double;
+    two.font.bold = true;
+    two.font.size = 20;
+    two.fill.pattern = excel::xlPatternSolid;
+    two.fill.color = model::Color::FromRgb(0x00FF00);
+    two.alignment.horizontal = model::xlc::xlCenter;
+    two.alignment.wrapText = true;
+    const uint32_t a = b.Style(one), c = b.Style(two);
+    auto sheet = b.Sheet(u"S");
+    for (int r = 1; r <= 60; ++r)
+      for (int col = 1; col <= 80; ++col) sheet.Value(CellAddress(r, col), r + col).Style(CellAddress(r, col), a);
+    auto wb = b.Build();
+    if (second) wb->Sheet(0).SetStyle(20, 30, c);
+    return std::pair{std::move(wb), c};
+  };
+  auto [wb, changed] = make(false);
+  ExcelHost host(std::move(wb));
+  ExcelHost want(make(true).first);
+  host.SetModelFixed(true);
+  const HeldCell held(host, 20, 30);
+  const std::string before = held.Read();
+  host.SetModelFixed(false);
+  host.ActiveWorkbook().Sheet(0).SetStyle(20, 30, changed);
+  const std::string after = HeldCell(want, 20, 30).Read();
+  ASSERT_NE(after, before);
+  EXPECT_EQ(held.Read(), after);
+  host.SetModelFixed(true);
+  EXPECT_EQ(held.Read(), after);
+  EXPECT_EQ(HeldCell(host, 20, 30).Read(), after);
+}
+
 TEST(FixedModel, HostGoesWhileTheWorkRuns) {
   for (int i = 0; i < 3; ++i) {
     ExcelHost host(BigBlock());
