@@ -397,11 +397,14 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
   // Over a fixed model, the format of a one-cell range, found at the first property that
   // needs it; null for any other range.
   const model::CellFormat* OneCellFormat() {
-    if (!core().modelFixed || areas_.size() != 1 || !areas_.front().single()) return nullptr;
-    if (formatSpell_ != core().fixedSpell) {
-      format_ = &sheet_.wb->styles.Format(sheet_.ws().GetCell(areas_.front().top, areas_.front().left).style);
-      formatSpell_ = core().fixedSpell;
-    }
+    if (!core().modelFixed) return nullptr;
+    if (formatSpell_ == core().fixedSpell) return format_;
+    return FindOneCellFormat();
+  }
+  [[gnu::noinline]] const model::CellFormat* FindOneCellFormat() {
+    if (areas_.size() != 1 || !areas_.front().single()) return nullptr;
+    format_ = &sheet_.wb->styles.Format(sheet_.ws().GetCell(areas_.front().top, areas_.front().left).style);
+    formatSpell_ = core().fixedSpell;
     return format_;
   }
 
