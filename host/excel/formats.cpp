@@ -160,6 +160,11 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   HRESULT Prop(Member m, VARIANT* r, Pick pick, PickDxf pickDxf) {
     return Get(m, r, [&](VARIANT* out) -> HRESULT {
       using T = std::decay_t<decltype(pick(std::declval<const model::Font&>()))>;
+      // The one cell's font, kept in this spell of a fixed model (OneCellFont).
+      if (fontSpell_ && fontSpell_ == core().fixedSpell && font_) {
+        Put(out, pick(*font_));
+        return S_OK;
+      }
       if (kind_ == FontKind::Condition) {
         const model::DxfFont* d = DxfFontOf();
         if (!d) return kXlError;
@@ -378,6 +383,11 @@ class InteriorObject final : public XlObject<InteriorObject, excel::Interior> {
   HRESULT Prop(Member m, VARIANT* r, Pick pick, PickDxf pickDxf) {
     return Get(m, r, [&](VARIANT* out) -> HRESULT {
       using T = std::decay_t<decltype(pick(std::declval<const model::Fill&>()))>;
+      // The one cell's fill, kept in this spell of a fixed model (see below).
+      if (fillSpell_ && fillSpell_ == core().fixedSpell) {
+        Put(out, pick(*fill_));
+        return S_OK;
+      }
       const model::Styles& styles = sheet_.wb->styles;
       if (condition_) {
         const model::Worksheet& ws = sheet_.ws();
@@ -463,6 +473,11 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
   HRESULT Prop(Member m, VARIANT* r, Pick pick) {
     return Get(m, r, [&](VARIANT* out) -> HRESULT {
       using T = std::decay_t<decltype(pick(std::declval<const model::BorderLine&>()))>;
+      // The one cell's line, kept in this spell of a fixed model (see below).
+      if (lineSpell_ && lineSpell_ == core().fixedSpell) {
+        Put(out, pick(line_));
+        return S_OK;
+      }
       if (condition_) {
         const model::Worksheet& ws = sheet_.ws();
         if (rule >= ws.conditionalRules.size()) return kXlError;
