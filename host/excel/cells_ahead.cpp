@@ -10,8 +10,9 @@ namespace qg::host {
 
 namespace {
 
-// Beyond this many cells the answers alone would take more memory than they save time.
-constexpr int64_t kMaxCells = 16'000'000;
+// Beyond this many cells the answers (24 bytes a cell and the texts) would take more memory
+// than they save time.
+constexpr int64_t kMaxCells = 8'000'000;
 // Cells of one chunk, about: enough to make a chunk worth a thread's turn, few enough that the
 // first one is soon done.
 constexpr size_t kCellsPerChunk = 4096;

@@ -83,6 +83,7 @@ class CellsAhead {
       return NumberKind(kind);
     }
   };
+  static_assert(sizeof(CellAnswers) == 20);
   const CellAnswers* Answers(int32_t row, int32_t col) {
     size_t i;
     const Chunk* c = Find(row, col, &i);
