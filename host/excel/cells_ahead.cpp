@@ -177,15 +177,4 @@ void CellsAhead::Fill(Chunk& chunk, int32_t top, int32_t bottom, CellTextProvide
   }
 }
 
-size_t CellsAhead::CapacityBytes() const {
-  size_t n = chunkCount_ * sizeof(Chunk);
-  for (size_t k = 0; k < chunkCount_; ++k) {
-    const Chunk& c = chunks_[k];
-    if (c.state.load(std::memory_order_acquire) != kDone) continue;
-    n += c.ends.capacity() * sizeof(uint32_t) + c.chars.capacity() * sizeof(char16_t) +
-         c.cells.capacity() * sizeof(CellAnswers);
-  }
-  return n;
-}
-
 }  // namespace qg::host

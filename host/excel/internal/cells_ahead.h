@@ -103,9 +103,6 @@ class CellsAhead {
     return row >= range_.top && row <= range_.bottom ? &rows_[size_t(row - range_.top)] : nullptr;
   }
 
-  // Heap bytes held by the chunks done so far, for the benchmark.
-  size_t CapacityBytes() const;
-
  private:
   static constexpr uint32_t kLeftOut = 0x8000'0000u;  // flag on a text end offset
   enum State : uint8_t { kOpen, kTaken, kDone, kFailed };
