@@ -13,6 +13,7 @@
 // may go on calling the sheet's hinted lookups meanwhile.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -116,12 +117,18 @@ class CellsAhead {
 
   CellsAhead(const model::Workbook& wb, int32_t index);
   const Chunk* Find(int32_t row, int32_t col, size_t* i) {
-    if (row < range_.top || row > range_.bottom || col < range_.left || col > range_.right) return nullptr;
-    const size_t k = size_t(row - range_.top) / chunkRows_;
-    Chunk& c = chunks_[k];
-    if (c.state.load(std::memory_order_acquire) != kDone && !Await(k)) return nullptr;
-    *i = size_t(row - range_.top - int32_t(k * chunkRows_)) * cols_ + size_t(col - range_.left);
-    return &c;
+    if (col < range_.left || col > range_.right) return nullptr;
+    // The chunk found last (done) answers most questions: the reader walks rows in order.
+    if (row < lastTop_ || row > lastBottom_) {
+      if (row < range_.top || row > range_.bottom) return nullptr;
+      const size_t k = size_t(row - range_.top) / chunkRows_;
+      if (chunks_[k].state.load(std::memory_order_acquire) != kDone && !Await(k)) return nullptr;
+      last_ = &chunks_[k];
+      lastTop_ = range_.top + int32_t(k * chunkRows_);
+      lastBottom_ = std::min(range_.bottom, int32_t(lastTop_ + int32_t(chunkRows_) - 1));
+    }
+    *i = size_t(row - lastTop_) * cols_ + size_t(col - range_.left);
+    return last_;
   }
   // Waits for chunk k, working it out here when no thread has taken it; false when it failed.
   bool Await(size_t k);
@@ -139,6 +146,9 @@ class CellsAhead {
   size_t chunkCount_ = 0;
   std::vector<double> widths_;       // of the range's columns, for their texts
   std::vector<Extent> columns_, rows_;
+  // The asking thread's last chunk (done) and its rows; none at first.
+  const Chunk* last_ = nullptr;
+  int32_t lastTop_ = 1, lastBottom_ = 0;
   std::vector<std::unique_ptr<CellTextProvider>> providers_;  // [0] the asking thread's; none: no texts
   std::unique_ptr<Chunk[]> chunks_;
   std::atomic<size_t> next_{0};      // the next chunk for the threads to look at
