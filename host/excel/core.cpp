@@ -24,15 +24,20 @@ int32_t HostCore::IndexOf(const model::Workbook* wb) const {
 }
 
 CellsAhead* HostCore::FindAhead(const SheetRef& sheet) {
-  for (const SheetAhead& a : ahead_)
-    if (a.wb == sheet.wb && a.index == sheet.index) {
-      lastAhead_ = a;
-      return a.ahead.get();
+  auto it = std::find_if(ahead_.begin(), ahead_.end(),
+                         [&](const SheetAhead& a) { return a.wb == sheet.wb && a.index == sheet.index; });
+  if (it == ahead_.end()) {
+    // Without the work ahead (out of memory) every call works its answer out.
+    try {
+      const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+      ahead_.push_back({sheet.wb, sheet.index, CellsAhead::Start(*sheet.wb, sheet.index, *cellText, threads)});
+    } catch (const std::exception&) {
+      return nullptr;
     }
-  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-  ahead_.push_back({sheet.wb, sheet.index, CellsAhead::Start(*sheet.wb, sheet.index, *cellText, threads)});
-  lastAhead_ = ahead_.back();
-  return lastAhead_.ahead.get();
+    it = ahead_.end() - 1;
+  }
+  lastAhead_ = {it->wb, it->index, it->ahead.get()};
+  return lastAhead_.ahead;
 }
 
 void HostCore::StartAhead() {

@@ -1,8 +1,9 @@
 // What the table reader asks of each cell of a sheet's used range, worked out ahead of it on
 // background threads, for a host whose workbooks change only through the host
 // (ExcelHost::SetModelFixed): the displayed text (Range.Text; formatting the numbers is most of
-// that call's work), the cell's six border lines (with the neighbours' lines that show through)
-// and its font.
+// that call's work), the cell's six border lines (with the neighbours' lines that show through),
+// its font and how its number format shows a number (Range.Value). The places and sizes of the
+// range's rows and columns are taken when the work starts.
 //
 // The range is cut into chunks of rows; the threads take them in row order, so a reader that
 // walks the sheet from the top finds them done. A question about a cell whose chunk is not done

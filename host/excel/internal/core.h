@@ -76,9 +76,10 @@ struct HostCore {
   uint32_t fixedSpell = 0;
   uint32_t fixedSpells = 0;
   // With the model fixed: what is worked out ahead for the cells of a sheet (CellsAhead),
-  // started at the first question about the sheet; null when nothing is.
+  // started with the fixing for the active sheet and at the first question for any other;
+  // null when nothing is.
   CellsAhead* AheadOf(const SheetRef& sheet) {
-    if (lastAhead_.wb == sheet.wb && lastAhead_.index == sheet.index) return lastAhead_.ahead.get();
+    if (lastAhead_.wb == sheet.wb && lastAhead_.index == sheet.index) return lastAhead_.ahead;
     return FindAhead(sheet);
   }
   // Starts the work ahead on the active sheet of the active workbook.
@@ -96,11 +97,16 @@ struct HostCore {
   struct SheetAhead {
     const model::Workbook* wb = nullptr;
     int32_t index = -1;
-    std::shared_ptr<CellsAhead> ahead;  // null: not worth it
+    std::unique_ptr<CellsAhead> ahead;  // null: not worth it
+  };
+  struct LastAhead {
+    const model::Workbook* wb = nullptr;
+    int32_t index = -1;
+    CellsAhead* ahead = nullptr;
   };
   CellsAhead* FindAhead(const SheetRef& sheet);
   std::vector<SheetAhead> ahead_;
-  SheetAhead lastAhead_;  // the entry found last
+  LastAhead lastAhead_;  // the entry found last
 };
 
 // The core as the host and its objects hold it: the last holder deletes it. Excel's objects
@@ -135,9 +141,6 @@ class CoreRef {
   // Out of line, so that Drop stays small enough to be inlined into every object's destructor.
   static void Delete(HostCore* core) noexcept;
 
- public:
-
- private:
   HostCore* p_ = nullptr;
 };
 
