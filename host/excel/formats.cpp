@@ -762,12 +762,12 @@ CComPtr<excel::Font> NewCellFont(const CoreRef& core, const SheetRef& sheet, con
       if (const CellsAhead::CellAnswers* answers = ahead->Answers(areas.front().top, areas.front().left))
         f->KeepFont(answers->Font(sheet.wb->styles));
   }
-  return CComPtr<excel::Font>(f.p());
+  return AdoptRef<excel::Font>(f.Detach());
 }
 CComPtr<excel::Font> NewConditionFont(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
   auto f = MakeCom<FontObject>(core, FontKind::Condition, sheet);
   f->rule = rule;
-  return CComPtr<excel::Font>(f.p());
+  return AdoptRef<excel::Font>(f.Detach());
 }
 CComPtr<excel::Font> NewShapeTextFont(const CoreRef& core, const SheetRef& sheet, ShapePath path, size_t start,
                                       size_t length) {
@@ -775,21 +775,21 @@ CComPtr<excel::Font> NewShapeTextFont(const CoreRef& core, const SheetRef& sheet
   f->shape = std::move(path);
   f->start = start;
   f->length = length;
-  return CComPtr<excel::Font>(f.p());
+  return AdoptRef<excel::Font>(f.Detach());
 }
 CComPtr<excel::Characters> NewCellCharacters(const CoreRef& core, const SheetRef& sheet, CellRef cell, int64_t start,
                                              int64_t length) {
-  return CComPtr<excel::Characters>(MakeCom<CharactersObject>(core, sheet, cell, start, length).p());
+  return AdoptRef<excel::Characters>(MakeCom<CharactersObject>(core, sheet, cell, start, length).Detach());
 }
 CComPtr<excel::Interior> NewCellInterior(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto i = MakeCom<InteriorObject>(core, sheet, false);
   i->areas = areas;
-  return CComPtr<excel::Interior>(i.p());
+  return AdoptRef<excel::Interior>(i.Detach());
 }
 CComPtr<excel::Interior> NewConditionInterior(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
   auto i = MakeCom<InteriorObject>(core, sheet, true);
   i->rule = rule;
-  return CComPtr<excel::Interior>(i.p());
+  return AdoptRef<excel::Interior>(i.Detach());
 }
 CComPtr<excel::Borders> NewCellBorders(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto b = MakeCom<BordersObject>(core, sheet, false);
@@ -798,16 +798,16 @@ CComPtr<excel::Borders> NewCellBorders(const CoreRef& core, const SheetRef& shee
     if (CellsAhead* ahead = core->AheadOf(sheet))
       if (const CellsAhead::CellAnswers* answers = ahead->Answers(areas.front().top, areas.front().left))
         b->KeepAnswers(*answers);
-  return CComPtr<excel::Borders>(b.p());
+  return AdoptRef<excel::Borders>(b.Detach());
 }
 CComPtr<excel::Borders> NewConditionBorders(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
   auto b = MakeCom<BordersObject>(core, sheet, true);
   b->rule = rule;
-  return CComPtr<excel::Borders>(b.p());
+  return AdoptRef<excel::Borders>(b.Detach());
 }
 CComPtr<excel::FormatConditions> NewFormatConditions(const CoreRef& core, const SheetRef& sheet,
                                                      std::vector<uint32_t> rules) {
-  return CComPtr<excel::FormatConditions>(MakeCom<FormatConditionsObject>(core, sheet, std::move(rules)).p());
+  return AdoptRef<excel::FormatConditions>(MakeCom<FormatConditionsObject>(core, sheet, std::move(rules)).Detach());
 }
 
 }  // namespace qg::host
