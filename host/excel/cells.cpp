@@ -21,11 +21,13 @@ void CellValue(HostCore& core, const SheetRef& sheet, const model::Cell& cell, V
     case model::CellType::Error: SetError(out, excel::CVErr(model::ExcelErrorCode(cell.error))); return;
     case model::CellType::Number: break;
   }
-  const model::Styles& styles = sheet.wb->styles;
-  std::u16string_view code = styles.NumberFormatCode(styles.Format(cell.style).numberFormat);
-  switch (core.cellText->Classify(code)) {
+  NumberValue(sheet, cell.number, NumberKindOf(*core.cellText, sheet.wb->styles, cell), out);
+}
+
+void NumberValue(const SheetRef& sheet, double number, NumberKind kind, VARIANT* out) {
+  switch (kind) {
     case NumberKind::Date: {
-      double serial = cell.number;
+      double serial = number;
       if (sheet.wb->date1904) serial += 1462;
       // Excel counts the 29th of February 1900 that never was: its serials before March
       // 1900 are one day behind the Automation date.
@@ -35,7 +37,7 @@ void CellValue(HostCore& core, const SheetRef& sheet, const model::Cell& cell, V
       return;
     }
     case NumberKind::Currency: {
-      double scaled = std::round(cell.number * 10000.0);
+      double scaled = std::round(number * 10000.0);
       if (std::fabs(scaled) < 9.2e18) {
         out->vt = VT_CY;
         out->cyVal.int64 = int64_t(scaled);
@@ -45,7 +47,7 @@ void CellValue(HostCore& core, const SheetRef& sheet, const model::Cell& cell, V
     }
     case NumberKind::Number: break;
   }
-  SetR8(out, cell.number);
+  SetR8(out, number);
 }
 
 std::u16string CellFormula(const SheetRef& sheet, int32_t row, int32_t col, const model::Cell& cell) {

@@ -23,13 +23,30 @@ int32_t HostCore::IndexOf(const model::Workbook* wb) const {
   return -1;
 }
 
-const DisplayTexts* HostCore::DisplayTextsOf(const SheetRef& sheet) {
-  for (const SheetTexts& t : displayTexts)
-    if (t.wb == sheet.wb && t.index == sheet.index) return t.texts.get();
-  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-  displayTexts.push_back({sheet.wb, sheet.index, DisplayTexts::Build(*sheet.wb, sheet.index, *cellText, threads)});
-  return displayTexts.back().texts.get();
+CellsAhead* HostCore::FindAhead(const SheetRef& sheet) {
+  auto it = std::find_if(ahead_.begin(), ahead_.end(),
+                         [&](const SheetAhead& a) { return a.wb == sheet.wb && a.index == sheet.index; });
+  if (it == ahead_.end()) {
+    // Without the work ahead (out of memory) every call works its answer out.
+    try {
+      const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+      ahead_.push_back({sheet.wb, sheet.index, CellsAhead::Start(*sheet.wb, sheet.index, *cellText, threads)});
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    it = ahead_.end() - 1;
+  }
+  lastAhead_ = {it->wb, it->index, it->ahead.get()};
+  return lastAhead_.ahead;
 }
+
+void HostCore::StartAhead() {
+  model::Workbook* wb = ActiveWorkbook();
+  if (!wb || wb->activeSheet < 0 || size_t(wb->activeSheet) >= wb->SheetCount()) return;
+  (void)AheadOf(SheetRef{wb, wb->activeSheet});
+}
+
+void CoreRef::Delete(HostCore* core) noexcept { delete core; }
 
 HRESULT CurrentExceptionToHResult() noexcept {
   try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/excel/internal/args.h"
+#include "host/excel/internal/cell_formats.h"
 #include "host/excel/internal/cells.h"
 #include "host/excel/internal/objects.h"
 
@@ -85,6 +86,11 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   size_t length = 0;
   uint32_t rule = 0;    // Condition
   ShapePath shape;      // ShapeText
+  // Over a fixed model: the font of the one cell, worked out ahead (OneCellFont's answer).
+  void KeepFont(const model::Font* font) {
+    font_ = font;
+    fontSpell_ = core().fixedSpell;
+  }
 
   HRESULT get_Bold(VARIANT* r) override {
     return Prop(Member::Font_Bold, r, [](const model::Font& f) { return f.bold; },
@@ -154,6 +160,11 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   HRESULT Prop(Member m, VARIANT* r, Pick pick, PickDxf pickDxf) {
     return Get(m, r, [&](VARIANT* out) -> HRESULT {
       using T = std::decay_t<decltype(pick(std::declval<const model::Font&>()))>;
+      // The one cell's font, kept in this spell of a fixed model (OneCellFont).
+      if (fontSpell_ && fontSpell_ == core().fixedSpell && font_) {
+        Put(out, pick(*font_));
+        return S_OK;
+      }
       if (kind_ == FontKind::Condition) {
         const model::DxfFont* d = DxfFontOf();
         if (!d) return kXlError;
@@ -177,15 +188,14 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   // Over a fixed model, the one font of a one-cell source without rich text (what the table
   // reader asks about), found at the first property asked; null for any other source.
   const model::Font* OneCellFont() {
-    if (!core().modelFixed || kind_ != FontKind::Cells || areas.size() != 1 || !areas.front().single())
-      return nullptr;
-    if (!fontKept_) {
-      const model::Workbook& wb = *sheet_.wb;
-      const model::Cell c = sheet_.ws().GetCell(areas.front().top, areas.front().left);
-      const bool rich = c.type == model::CellType::String && wb.strings.IsRich(c.string);
-      font_ = rich ? nullptr : &wb.styles.FontOf(wb.styles.Format(c.style));
-      fontKept_ = true;
-    }
+    if (!core().modelFixed) return nullptr;
+    if (fontSpell_ == core().fixedSpell) return font_;
+    return FindOneCellFont();
+  }
+  [[gnu::noinline]] const model::Font* FindOneCellFont() {
+    if (kind_ != FontKind::Cells || areas.size() != 1 || !areas.front().single()) return nullptr;
+    font_ = PlainCellFont(*sheet_.wb, sheet_.ws().GetCell(areas.front().top, areas.front().left));
+    fontSpell_ = core().fixedSpell;
     return font_;
   }
 
@@ -251,7 +261,7 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
 
   FontKind kind_;
   SheetRef sheet_;
-  bool fontKept_ = false;  // font_ is OneCellFont's answer (model fixed only)
+  uint32_t fontSpell_ = 0;  // the spell of the fixed model in which font_ is OneCellFont's answer
   const model::Font* font_ = nullptr;
 };
 
@@ -373,6 +383,11 @@ class InteriorObject final : public XlObject<InteriorObject, excel::Interior> {
   HRESULT Prop(Member m, VARIANT* r, Pick pick, PickDxf pickDxf) {
     return Get(m, r, [&](VARIANT* out) -> HRESULT {
       using T = std::decay_t<decltype(pick(std::declval<const model::Fill&>()))>;
+      // The one cell's fill, kept in this spell of a fixed model (see below).
+      if (fillSpell_ && fillSpell_ == core().fixedSpell) {
+        Put(out, pick(*fill_));
+        return S_OK;
+      }
       const model::Styles& styles = sheet_.wb->styles;
       if (condition_) {
         const model::Worksheet& ws = sheet_.ws();
@@ -383,6 +398,16 @@ class InteriorObject final : public XlObject<InteriorObject, excel::Interior> {
         auto v = pickDxf(d);
         if (!v) SetNull(out);
         else Put(out, T(*v));
+        return S_OK;
+      }
+      if (core().modelFixed && areas.size() == 1 && areas.front().single()) {
+        // Over a fixed model the one cell's fill, found for the first property, serves the
+        // others.
+        if (fillSpell_ != core().fixedSpell) {
+          fill_ = &styles.FillOf(styles.Format(sheet_.ws().GetCell(areas.front().top, areas.front().left).style));
+          fillSpell_ = core().fixedSpell;
+        }
+        Put(out, pick(*fill_));
         return S_OK;
       }
       Same<T> same;
@@ -397,32 +422,16 @@ class InteriorObject final : public XlObject<InteriorObject, excel::Interior> {
 
   SheetRef sheet_;
   bool condition_;
+  const model::Fill* fill_ = nullptr;  // the one cell's, in spell fillSpell_ of the fixed model
+  uint32_t fillSpell_ = 0;
 };
 
 // ---- Borders ---------------------------------------------------------------------------------
 
-// The line a cell shows on one side: its own, else the facing side of its neighbour (Excel keeps
-// one line per shared edge and reports it on both cells).
-model::BorderLine EdgeLine(const model::Worksheet& ws, const model::Styles& styles, int32_t row, int32_t col,
-                           int side /* 0 left, 1 top, 2 bottom, 3 right */) {
-  auto borderAt = [&](int32_t r, int32_t c) -> const model::Border& {
-    return styles.BorderOf(styles.Format(ws.GetCell(r, c).style));
-  };
-  const model::Border& own = borderAt(row, col);
-  switch (side) {
-    case 0:
-      if (own.left.present() || col <= 1) return own.left;
-      return borderAt(row, col - 1).right;
-    case 1:
-      if (own.top.present() || row <= 1) return own.top;
-      return borderAt(row - 1, col).bottom;
-    case 2:
-      if (own.bottom.present() || row >= model::kMaxRows) return own.bottom;
-      return borderAt(row + 1, col).top;
-    default:
-      if (own.right.present() || col >= model::kMaxColumns) return own.right;
-      return borderAt(row, col + 1).left;
-  }
+// The line a cell shows on one side, with the cells looked up in the sheet.
+const model::BorderLine& EdgeLine(const model::Worksheet& ws, const model::Styles& styles, int32_t row, int32_t col,
+                                  int side /* 0 left, 1 top, 2 bottom, 3 right */) {
+  return LineOf(styles, EdgeLineCode(styles, [&](int32_t r, int32_t c) { return ws.GetCell(r, c).style; }, row, col, side));
 }
 
 class BorderObject final : public XlObject<BorderObject, excel::Border> {
@@ -432,6 +441,11 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
       : XlObject(std::move(core)), sheet_(sheet), condition_(condition), index_(index) {}
   AreaList areas;
   uint32_t rule = 0;
+  // Over a fixed model: the line of the one cell, worked out ahead.
+  void KeepLine(const model::BorderLine& line) {
+    line_ = line;
+    lineSpell_ = core().fixedSpell;
+  }
 
   HRESULT get_LineStyle(VARIANT* r) override {
     return Prop(Member::Border_LineStyle, r, [](const model::BorderLine& l) { return model::ExcelLineStyle(l.style); });
@@ -459,6 +473,11 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
   HRESULT Prop(Member m, VARIANT* r, Pick pick) {
     return Get(m, r, [&](VARIANT* out) -> HRESULT {
       using T = std::decay_t<decltype(pick(std::declval<const model::BorderLine&>()))>;
+      // The one cell's line, kept in this spell of a fixed model (see below).
+      if (lineSpell_ && lineSpell_ == core().fixedSpell) {
+        Put(out, pick(line_));
+        return S_OK;
+      }
       if (condition_) {
         const model::Worksheet& ws = sheet_.ws();
         if (rule >= ws.conditionalRules.size()) return kXlError;
@@ -485,9 +504,9 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
           Put(out, pick(CellLine(areas.front().top, areas.front().left)));
           return S_OK;
         }
-        if (!lineKept_) {
+        if (lineSpell_ != core().fixedSpell) {
           line_ = CellLine(areas.front().top, areas.front().left);
-          lineKept_ = true;
+          lineSpell_ = core().fixedSpell;
         }
         Put(out, pick(line_));
         return S_OK;
@@ -500,24 +519,11 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
     });
   }
 
-  // The line of this border on one cell, as Lines would fold it for a one-cell range (which has
-  // no inner edges: an inside border reports no line).
-  model::BorderLine CellLine(int32_t row, int32_t col) const {
+  // The line of this border on one cell, as Lines would fold it for a one-cell range.
+  const model::BorderLine& CellLine(int32_t row, int32_t col) const {
     const model::Worksheet& ws = sheet_.ws();
     const model::Styles& styles = sheet_.wb->styles;
-    switch (index_) {
-      case excel::xlEdgeLeft: return EdgeLine(ws, styles, row, col, 0);
-      case excel::xlEdgeTop: return EdgeLine(ws, styles, row, col, 1);
-      case excel::xlEdgeBottom: return EdgeLine(ws, styles, row, col, 2);
-      case excel::xlEdgeRight: return EdgeLine(ws, styles, row, col, 3);
-      case excel::xlDiagonalDown:
-      case excel::xlDiagonalUp: {
-        const model::Border& b = styles.BorderOf(styles.Format(ws.GetCell(row, col).style));
-        const bool on = index_ == excel::xlDiagonalDown ? b.diagonalDown : b.diagonalUp;
-        return on ? b.diagonal : model::BorderLine{};
-      }
-      default: return model::BorderLine{};
-    }
+    return LineOf(styles, CellLineCode(styles, [&](int32_t r, int32_t c) { return ws.GetCell(r, c).style; }, row, col, index_));
   }
 
   // The lines of this border over the range: an edge's cells along that edge, a diagonal's
@@ -564,7 +570,7 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
   SheetRef sheet_;
   bool condition_;
   int32_t index_;  // XlBordersIndex for cells; 0..3 (left, top, bottom, right) for a condition
-  bool lineKept_ = false;  // line_ holds the one cell's line (model fixed only)
+  uint32_t lineSpell_ = 0;  // the spell of the fixed model in which line_ is the one cell's line
   model::BorderLine line_;
 };
 
@@ -574,6 +580,11 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
   BordersObject(CoreRef core, SheetRef sheet, bool condition) : XlObject(std::move(core)), sheet_(sheet), condition_(condition) {}
   AreaList areas;
   uint32_t rule = 0;
+  // Over a fixed model: the lines of the one cell, worked out ahead.
+  void KeepAnswers(const CellsAhead::CellAnswers& answers) {
+    kept_ = answers;
+    answersSpell_ = core().fixedSpell;
+  }
 
   HRESULT get_Count(LONG* r) override {
     return Get(Member::Borders_Count, r, [&](LONG* out) {
@@ -607,6 +618,8 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
       auto b = MakeCom<BorderObject>(coreRef(), sheet_, condition_, idx);
       b->areas = areas;
       b->rule = rule;
+      if (answersSpell_ && answersSpell_ == core().fixedSpell)
+        if (auto line = kept_.Line(idx)) b->KeepLine(LineOf(sheet_.wb->styles, *line));
       *out = b.Detach();
       return S_OK;
     });
@@ -615,6 +628,8 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
  private:
   SheetRef sheet_;
   bool condition_;
+  CellsAhead::CellAnswers kept_;  // the one cell's, worked out ahead in spell answersSpell_
+  uint32_t answersSpell_ = 0;
 };
 
 // ---- FormatCondition -------------------------------------------------------------------------
@@ -742,12 +757,17 @@ class FormatConditionsObject final : public XlObject<FormatConditionsObject, exc
 CComPtr<excel::Font> NewCellFont(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto f = MakeCom<FontObject>(core, FontKind::Cells, sheet);
   f->areas = areas;
-  return CComPtr<excel::Font>(f.p());
+  if (core->modelFixed && areas.size() == 1 && areas.front().single()) {
+    if (CellsAhead* ahead = core->AheadOf(sheet))
+      if (const CellsAhead::CellAnswers* answers = ahead->Answers(areas.front().top, areas.front().left))
+        f->KeepFont(answers->Font(sheet.wb->styles));
+  }
+  return AdoptRef<excel::Font>(f.Detach());
 }
 CComPtr<excel::Font> NewConditionFont(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
   auto f = MakeCom<FontObject>(core, FontKind::Condition, sheet);
   f->rule = rule;
-  return CComPtr<excel::Font>(f.p());
+  return AdoptRef<excel::Font>(f.Detach());
 }
 CComPtr<excel::Font> NewShapeTextFont(const CoreRef& core, const SheetRef& sheet, ShapePath path, size_t start,
                                       size_t length) {
@@ -755,35 +775,39 @@ CComPtr<excel::Font> NewShapeTextFont(const CoreRef& core, const SheetRef& sheet
   f->shape = std::move(path);
   f->start = start;
   f->length = length;
-  return CComPtr<excel::Font>(f.p());
+  return AdoptRef<excel::Font>(f.Detach());
 }
 CComPtr<excel::Characters> NewCellCharacters(const CoreRef& core, const SheetRef& sheet, CellRef cell, int64_t start,
                                              int64_t length) {
-  return CComPtr<excel::Characters>(MakeCom<CharactersObject>(core, sheet, cell, start, length).p());
+  return AdoptRef<excel::Characters>(MakeCom<CharactersObject>(core, sheet, cell, start, length).Detach());
 }
 CComPtr<excel::Interior> NewCellInterior(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto i = MakeCom<InteriorObject>(core, sheet, false);
   i->areas = areas;
-  return CComPtr<excel::Interior>(i.p());
+  return AdoptRef<excel::Interior>(i.Detach());
 }
 CComPtr<excel::Interior> NewConditionInterior(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
   auto i = MakeCom<InteriorObject>(core, sheet, true);
   i->rule = rule;
-  return CComPtr<excel::Interior>(i.p());
+  return AdoptRef<excel::Interior>(i.Detach());
 }
 CComPtr<excel::Borders> NewCellBorders(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto b = MakeCom<BordersObject>(core, sheet, false);
   b->areas = areas;
-  return CComPtr<excel::Borders>(b.p());
+  if (core->modelFixed && areas.size() == 1 && areas.front().single())
+    if (CellsAhead* ahead = core->AheadOf(sheet))
+      if (const CellsAhead::CellAnswers* answers = ahead->Answers(areas.front().top, areas.front().left))
+        b->KeepAnswers(*answers);
+  return AdoptRef<excel::Borders>(b.Detach());
 }
 CComPtr<excel::Borders> NewConditionBorders(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
   auto b = MakeCom<BordersObject>(core, sheet, true);
   b->rule = rule;
-  return CComPtr<excel::Borders>(b.p());
+  return AdoptRef<excel::Borders>(b.Detach());
 }
 CComPtr<excel::FormatConditions> NewFormatConditions(const CoreRef& core, const SheetRef& sheet,
                                                      std::vector<uint32_t> rules) {
-  return CComPtr<excel::FormatConditions>(MakeCom<FormatConditionsObject>(core, sheet, std::move(rules)).p());
+  return AdoptRef<excel::FormatConditions>(MakeCom<FormatConditionsObject>(core, sheet, std::move(rules)).Detach());
 }
 
 }  // namespace qg::host

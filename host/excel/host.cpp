@@ -105,12 +105,15 @@ uint64_t ExcelHost::TotalCalls() const { return core_->ledger.TotalCalls(); }
 void ExcelHost::ResetCounts() { core_->ledger.ResetCounts(); }
 
 void ExcelHost::SetCellText(std::shared_ptr<CellTextProvider> p) {
+  core_->ForgetAhead();  // its threads ask the provider for texts
   core_->cellText = p ? std::move(p) : MakeDefaultCellText();
-  core_->ForgetDisplayTexts();
+  if (core_->modelFixed) core_->StartAhead();
 }
 void ExcelHost::SetModelFixed(bool fixed) {
+  core_->ForgetAhead();
   core_->modelFixed = fixed;
-  core_->ForgetDisplayTexts();
+  core_->fixedSpell = fixed ? ++core_->fixedSpells : 0;
+  if (fixed) core_->StartAhead();
 }
 void ExcelHost::SetEvaluator(std::shared_ptr<FormulaEvaluator> e) {
   core_->evaluator = e ? std::move(e) : MakeDefaultEvaluator();

@@ -243,30 +243,35 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
 
   HRESULT get_Left(VARIANT* r) override {
     return Get(Member::Range_Left, r, [&](VARIANT* out) {
-      SetR8(out, sheet_.ws().RangeLeft(areas_.front()));
+      const RangeRef& a = areas_.front();
+      if (const CellsAhead::Extent* e = AheadColumn(a.left)) SetR8(out, e->start);
+      else SetR8(out, sheet_.ws().RangeLeft(a));
       return S_OK;
     });
   }
   HRESULT get_Top(VARIANT* r) override {
     return Get(Member::Range_Top, r, [&](VARIANT* out) {
-      SetR8(out, sheet_.ws().RangeTop(areas_.front()));
+      const RangeRef& a = areas_.front();
+      if (const CellsAhead::Extent* e = AheadRow(a.top)) SetR8(out, e->start);
+      else SetR8(out, sheet_.ws().RangeTop(a));
       return S_OK;
     });
   }
   HRESULT get_Width(VARIANT* r) override {
     return Get(Member::Range_Width, r, [&](VARIANT* out) {
       const RangeRef& a = areas_.front();
-      const model::Worksheet& ws = sheet_.ws();
-      // One column: its own width, 0 when hidden (what ColumnsWidth gives, without its scan).
-      SetR8(out, a.left == a.right ? (ws.IsColumnHidden(a.left) ? 0.0 : ws.ColumnWidth(a.left)) : ws.RangeWidth(a));
+      if (a.left != a.right) SetR8(out, sheet_.ws().RangeWidth(a));
+      else if (const CellsAhead::Extent* e = AheadColumn(a.left)) SetR8(out, e->size);
+      else SetR8(out, OneColumnWidth(sheet_.ws(), a.left));
       return S_OK;
     });
   }
   HRESULT get_Height(VARIANT* r) override {
     return Get(Member::Range_Height, r, [&](VARIANT* out) {
       const RangeRef& a = areas_.front();
-      const model::Worksheet& ws = sheet_.ws();
-      SetR8(out, a.top == a.bottom ? (ws.IsRowHidden(a.top) ? 0.0 : ws.RowHeight(a.top)) : ws.RangeHeight(a));
+      if (a.top != a.bottom) SetR8(out, sheet_.ws().RangeHeight(a));
+      else if (const CellsAhead::Extent* e = AheadRow(a.top)) SetR8(out, e->size);
+      else SetR8(out, OneRowHeight(sheet_.ws(), a.top));
       return S_OK;
     });
   }
@@ -290,8 +295,8 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
         // One cell: its text straight into the result.
         const RangeRef& a = areas_.front();
         if (core().modelFixed) {
-          if (const DisplayTexts* texts = core().DisplayTextsOf(sheet_)) {
-            if (auto text = texts->Find(a.top, a.left)) {
+          if (CellsAhead* ahead = core().AheadOf(sheet_)) {
+            if (auto text = ahead->Text(a.top, a.left)) {
               SetBstr(out, *text);
               return S_OK;
             }
@@ -315,7 +320,15 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       const RangeRef& a = areas_.front();
       const model::Worksheet& ws = sheet_.ws();
       if (a.single()) {
-        CellValue(core(), sheet_, ws.GetCell(a.top, a.left), out);
+        const model::Cell cell = ws.GetCell(a.top, a.left);
+        if (cell.type == model::CellType::Number && core().modelFixed)
+          if (CellsAhead* ahead = core().AheadOf(sheet_))
+            if (const CellsAhead::CellAnswers* answers = ahead->Answers(a.top, a.left))
+              if (auto kind = answers->Kind()) {
+                NumberValue(sheet_, cell.number, *kind, out);
+                return S_OK;
+              }
+        CellValue(core(), sheet_, cell, out);
         return S_OK;
       }
       // The first area as a 1-based two-dimensional array, as Excel gives it.
@@ -381,9 +394,27 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
     });
   }
 
+  // Over a fixed model, the format of a one-cell range, found at the first property that
+  // needs it; null for any other range.
+  const model::CellFormat* OneCellFormat() {
+    if (!core().modelFixed) return nullptr;
+    if (formatSpell_ == core().fixedSpell) return format_;
+    return FindOneCellFormat();
+  }
+  [[gnu::noinline]] const model::CellFormat* FindOneCellFormat() {
+    if (areas_.size() != 1 || !areas_.front().single()) return nullptr;
+    format_ = &sheet_.wb->styles.Format(sheet_.ws().GetCell(areas_.front().top, areas_.front().left).style);
+    formatSpell_ = core().fixedSpell;
+    return format_;
+  }
+
   template <class F>
   HRESULT AlignmentFold(Member m, VARIANT* r, F pick) {
     return Get(m, r, [&](VARIANT* out) {
+      if (const model::CellFormat* f = OneCellFormat()) {
+        SetI4(out, pick(f->alignment));
+        return S_OK;
+      }
       const model::Styles& styles = sheet_.wb->styles;
       Same<int32_t> v;
       VisitCells(sheet_.ws(), areas_, [&](int32_t, int32_t, const model::Cell& c) {
@@ -408,6 +439,10 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
   }
   HRESULT get_WrapText(VARIANT* r) override {
     return Get(Member::Range_WrapText, r, [&](VARIANT* out) {
+      if (const model::CellFormat* f = OneCellFormat()) {
+        SetBool(out, f->alignment.wrapText);
+        return S_OK;
+      }
       const model::Styles& styles = sheet_.wb->styles;
       Same<bool> v;
       VisitCells(sheet_.ws(), areas_, [&](int32_t, int32_t, const model::Cell& c) {
@@ -492,12 +527,26 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
   }
 
  private:
+  // Over a fixed model: what was taken ahead of a column or row of the used range.
+  const CellsAhead::Extent* AheadColumn(int32_t col) {
+    if (!core().modelFixed) return nullptr;
+    const CellsAhead* ahead = core().AheadOf(sheet_);
+    return ahead ? ahead->Column(col) : nullptr;
+  }
+  const CellsAhead::Extent* AheadRow(int32_t row) {
+    if (!core().modelFixed) return nullptr;
+    const CellsAhead* ahead = core().AheadOf(sheet_);
+    return ahead ? ahead->Row(row) : nullptr;
+  }
+
   HRESULT DoFind(const VARIANT& what, const VARIANT& after, const VARIANT& lookIn, const VARIANT& lookAt,
                  const VARIANT& searchOrder, LONG direction, const VARIANT& matchCase, excel::Range** out);
 
   SheetRef sheet_;
   AreaList areas_;
   RangeMode mode_;
+  const model::CellFormat* format_ = nullptr;  // OneCellFormat's answer in spell formatSpell_
+  uint32_t formatSpell_ = 0;
 };
 
 char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }

@@ -148,9 +148,9 @@ Worksheet::Slot& Worksheet::EnsureSlot(int32_t row, int32_t col) {
   return *cells.insert(it, s);
 }
 
-uint32_t Worksheet::DefaultStyle(const Row* row, int32_t col) const {
+uint32_t Worksheet::DefaultStyle(const Row* row, const ColumnRange* column) {
   if (row && row->hasInfo && row->info.style >= 0) return uint32_t(row->info.style);
-  if (const ColumnRange* c = FindColumn(col); c && c->style >= 0) return uint32_t(c->style);
+  if (column && column->style >= 0) return uint32_t(column->style);
   return 0;
 }
 
@@ -195,8 +195,34 @@ Cell Worksheet::LookUpCell(int32_t row, int32_t col) const {
   Cell c;
   if (const Slot* s = FindSlot(row, col)) c = MakeCell(*s);
   else c.style = DefaultStyle(FindRow(row), col);
-  if (!c.hasFormula && !arrays_.empty() && ArrayMaster(row, col)) c.hasFormula = true;
+  if (!c.hasFormula && InArray(row, col)) c.hasFormula = true;
   return c;
+}
+
+void Worksheet::GetRowCells(int32_t row, int32_t left, int32_t right, Cell* out) const {
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row& r, int32_t v) { return r.row < v; });
+  const Row* r = it != rows_.end() && it->row == row ? &*it : nullptr;
+  const Slot* slot = nullptr;
+  const Slot* end = nullptr;
+  if (r) {
+    slot = std::lower_bound(r->cells.data(), r->cells.data() + r->cells.size(), left,
+                            [](const Slot& s, int32_t v) { return s.col < v; });
+    end = r->cells.data() + r->cells.size();
+  }
+  for (int32_t col = left; col <= right; ++col) {
+    Cell& c = out[col - left];
+    if (!InRange(row, col)) {
+      c = {};
+      continue;
+    }
+    if (slot != end && slot->col == col) {
+      c = MakeCell(*slot++);
+    } else {
+      c = {};
+      c.style = DefaultStyle(r, SearchColumn(col));
+    }
+    if (!c.hasFormula && InArray(row, col)) c.hasFormula = true;
+  }
 }
 
 const RangeRef* Worksheet::ArrayMaster(int32_t row, int32_t col) const {
@@ -554,12 +580,17 @@ const ColumnRange* Worksheet::FindColumn(int32_t col) const {
       if (col >= next.first && col <= next.last) return &columns_[++columnHint_];
     }
   }
+  const ColumnRange* c = SearchColumn(col);
+  if (c) columnHint_ = size_t(c - columns_.data());
+  return c;
+}
+
+const ColumnRange* Worksheet::SearchColumn(int32_t col) const {
   auto it = std::upper_bound(columns_.begin(), columns_.end(), col,
                              [](int32_t v, const ColumnRange& r) { return v < r.first; });
   if (it == columns_.begin()) return nullptr;
   --it;
   if (col > it->last) return nullptr;
-  columnHint_ = size_t(it - columns_.begin());
   return &*it;
 }
 

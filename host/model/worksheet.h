@@ -171,6 +171,10 @@ class Worksheet {
 
   // Calls fn(row, col, cell) for every stored cell, rows top to bottom, columns left to right.
   void ForEachCell(const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // The cells of row `row` in columns left..right (left <= right) as GetCell answers them, into
+  // out[0..right - left]. Unlike GetCell it keeps no lookup hints, so several threads may read
+  // one sheet this way side by side while nothing changes it.
+  void GetRowCells(int32_t row, int32_t left, int32_t right, Cell* out) const;
   // The same within a range.
   void ForEachCellIn(const RangeRef& range,
                      const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
@@ -265,7 +269,11 @@ class Worksheet {
   Cell LookUpCell(int32_t row, int32_t col) const;
   Cell GetCellAgain(int32_t row, int32_t col) const;
   const RangeRef* ArrayMaster(int32_t row, int32_t col) const;
-  uint32_t DefaultStyle(const Row* row, int32_t col) const;
+  uint32_t DefaultStyle(const Row* row, int32_t col) const { return DefaultStyle(row, FindColumn(col)); }
+  static uint32_t DefaultStyle(const Row* row, const ColumnRange* column);
+  // The run holding col without the hint (nullptr: default properties).
+  const ColumnRange* SearchColumn(int32_t col) const;
+  bool InArray(int32_t row, int32_t col) const { return !arrays_.empty() && ArrayMaster(row, col); }
   double EffectiveRowHeight(const RowInfo& info) const;
   void BuildRowIndex() const;
   void BuildMergeIndex() const;

@@ -10,6 +10,22 @@
 
 namespace qg::host {
 
+// Range.Width of one column and Range.Height of one row: its own size, 0 when hidden (what
+// ColumnsWidth and RowsHeight give, without their scans).
+inline double OneColumnWidth(const model::Worksheet& ws, int32_t col) {
+  return ws.IsColumnHidden(col) ? 0.0 : ws.ColumnWidth(col);
+}
+inline double OneRowHeight(const model::Worksheet& ws, int32_t row) {
+  return ws.IsRowHidden(row) ? 0.0 : ws.RowHeight(row);
+}
+
+// How the number format of a number cell shows it (what Range.Value makes of the number).
+inline NumberKind NumberKindOf(CellTextProvider& provider, const model::Styles& styles, const model::Cell& cell) {
+  return provider.Classify(styles.NumberFormatCode(styles.Format(cell.style).numberFormat));
+}
+// Range.Value of a number cell whose format is of that kind.
+void NumberValue(const SheetRef& sheet, double number, NumberKind kind, VARIANT* out);
+
 // Range.Value of one cell: VT_EMPTY, VT_R8 (VT_DATE or VT_CY by the number format), VT_BSTR,
 // VT_BOOL, VT_ERROR with Excel's CVErr code.
 void CellValue(HostCore& core, const SheetRef& sheet, const model::Cell& cell, VARIANT* out);

@@ -12,7 +12,7 @@
 #include "host/excel/call_ledger.h"
 #include "host/excel/errors.h"
 #include "host/excel/hooks.h"
-#include "host/excel/internal/display_texts.h"
+#include "host/excel/internal/cells_ahead.h"
 #include "host/excel/internal/pool.h"
 #include "host/model/workbook.h"
 #include "platform/com/com.h"
@@ -32,6 +32,11 @@ struct SheetRef {
 };
 
 struct HostCore {
+  HostCore() = default;
+  HostCore(const HostCore&) = delete;
+  HostCore& operator=(const HostCore&) = delete;
+  ~HostCore() { ForgetAhead(); }
+
   CallLedger ledger;
   std::vector<std::unique_ptr<model::Workbook>> workbooks;
   std::vector<uint32_t> saveCounts;  // per workbook
@@ -66,21 +71,42 @@ struct HostCore {
   // Set by the host's owner when the workbooks change only through the host from now on
   // (ExcelHost::SetModelFixed): objects may then keep what they work out from the model.
   bool modelFixed = false;
-  // With the model fixed: the displayed texts of a sheet, worked out at its first Range.Text;
-  // null when they cannot be (the calls then work each text out).
-  const DisplayTexts* DisplayTextsOf(const SheetRef& sheet);
-  void ForgetDisplayTexts() { displayTexts.clear(); }
+  // While the model is fixed, which spell of it this is (counted from 1; 0 while it is not): what
+  // an object keeps is good for the spell it was found in.
+  uint32_t fixedSpell = 0;
+  uint32_t fixedSpells = 0;
+  // With the model fixed: what is worked out ahead for the cells of a sheet (CellsAhead),
+  // started with the fixing for the active sheet and at the first question for any other;
+  // null when nothing is.
+  CellsAhead* AheadOf(const SheetRef& sheet) {
+    if (lastAhead_.wb == sheet.wb && lastAhead_.index == sheet.index) return lastAhead_.ahead;
+    return FindAhead(sheet);
+  }
+  // Starts the work ahead on the active sheet of the active workbook.
+  void StartAhead();
+  // Stops the work ahead and forgets it (before anything changes the model or the texts).
+  void ForgetAhead() {
+    lastAhead_ = {};
+    ahead_.clear();
+  }
 
   // Holders of the core: the ExcelHost and every host object (CoreRef).
   size_t holders = 0;
 
  private:
-  struct SheetTexts {
-    const model::Workbook* wb;
-    int32_t index;
-    std::unique_ptr<DisplayTexts> texts;
+  struct SheetAhead {
+    const model::Workbook* wb = nullptr;
+    int32_t index = -1;
+    std::unique_ptr<CellsAhead> ahead;  // null: not worth it
   };
-  std::vector<SheetTexts> displayTexts;
+  struct LastAhead {
+    const model::Workbook* wb = nullptr;
+    int32_t index = -1;
+    CellsAhead* ahead = nullptr;
+  };
+  CellsAhead* FindAhead(const SheetRef& sheet);
+  std::vector<SheetAhead> ahead_;
+  LastAhead lastAhead_;  // the entry found last
 };
 
 // The core as the host and its objects hold it: the last holder deletes it. Excel's objects
@@ -108,10 +134,13 @@ class CoreRef {
 
   // Gives up one holding of core (deleting it when it was the last).
   static void Drop(HostCore* core) noexcept {
-    if (core && --core->holders == 0) delete core;
+    if (core && --core->holders == 0) Delete(core);
   }
 
  private:
+  // Out of line, so that Drop stays small enough to be inlined into every object's destructor.
+  static void Delete(HostCore* core) noexcept;
+
   HostCore* p_ = nullptr;
 };
 

@@ -17,7 +17,7 @@ class BlockPool {
 
   static void* Allocate(std::size_t n) {
     if (n <= kMaxBlock && !t_gone) {
-      Lists& lists = ThreadLists();
+      Lists& lists = t_lists;
       Free*& head = lists.heads[Class(n)];
       if (head) {
         Free* block = head;
@@ -33,9 +33,9 @@ class BlockPool {
   static void Release(void* p, std::size_t n) noexcept {
     if (!p) return;
     if (n <= kMaxBlock && !t_gone) {
-      Lists& lists = ThreadLists();
+      Lists& lists = t_lists;
       const std::size_t c = Class(n);
-      if (lists.counts[c] < kKeepPerClass) {
+      if (lists.counts[c] < kKeepPerClass && (lists.reaping || StartReaping())) {
         Free* block = static_cast<Free*>(p);
         block->next = lists.heads[c];
         lists.heads[c] = block;
@@ -59,25 +59,35 @@ class BlockPool {
   static constexpr std::size_t Class(std::size_t n) { return (n + kGranule - 1) / kGranule; }
   static constexpr std::size_t Rounded(std::size_t n) { return Class(n) * kGranule; }
 
+  // The lists of a thread: plain data, so that reaching them takes no per-access check of the
+  // thread's initialisation. Blocks are kept only once the reaper is in place.
   struct Lists {
-    Free* heads[kClasses] = {};
-    std::size_t counts[kClasses] = {};
-    ~Lists() {
-      // Blocks released after this (by objects that outlive the thread's other locals) go
-      // straight back to the general allocator.
+    Free* heads[kClasses];
+    std::size_t counts[kClasses];
+    bool reaping;
+  };
+  // Gives the kept blocks back to the general allocator when the thread ends; blocks released
+  // after that (by objects that outlive the thread's other locals) go straight back too.
+  struct Reaper {
+    ~Reaper() {
       t_gone = true;
+      Lists& lists = t_lists;
       for (std::size_t c = 0; c < kClasses; ++c)
-        while (Free* block = heads[c]) {
-          heads[c] = block->next;
+        while (Free* block = lists.heads[c]) {
+          lists.heads[c] = block->next;
           ::operator delete(block, c * kGranule);
         }
     }
   };
-  static Lists& ThreadLists() {
-    thread_local Lists lists;
-    return lists;
+  static bool StartReaping() noexcept {
+    thread_local Reaper reaper;
+    (void)reaper;
+    t_lists.reaping = true;
+    return true;
   }
-  static inline thread_local bool t_gone = false;
+
+  static inline thread_local constinit Lists t_lists{};
+  static inline thread_local constinit bool t_gone = false;
 };
 
 }  // namespace qg::host

@@ -1,6 +1,7 @@
-// With the model fixed (SetModelFixed), the host works the displayed texts of a sheet out at
-// once on several threads and keeps what a font or border object found: every cell must read
-// exactly as it does one call at a time.
+// With the model fixed (SetModelFixed), the host works out the displayed texts, border lines
+// and fonts of a sheet's cells ahead on background threads, in chunks of rows, and keeps what a
+// font or border object found: every cell must read exactly as it does one call at a time, and
+// a change of the model or of the text provider must stop that work and be seen.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -70,7 +71,8 @@ std::string FontAndBorders(excel::Range* cell) {
                    &excel::Font::GetUnderline, &excel::Font::GetColor})
     add((font.p()->*get)());
   CComPtr<excel::Borders> borders = cell->GetBorders();
-  for (long i : {excel::xlEdgeTop, excel::xlEdgeBottom, excel::xlEdgeLeft, excel::xlEdgeRight, excel::xlDiagonalDown}) {
+  for (long i : {excel::xlEdgeTop, excel::xlEdgeBottom, excel::xlEdgeLeft, excel::xlEdgeRight, excel::xlDiagonalDown,
+                 excel::xlDiagonalUp, excel::xlInsideVertical}) {
     CComPtr<excel::Border> border = borders->GetItem(i);
     add(border->GetLineStyle());
     add(border->GetWeight());
@@ -79,26 +81,143 @@ std::string FontAndBorders(excel::Range* cell) {
   return s;
 }
 
-TEST(FixedModel, CellsReadAsOneCallAtATime) {
-  ExcelHost slow(MixedSheet()), fast(MixedSheet());
-  fast.SetModelFixed(true);
-  CComPtr<excel::Range> slowCells = ActiveSheet(slow)->GetCells();
-  CComPtr<excel::Range> fastCells = ActiveSheet(fast)->GetCells();
-  int hashes = 0;
-  // One row and column past the used range too, where nothing was worked out ahead.
-  for (long r = 1; r <= 241; ++r) {
-    for (long c = 1; c <= 41; ++c) {
-      const std::string want = Utf8(_bstr_t(slowCells->GetItem(_variant_t(r), _variant_t(c))->GetText()));
-      const std::string got = Utf8(_bstr_t(fastCells->GetItem(_variant_t(r), _variant_t(c))->GetText()));
-      ASSERT_EQ(got, want) << CellAddress(int(r), int(c));
-      ASSERT_EQ(FontAndBorders(fastCells->GetItem(_variant_t(r), _variant_t(c))),
-                FontAndBorders(slowCells->GetItem(_variant_t(r), _variant_t(c))))
-          << CellAddress(int(r), int(c));
-      if (want.find('#') != std::string::npos) ++hashes;
-    }
+// Range.Value with its type.
+std::string ValueText(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_EMPTY: return "empty";
+    case VT_R8: return "r8 " + std::to_string(v.dblVal);
+    case VT_DATE: return "date " + std::to_string(v.date);
+    case VT_CY: return "cy " + std::to_string(v.cyVal.int64);
+    case VT_BOOL: return v.boolVal ? "true" : "false";
+    case VT_ERROR: return "error " + std::to_string(v.scode);
+    case VT_BSTR: return "text " + Utf8(BstrView(v.bstrVal));
+    default: return "vt " + std::to_string(v.vt);
   }
-  EXPECT_GT(hashes, 0);  // the narrow columns showed their marks
 }
+
+// The text, value, place and size (its own and its merge area's), font and borders of every
+// cell of an area, cell by cell.
+std::vector<std::string> ReadArea(const ExcelHost& host, const model::RangeRef& area) {
+  CComPtr<excel::Range> cells = ActiveSheet(host)->GetCells();
+  std::vector<std::string> out;
+  for (long r = area.top; r <= area.bottom; ++r)
+    for (long c = area.left; c <= area.right; ++c) {
+      CComPtr<excel::Range> cell = cells->GetItem(_variant_t(r), _variant_t(c));
+      CComPtr<excel::Range> merged = cell->GetMergeArea();
+      const _variant_t value = cell->GetValue();
+      std::string s = CellAddress(int(r), int(c)) + ": " + Utf8(_bstr_t(cell->GetText())) + " | " + ValueText(value) + " |";
+      for (excel::Range* range : {cell.p(), merged.p()})
+        for (auto get : {&excel::Range::GetLeft, &excel::Range::GetTop, &excel::Range::GetWidth, &excel::Range::GetHeight})
+          s += " " + Utf8(_variant_t((range->*get)()).ToString());
+      out.push_back(s + " | " + FontAndBorders(cell));
+    }
+  return out;
+}
+
+void ExpectSameCells(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]);
+}
+
+// A style per k with lines on some sides, diagonals and fonts of its own.
+uint32_t LinedStyle(WorkbookBuilder& b, int k) {
+  StyleSpec s;
+  const model::BorderStyle kinds[] = {model::BorderStyle::Thin, model::BorderStyle::Thick,
+                                      model::BorderStyle::Dashed, model::BorderStyle::Double};
+  if (k % 2) s.border.left.style = kinds[k % 4];
+  if (k % 3 == 0) s.border.top.style = kinds[(k + 1) % 4];
+  if (k % 5 < 2) s.border.bottom.style = kinds[(k + 2) % 4];
+  if (k % 7 == 3) s.border.right.style = kinds[(k + 3) % 4];
+  s.border.right.color = model::Color::FromRgb(model::Rgb(0x102030 * (k % 5)));
+  s.border.diagonal.style = model::BorderStyle::Thin;
+  s.border.diagonalDown = k % 4 == 1;
+  s.border.diagonalUp = k % 6 == 2;
+  s.font.bold = k % 2 == 0;
+  s.font.size = 9 + k % 4;
+  s.numberFormat = k % 3 ? u"0.00" : u"General";
+  return b.Style(s);
+}
+
+// A block of cells top..bottom x left..right with lined styles and a few gaps.
+std::unique_ptr<model::Workbook> LinedBlock(int top, int left, int bottom, int right) {
+  WorkbookBuilder b;
+  std::vector<uint32_t> styles;
+  for (int k = 0; k < 12; ++k) styles.push_back(LinedStyle(b, k));
+  auto sheet = b.Sheet(u"S");
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      const int k = (r * 5 + c * 7) % 17;
+      if (k == 16 && r != top && r != bottom) continue;
+      const std::string a = CellAddress(r, c);
+      if (k == 15) sheet.Value(a, u"t");
+      else sheet.Value(a, r * 0.5 + c);
+      sheet.Style(a, styles[size_t(k % 12)]);
+    }
+  return b.Build();
+}
+
+// Rows and columns with formats of their own: the cells the sheet does not store show them.
+std::unique_ptr<model::Workbook> StyledRowsAndColumns() {
+  WorkbookBuilder b;
+  std::vector<uint32_t> styles;
+  for (int k = 0; k < 12; ++k) styles.push_back(LinedStyle(b, k));
+  auto sheet = b.Sheet(u"S");
+  for (int r = 1; r <= 90; r += 3)
+    for (int c = 1; c <= 50; c += 2) sheet.Value(CellAddress(r, c), r + c * 0.25).Style(CellAddress(r, c), styles[size_t((r + c) % 12)]);
+  sheet.ColumnWidth(3, 3, 30).HideColumns(7, 8).RowHeight(5, 33).HideRows(12, 13).Merge("C20:E22");
+  auto wb = b.Build();
+  model::Worksheet& ws = wb->Sheet(0);
+  for (int c = 4; c <= 50; c += 5) {
+    model::ColumnRange cr;
+    cr.first = c;
+    cr.last = c + 1;
+    cr.style = int32_t(styles[size_t(c % 12)]);
+    ws.SetColumnRange(cr);
+  }
+  for (int r = 2; r <= 90; r += 7) {
+    model::RowInfo info;
+    info.style = int32_t(styles[size_t(r % 12)]);
+    ws.SetRowInfo(r, info);
+  }
+  return wb;
+}
+
+struct SheetCase {
+  const char* name;
+  std::unique_ptr<model::Workbook> (*make)();
+  model::RangeRef look;  // the used range and a ring of cells around it where there is one
+};
+
+class FixedSheets : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(FixedSheets, ReadAsOneCallAtATime) {
+  const SheetCase& c = GetParam();
+  ExcelHost slow(c.make()), fast(c.make());
+  fast.SetModelFixed(true);
+  ExpectSameCells(ReadArea(fast, c.look), ReadArea(slow, c.look));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, FixedSheets,
+    ::testing::Values(
+        // Several chunks of rows; merged areas across their boundaries.
+        SheetCase{"mixed", MixedSheet, {1, 1, 241, 41}},
+        // The sheet's bottom right corner: no neighbour beyond its last row and column.
+        SheetCase{"corner", [] { return LinedBlock(int(model::kMaxRows) - 599, int(model::kMaxColumns) - 7,
+                                                   int(model::kMaxRows), int(model::kMaxColumns)); },
+                  {int32_t(model::kMaxRows) - 600, int32_t(model::kMaxColumns) - 8, int32_t(model::kMaxRows),
+                   int32_t(model::kMaxColumns)}},
+        // The sheet's top left corner, one column: chunks of many rows.
+        SheetCase{"first column", [] { return LinedBlock(1, 1, 4500, 1); }, {1, 1, 4501, 2}},
+        // Rows wider than a chunk: a chunk per row.
+        SheetCase{"wide rows", [] { return LinedBlock(3, 2, 4, 4200); }, {2, 1, 5, 4201}},
+        SheetCase{"styled rows and columns", StyledRowsAndColumns, {1, 1, 91, 52}}),
+    [](const ::testing::TestParamInfo<SheetCase>& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (ch == ' ') ch = '_';
+      return n;
+    });
 
 // A provider that cannot work on other threads keeps the calls one at a time.
 class PlainText final : public CellTextProvider {
@@ -144,20 +263,175 @@ class CountingText final : public CellTextProvider {
   std::shared_ptr<Counts> counts_;
 };
 
-TEST(FixedModel, TextsAreWorkedOutOnceOnSeveralThreads) {
+TEST(FixedModel, EachTextIsWorkedOutOnce) {
   ExcelHost host(MixedSheet());
   auto counts = std::make_shared<CountingText::Counts>();
   host.SetCellText(std::make_shared<CountingText>(counts));
   host.SetModelFixed(true);
+  const model::Worksheet& ws = host.ActiveWorkbook().Sheet(0);
+  int stored = 0, merged = 0;
+  ws.ForEachCell([&](int32_t row, int32_t col, const model::Cell&) {
+    ++stored;
+    if (ws.MergeAreaAt(row, col)) ++merged;
+  });
+  ASSERT_GT(merged, 0);
   CComPtr<excel::Range> cells = ActiveSheet(host)->GetCells();
+  auto readAll = [&] {
+    for (long r = 1; r <= 240; ++r)
+      for (long c = 1; c <= 40; ++c) (void)cells->GetItem(_variant_t(r), _variant_t(c))->GetText();
+  };
+  readAll();
   EXPECT_EQ(Utf8(_bstr_t(cells->GetItem(_variant_t(1L), _variant_t(10L))->GetText())), "text b");
   EXPECT_GE(counts->copies.load(), 2);
-  const int afterFirst = counts->texts.load();
-  for (long r = 1; r <= 240; r += 7)
-    for (long c = 2; c <= 40; c += 3) (void)cells->GetItem(_variant_t(r), _variant_t(c))->GetText();
-  // Only a stored cell of a merged area asks again (its width is its area's).
-  EXPECT_EQ(Utf8(_bstr_t(cells->GetItem(_variant_t(5L), _variant_t(2L))->GetText())), "");
-  EXPECT_EQ(counts->texts.load(), afterFirst + 1);
+  // Every stored cell once (ahead, or by its call for the cells of merged areas, whose width
+  // is their area's), and an empty cell once to learn that it shows nothing.
+  EXPECT_EQ(counts->texts.load(), stored + 1);
+  // Read again, only the merged cells ask.
+  readAll();
+  EXPECT_EQ(counts->texts.load(), stored + 1 + merged);
+}
+
+// Everything the cells answer was worked out ahead: a change behind the host's back (which a
+// fixed model rules out) does not show in the used range.
+TEST(FixedModel, AnswersComeFromTheWorkAhead) {
+  ExcelHost fast(LinedBlock(2, 2, 120, 40));
+  fast.SetModelFixed(true);
+  const model::RangeRef used{2, 2, 120, 40};
+  const std::vector<std::string> before = ReadArea(fast, used);
+  // Every chunk is done: nothing reads the model now but this thread.
+  model::Worksheet& ws = fast.ActiveWorkbook().Sheet(0);
+  model::Styles& styles = fast.ActiveWorkbook().styles;
+  const uint32_t other = styles.AddFormat(model::CellFormat{});
+  for (int32_t r = used.top; r <= used.bottom; ++r)
+    for (int32_t c = used.left; c <= used.right; ++c) ws.SetStyle(r, c, other);
+  ExpectSameCells(ReadArea(fast, used), before);
+  // The same host asked one call at a time sees the change.
+  fast.SetModelFixed(false);
+  EXPECT_NE(ReadArea(fast, used), before);
+}
+
+// A provider that shows every cell as a given letter, copies included.
+class LetterText final : public CellTextProvider {
+ public:
+  explicit LetterText(char16_t letter) : letter_(letter) {}
+  std::u16string DisplayText(const model::Workbook&, const model::Cell& cell, std::u16string_view, double) override {
+    return cell.type == model::CellType::Empty ? std::u16string() : std::u16string(1, letter_);
+  }
+  NumberKind Classify(std::u16string_view) override { return NumberKind::Number; }
+  std::unique_ptr<CellTextProvider> CloneForThread() const override { return std::make_unique<LetterText>(letter_); }
+
+ private:
+  char16_t letter_;
+};
+
+// A sheet big enough that its work ahead is still going when the next line runs.
+std::unique_ptr<model::Workbook> BigBlock() { return LinedBlock(1, 1, 300, 150); }
+
+TEST(FixedModel, NewProviderStopsTheWorkAndIsAsked) {
+  ExcelHost host(BigBlock());
+  host.SetCellText(std::make_shared<LetterText>(u'a'));
+  host.SetModelFixed(true);
+  EXPECT_EQ(Utf8(_bstr_t(RangeOf(host, u"A1")->GetText())), "a");
+  host.SetCellText(std::make_shared<LetterText>(u'b'));  // while the threads work
+  for (const char16_t* cell : {u"A1", u"ET300", u"CV200"})
+    EXPECT_EQ(Utf8(_bstr_t(RangeOf(host, cell)->GetText())), "b") << Utf8(cell);
+}
+
+TEST(FixedModel, ModelChangesBetweenFixedSpellsShow) {
+  // The model is changed after SetModelFixed(false), which stops the work ahead wherever it
+  // is: at once (while it runs) or after every cell was read.
+  for (bool readFirst : {false, true}) {
+    SCOPED_TRACE(readFirst ? "after reading" : "while working");
+    ExcelHost fast(BigBlock()), slow(BigBlock());
+    const model::RangeRef look{1, 1, 40, 30};
+    fast.SetModelFixed(true);
+    if (readFirst)  // a cell of every row: every chunk done
+      for (long r = 1; r <= 300; ++r) (void)ActiveSheet(fast)->GetCells()->GetItem(_variant_t(r), _variant_t(1L))->GetText();
+    fast.SetModelFixed(false);
+    for (ExcelHost* h : {&fast, &slow}) {
+      model::Worksheet& ws = h->ActiveWorkbook().Sheet(0);
+      const uint32_t style = ws.GetCell(3, 3).style;
+      for (int32_t r = 1; r <= 40; r += 2)
+        for (int32_t c = 1; c <= 30; c += 3) {
+          ws.SetNumber(r, c, r * 100 + c);
+          ws.SetStyle(r, c, style);
+        }
+      ws.RemoveCell(10, 10);
+    }
+    ExpectSameCells(ReadArea(fast, look), ReadArea(slow, look));
+    fast.SetModelFixed(true);
+    ExpectSameCells(ReadArea(fast, look), ReadArea(slow, look));
+    ExpectSameCells(ReadArea(fast, {295, 140, 301, 151}), ReadArea(slow, {295, 140, 301, 151}));
+  }
+}
+
+// What one cell's objects answer, all of them held by the caller.
+struct HeldCell {
+  CComPtr<excel::Range> cell;
+  CComPtr<excel::Font> font;
+  CComPtr<excel::Interior> interior;
+  CComPtr<excel::Borders> borders;
+  CComPtr<excel::Border> top;
+  explicit HeldCell(const ExcelHost& host, long row, long col)
+      : cell(ActiveSheet(host)->GetCells()->GetItem(_variant_t(row), _variant_t(col))),
+        font(cell->GetFont()),
+        interior(cell->GetInterior()),
+        borders(cell->GetBorders()),
+        top(borders->GetItem(excel::xlEdgeTop)) {}
+  std::string Read() const {
+    std::string s;
+    for (const _variant_t& v : {cell->GetHorizontalAlignment(), cell->GetWrapText(), font->GetBold(), font->GetSize(),
+                                interior->GetPattern(), interior->GetColor(), top->GetLineStyle(), top->GetWeight(),
+                                borders->GetItem(excel::xlEdgeBottom)->GetLineStyle()})
+      s += ValueText(v) + "; ";
+    return s;
+  }
+};
+
+// Objects held from one spell of a fixed model into the next answer from the model of the next.
+TEST(FixedModel, KeptAnswersLastOneSpell) {
+  auto make = [](bool second) {
+    WorkbookBuilder b;
+    StyleSpec one, two;
+    one.border.top.style = model::BorderStyle::Thin;
+    two.border.top.style = model::BorderStyle::Thick;
+    two.border.bottom.style = model::BorderStyle::Double;
+    two.font.bold = true;
+    two.font.size = 20;
+    two.fill.pattern = excel::xlPatternSolid;
+    two.fill.color = model::Color::FromRgb(0x00FF00);
+    two.alignment.horizontal = model::xlc::xlCenter;
+    two.alignment.wrapText = true;
+    const uint32_t a = b.Style(one), c = b.Style(two);
+    auto sheet = b.Sheet(u"S");
+    for (int r = 1; r <= 60; ++r)
+      for (int col = 1; col <= 80; ++col) sheet.Value(CellAddress(r, col), r + col).Style(CellAddress(r, col), a);
+    auto wb = b.Build();
+    if (second) wb->Sheet(0).SetStyle(20, 30, c);
+    return std::pair{std::move(wb), c};
+  };
+  auto [wb, changed] = make(false);
+  ExcelHost host(std::move(wb));
+  ExcelHost want(make(true).first);
+  host.SetModelFixed(true);
+  const HeldCell held(host, 20, 30);
+  const std::string before = held.Read();
+  host.SetModelFixed(false);
+  host.ActiveWorkbook().Sheet(0).SetStyle(20, 30, changed);
+  const std::string after = HeldCell(want, 20, 30).Read();
+  ASSERT_NE(after, before);
+  EXPECT_EQ(held.Read(), after);
+  host.SetModelFixed(true);
+  EXPECT_EQ(held.Read(), after);
+  EXPECT_EQ(HeldCell(host, 20, 30).Read(), after);
+}
+
+TEST(FixedModel, HostGoesWhileTheWorkRuns) {
+  for (int i = 0; i < 3; ++i) {
+    ExcelHost host(BigBlock());
+    host.SetModelFixed(true);
+    EXPECT_FALSE(Utf8(_bstr_t(RangeOf(host, u"B2")->GetText())).empty());
+  }
 }
 
 }  // namespace

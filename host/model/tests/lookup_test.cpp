@@ -174,5 +174,53 @@ TEST_F(LookupTest, EveryChangeShowsInTheNextAnswer) {
   EXPECT_EQ(ask(9, 9).style, 5u);
 }
 
+// A row read at once gives every cell as GetCell does: stored cells of every type, cells the
+// sheet does not store with their row's or column's style, array formula cells, and positions
+// beyond the sheet's edges.
+TEST_F(LookupTest, RowCellsMatchGetCell) {
+  for (int32_t c = 2; c <= 40; c += 3) ws.SetNumber(3, c, c);
+  ws.SetString(3, 5, u"s");
+  ws.SetBoolean(3, 6, true);
+  ws.SetError(3, 8, CellError::NA);
+  ws.SetFormula(3, 11, u"=1+1");
+  ws.SetStyle(3, 12, 7);
+  ws.SetArrayFormula({4, 20, 6, 22}, u"=A1:C3");
+  RowInfo styled;
+  styled.style = 3;
+  ws.SetRowInfo(5, styled);
+  ColumnRange cols;
+  cols.first = 9;
+  cols.last = 14;
+  cols.style = 4;
+  ws.SetColumnRange(cols);
+  for (int32_t c = kMaxColumns - 3; c <= kMaxColumns; ++c) ws.SetNumber(kMaxRows, c, c);
+
+  struct Case {
+    int32_t row, left, right;
+  };
+  for (const Case& k : {Case{3, 1, 45}, Case{3, 11, 11}, Case{4, 18, 24}, Case{5, 1, 30}, Case{7, 2, 16},
+                        Case{0, 1, 5}, Case{kMaxRows, kMaxColumns - 5, kMaxColumns + 1},
+                        Case{kMaxRows + 1, 1, 3}, Case{6, 0, 3}}) {
+    std::vector<Cell> row(size_t(k.right - k.left + 1));
+    ws.GetRowCells(k.row, k.left, k.right, row.data());
+    for (int32_t c = k.left; c <= k.right; ++c) {
+      const Cell want = ws.GetCell(k.row, c), got = row[size_t(c - k.left)];
+      SCOPED_TRACE(std::to_string(k.row) + "," + std::to_string(c));
+      EXPECT_EQ(got.type, want.type);
+      EXPECT_EQ(got.stored, want.stored);
+      EXPECT_EQ(got.hasFormula, want.hasFormula);
+      EXPECT_EQ(got.boolean, want.boolean);
+      EXPECT_EQ(got.error, want.error);
+      EXPECT_EQ(got.style, want.style);
+      EXPECT_EQ(got.number, want.number);
+      EXPECT_EQ(got.string, want.string);
+    }
+  }
+  // The cases cover what they mean to: a row style, a column style, an array cell.
+  EXPECT_EQ(ws.GetCell(5, 30).style, 3u);
+  EXPECT_EQ(ws.GetCell(7, 10).style, 4u);
+  EXPECT_TRUE(ws.GetCell(5, 21).hasFormula);
+}
+
 }  // namespace
 }  // namespace qg::model
