@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/com/variant.h"
 
@@ -75,6 +78,51 @@ TEST(Bstr, ReAlloc) {
   ASSERT_TRUE(SysReAllocString(&b, nullptr));
   EXPECT_EQ(b, nullptr);
   EXPECT_FALSE(SysReAllocString(nullptr, u"x"));
+}
+
+// Short strings reuse freed blocks: whatever a block held before, a new string in it has exactly
+// its own units, length and terminator, across the sizes around every size class and beyond.
+TEST(Bstr, RecycledBlocksHoldOnlyTheNewString) {
+  std::vector<BSTR> old;
+  for (UINT len = 0; len <= 160; ++len) {
+    std::u16string junk(len + 3, u'\xFFFF');
+    old.push_back(SysAllocStringLen(junk.data(), len + 3));
+  }
+  for (BSTR b : old) SysFreeString(b);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<BSTR> made;
+    for (UINT len = 0; len <= 160; ++len) {
+      std::u16string text(len, u'a' + char16_t(len % 26));
+      BSTR b = round == 0 ? SysAllocStringLen(text.data(), len) : SysAllocStringLen(nullptr, len);
+      ASSERT_NE(b, nullptr);
+      ASSERT_EQ(SysStringLen(b), len);
+      if (round == 0) EXPECT_EQ(BstrView(b), text) << len;
+      else
+        for (UINT i = 0; i < len; ++i) ASSERT_EQ(b[i], 0) << len;
+      EXPECT_EQ(b[len], 0) << len;
+      made.push_back(b);
+    }
+    for (BSTR b : made) SysFreeString(b);
+  }
+}
+
+// A string may be freed on another thread than the one that made it, and threads that end give
+// their blocks back.
+TEST(Bstr, FreedOnAnotherThread) {
+  std::vector<BSTR> made;
+  for (int i = 0; i < 500; ++i) made.push_back(SysAllocStringFromView(u"$A$" + std::u16string(size_t(i % 90), u'9')));
+  std::thread other([&] {
+    for (BSTR b : made) SysFreeString(b);
+    for (int i = 0; i < 500; ++i) {
+      BSTR b = SysAllocString(u"made and freed here");
+      ASSERT_EQ(BstrView(b), u"made and freed here");
+      SysFreeString(b);
+    }
+  });
+  other.join();
+  BSTR again = SysAllocString(u"$B$2");
+  EXPECT_EQ(BstrView(again), u"$B$2");
+  SysFreeString(again);
 }
 
 }  // namespace
