@@ -85,6 +85,20 @@ std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0'));
 // An element of the main (or no) namespace, as the trees of the small parts name it.
 bool Plain(const XmlReader& r, std::string_view local) { return *CanonicalPrefix(r.ns()) == 0 && r.name() == local; }
 
+// After a Start event: calls onChild() at the start tag of each element directly inside the
+// element, up to and including its end tag. onChild may read its child through or leave it to
+// be passed over. `eofMessage` is the error when the part ends first.
+template <class F>
+void ForEachChild(XmlReader& r, const char* eofMessage, F&& onChild) {
+  const size_t depth = r.depth();
+  for (;;) {
+    auto e = r.Next();
+    if (e == XmlReader::Event::Eof) r.Fail(eofMessage);
+    if (e == XmlReader::Event::End && r.depth() < depth) return;
+    if (e == XmlReader::Event::Start && r.depth() == depth + 1) onChild();
+  }
+}
+
 // After a Start event: the first text directly inside the element (as a tree's child value
 // gives it), which is consumed.
 void FirstText(XmlReader& r, std::string& out) {
@@ -109,24 +123,14 @@ void FirstText(XmlReader& r, std::string& out) {
 bool ReadRichText(const Context& ctx, XmlReader& r, std::u16string& text, RichText& rich, std::string& scratch) {
   text.clear();
   bool isRich = false, tooLong = false;
-  size_t depth = r.depth();
-  for (;;) {
-    auto e = r.Next();
-    if (e == XmlReader::Event::Eof) r.Fail("unexpected end of the part");
-    if (e == XmlReader::Event::End && r.depth() < depth) break;
-    if (e != XmlReader::Event::Start || r.depth() != depth + 1) continue;
+  ForEachChild(r, "unexpected end of the part", [&] {
     if (Plain(r, "t")) {
       FirstText(r, scratch);
       if (!tooLong) AppendXstring(text, scratch);
     } else if (Plain(r, "r")) {
       uint32_t start = uint32_t(text.size());
       bool hasFont = false;
-      size_t runDepth = r.depth();
-      for (;;) {
-        auto re = r.Next();
-        if (re == XmlReader::Event::Eof) r.Fail("unexpected end of the part");
-        if (re == XmlReader::Event::End && r.depth() < runDepth) break;
-        if (re != XmlReader::Event::Start || r.depth() != runDepth + 1) continue;
+      ForEachChild(r, "unexpected end of the part", [&] {
         if (Plain(r, "t")) {
           FirstText(r, scratch);
           if (!tooLong) AppendXstring(text, scratch);
@@ -138,7 +142,7 @@ bool ReadRichText(const Context& ctx, XmlReader& r, std::u16string& text, RichTe
         } else {
           r.Skip();
         }
-      }
+      });
       TextRun run;
       run.start = start;
       run.length = uint32_t(text.size() - start);
@@ -149,7 +153,7 @@ bool ReadRichText(const Context& ctx, XmlReader& r, std::u16string& text, RichTe
       r.Skip();
     }
     if (text.size() > ctx.limits.maxTextBytes) tooLong = true;
-  }
+  });
   if (tooLong) throw LoadError("", "a string is longer than the limit");
   return isRich;
 }
@@ -266,12 +270,7 @@ class RowsParser {
     fRef_.clear();
     fSi_.clear();
     bool hasInline = false;
-    size_t cellDepth = r_.depth();
-    for (;;) {
-      auto e = r_.Next();
-      if (e == XmlReader::Event::Eof) r_.Fail("unexpected end of the part inside a cell");
-      if (e == XmlReader::Event::End && r_.depth() < cellDepth) break;
-      if (e != XmlReader::Event::Start || r_.depth() != cellDepth + 1) continue;
+    ForEachChild(r_, "unexpected end of the part inside a cell", [&] {
       if (r_.name() == "v") {
         r_.ReadTextInto(value_);
         hasValue = true;
@@ -287,7 +286,7 @@ class RowsParser {
       } else {
         r_.Skip();
       }
-    }
+    });
 
     SheetOps::Op op{SheetOps::Kind::Cell};
     op.row = cr;
