@@ -757,11 +757,8 @@ class FormatConditionsObject final : public XlObject<FormatConditionsObject, exc
 CComPtr<excel::Font> NewCellFont(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto f = MakeCom<FontObject>(core, FontKind::Cells, sheet);
   f->areas = areas;
-  if (core->modelFixed && areas.size() == 1 && areas.front().single()) {
-    if (CellsAhead* ahead = core->AheadOf(sheet))
-      if (const CellsAhead::CellAnswers* answers = ahead->Answers(areas.front().top, areas.front().left))
-        f->KeepFont(answers->Font(sheet.wb->styles));
-  }
+  if (const CellsAhead::CellAnswers* answers = core->AheadAnswers(sheet, areas))
+    f->KeepFont(answers->Font(sheet.wb->styles));
   return AdoptRef<excel::Font>(f.Detach());
 }
 CComPtr<excel::Font> NewConditionFont(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
@@ -794,10 +791,7 @@ CComPtr<excel::Interior> NewConditionInterior(const CoreRef& core, const SheetRe
 CComPtr<excel::Borders> NewCellBorders(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
   auto b = MakeCom<BordersObject>(core, sheet, false);
   b->areas = areas;
-  if (core->modelFixed && areas.size() == 1 && areas.front().single())
-    if (CellsAhead* ahead = core->AheadOf(sheet))
-      if (const CellsAhead::CellAnswers* answers = ahead->Answers(areas.front().top, areas.front().left))
-        b->KeepAnswers(*answers);
+  if (const CellsAhead::CellAnswers* answers = core->AheadAnswers(sheet, areas)) b->KeepAnswers(*answers);
   return AdoptRef<excel::Borders>(b.Detach());
 }
 CComPtr<excel::Borders> NewConditionBorders(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {

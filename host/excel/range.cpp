@@ -294,12 +294,10 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       if (areas_.size() == 1 && areas_.front().single()) {
         // One cell: its text straight into the result.
         const RangeRef& a = areas_.front();
-        if (core().modelFixed) {
-          if (CellsAhead* ahead = core().AheadOf(sheet_)) {
-            if (auto text = ahead->Text(a.top, a.left)) {
-              SetBstr(out, *text);
-              return S_OK;
-            }
+        if (CellsAhead* ahead = core().AheadOf(sheet_)) {
+          if (auto text = ahead->Text(a.top, a.left)) {
+            SetBstr(out, *text);
+            return S_OK;
           }
         }
         SetBstr(out, CellText(core(), sheet_, a.top, a.left, sheet_.ws().GetCell(a.top, a.left)));
@@ -321,13 +319,12 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       const model::Worksheet& ws = sheet_.ws();
       if (a.single()) {
         const model::Cell cell = ws.GetCell(a.top, a.left);
-        if (cell.type == model::CellType::Number && core().modelFixed)
-          if (CellsAhead* ahead = core().AheadOf(sheet_))
-            if (const CellsAhead::CellAnswers* answers = ahead->Answers(a.top, a.left))
-              if (auto kind = answers->Kind()) {
-                NumberValue(sheet_, cell.number, *kind, out);
-                return S_OK;
-              }
+        if (cell.type == model::CellType::Number)
+          if (const CellsAhead::CellAnswers* answers = core().AheadAnswers(sheet_, areas_))
+            if (auto kind = answers->Kind()) {
+              NumberValue(sheet_, cell.number, *kind, out);
+              return S_OK;
+            }
         CellValue(core(), sheet_, cell, out);
         return S_OK;
       }
@@ -529,12 +526,10 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
  private:
   // Over a fixed model: what was taken ahead of a column or row of the used range.
   const CellsAhead::Extent* AheadColumn(int32_t col) {
-    if (!core().modelFixed) return nullptr;
     const CellsAhead* ahead = core().AheadOf(sheet_);
     return ahead ? ahead->Column(col) : nullptr;
   }
   const CellsAhead::Extent* AheadRow(int32_t row) {
-    if (!core().modelFixed) return nullptr;
     const CellsAhead* ahead = core().AheadOf(sheet_);
     return ahead ? ahead->Row(row) : nullptr;
   }

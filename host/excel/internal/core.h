@@ -12,6 +12,7 @@
 #include "host/excel/call_ledger.h"
 #include "host/excel/errors.h"
 #include "host/excel/hooks.h"
+#include "host/excel/internal/address.h"
 #include "host/excel/internal/cells_ahead.h"
 #include "host/excel/internal/pool.h"
 #include "host/model/workbook.h"
@@ -77,10 +78,18 @@ struct HostCore {
   uint32_t fixedSpells = 0;
   // With the model fixed: what is worked out ahead for the cells of a sheet (CellsAhead),
   // started with the fixing for the active sheet and at the first question for any other;
-  // null when nothing is.
+  // null when nothing is, and always while the model is not fixed.
   CellsAhead* AheadOf(const SheetRef& sheet) {
+    if (!modelFixed) return nullptr;
     if (lastAhead_.wb == sheet.wb && lastAhead_.index == sheet.index) return lastAhead_.ahead;
     return FindAhead(sheet);
+  }
+  // What was worked out ahead for the one cell of `areas`; null for any other range or when
+  // nothing was.
+  const CellsAhead::CellAnswers* AheadAnswers(const SheetRef& sheet, const AreaList& areas) {
+    if (areas.size() != 1 || !areas.front().single()) return nullptr;
+    CellsAhead* ahead = AheadOf(sheet);
+    return ahead ? ahead->Answers(areas.front().top, areas.front().left) : nullptr;
   }
   // Starts the work ahead on the active sheet of the active workbook.
   void StartAhead();
