@@ -22,9 +22,11 @@ constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlig
 constexpr std::size_t kWakeShare = 32;
 
 // How long the worker looks for the next message before it sleeps, and the posting thread for
-// room before it does. Waking a sleeping thread takes tens of microseconds (more in a virtual
-// machine), many records' worth; during an import the next message is never that far.
-constexpr auto kWorkerSpin = std::chrono::microseconds(20);
+// room before it does. The poster never waits for the worker but at a Drain or a full ring, so
+// a worker looking out for each message would only hold a core through the whole import (one
+// the machine may be short of); it sleeps as soon as the ring is empty and is woken for a batch.
+// The poster, which does wait, looks a while: waking takes tens of microseconds.
+constexpr auto kWorkerSpin = std::chrono::microseconds(0);
 constexpr auto kPosterSpin = std::chrono::microseconds(200);
 
 inline void Relax() {
