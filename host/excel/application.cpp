@@ -149,9 +149,7 @@ RangeRef UsedRangeOf(const model::Worksheet& ws) {
     left = std::min(left, l);
     right = std::max(right, r);
   };
-  ws.ForEachCell([&](int32_t row, int32_t col, const model::Cell& c) {
-    if (c.type != model::CellType::Empty || c.hasFormula || c.style != 0) add(row, col, row, col);
-  });
+  if (const auto content = ws.ContentRange()) add(content->top, content->left, content->bottom, content->right);
   for (const RangeRef& m : ws.MergedAreas()) add(m.top, m.left, m.bottom, m.right);
   if (!top) return RangeRef::Cell(1, 1);
   return {top, left, bottom, right};

@@ -434,13 +434,18 @@ const model::BorderLine& EdgeLine(const model::Worksheet& ws, const model::Style
   return LineOf(styles, EdgeLineCode(styles, [&](int32_t r, int32_t c) { return ws.GetCell(r, c).style; }, row, col, side));
 }
 
+class BordersObject;
+
+// A Border is a part of the Borders it came from: it lives inside that object, as long as it,
+// and its references are the Borders' references (holding a Border keeps its Borders alive).
+// Its range, sheet and condition are the Borders'. The add-in asks for six Border objects per
+// cell; as parts they cost neither an allocation nor copies of the range.
 class BorderObject final : public XlObject<BorderObject, excel::Border> {
  public:
   QG_XL_TYPE_NAME("Border")
-  BorderObject(CoreRef core, SheetRef sheet, bool condition, int32_t index)
-      : XlObject(std::move(core)), sheet_(sheet), condition_(condition), index_(index) {}
-  AreaList areas;
-  uint32_t rule = 0;
+  BorderObject(BordersObject& owner, int32_t index);
+  ULONG AddRef() override;
+  ULONG Release() override;
   // Over a fixed model: the line of the one cell, worked out ahead.
   void KeepLine(const model::BorderLine& line) {
     line_ = line;
@@ -459,116 +464,36 @@ class BorderObject final : public XlObject<BorderObject, excel::Border> {
     });
   }
   HRESULT get_ColorIndex(VARIANT* r) override {
-    const model::Workbook& wb = *sheet_.wb;
+    const model::Workbook& wb = *Sheet().wb;
     return Prop(Member::Border_ColorIndex, r, [&](const model::BorderLine& l) {
       return l.present() ? ColorIndexOf(wb, l.color, xlc::xlAutomatic, xlc::xlNone) : xlc::xlNone;
     });
   }
 
  private:
+  // The owner's, below.
+  const SheetRef& Sheet() const;
+  const AreaList& Areas() const;
+
   static void Put(VARIANT* out, int32_t v) { SetI4(out, v); }
   static void Put(VARIANT* out, double v) { SetR8(out, v); }
 
   template <class Pick>
-  HRESULT Prop(Member m, VARIANT* r, Pick pick) {
-    return Get(m, r, [&](VARIANT* out) -> HRESULT {
-      using T = std::decay_t<decltype(pick(std::declval<const model::BorderLine&>()))>;
-      // The one cell's line, kept in this spell of a fixed model (see below).
-      if (lineSpell_ && lineSpell_ == core().fixedSpell) {
-        Put(out, pick(line_));
-        return S_OK;
-      }
-      if (condition_) {
-        const model::Worksheet& ws = sheet_.ws();
-        if (rule >= ws.conditionalRules.size()) return kXlError;
-        int32_t dxf = ws.conditionalRules[rule].dxf;
-        const auto& dxfs = sheet_.wb->styles.dxfs;
-        static const model::DxfBorder kNone;
-        const model::DxfBorder& d = dxf >= 0 && size_t(dxf) < dxfs.size() ? dxfs[size_t(dxf)].border : kNone;
-        const std::optional<model::BorderLine>* line = nullptr;
-        switch (index_) {
-          case 0: line = &d.left; break;
-          case 1: line = &d.top; break;
-          case 2: line = &d.bottom; break;
-          default: line = &d.right; break;
-        }
-        if (!*line) SetNull(out);
-        else Put(out, pick(**line));
-        return S_OK;
-      }
-      if (areas.size() == 1 && areas.front().single()) {
-        // One cell (what the table reader asks about): its one line, without the fold. The
-        // reader asks for style, weight and colour in turn; over a fixed model the line found
-        // for the first serves the others.
-        if (!core().modelFixed) {
-          Put(out, pick(CellLine(areas.front().top, areas.front().left)));
-          return S_OK;
-        }
-        if (lineSpell_ != core().fixedSpell) {
-          line_ = CellLine(areas.front().top, areas.front().left);
-          lineSpell_ = core().fixedSpell;
-        }
-        Put(out, pick(line_));
-        return S_OK;
-      }
-      Same<T> same;
-      Lines([&](const model::BorderLine& l) { return same.Add(pick(l)); });
-      if (same.mixed) SetNull(out);
-      else Put(out, same.any ? same.value : pick(model::BorderLine{}));
-      return S_OK;
-    });
-  }
+  HRESULT Prop(Member m, VARIANT* r, Pick pick);
 
   // The line of this border on one cell, as Lines would fold it for a one-cell range.
   const model::BorderLine& CellLine(int32_t row, int32_t col) const {
-    const model::Worksheet& ws = sheet_.ws();
-    const model::Styles& styles = sheet_.wb->styles;
+    const model::Worksheet& ws = Sheet().ws();
+    const model::Styles& styles = Sheet().wb->styles;
     return LineOf(styles, CellLineCode(styles, [&](int32_t r, int32_t c) { return ws.GetCell(r, c).style; }, row, col, index_));
   }
 
   // The lines of this border over the range: an edge's cells along that edge, a diagonal's
   // every cell, an inside border's inner edges.
   template <class F>
-  void Lines(F&& f) {
-    const model::Worksheet& ws = sheet_.ws();
-    const model::Styles& styles = sheet_.wb->styles;
-    const RangeRef& a = areas.front();
-    int64_t visited = 0;
-    auto budget = [&] { return ++visited <= kFoldEveryCellLimit; };
-    switch (index_) {
-      case excel::xlEdgeLeft:
-      case excel::xlEdgeRight:
-        for (int32_t row = a.top; row <= a.bottom && budget(); ++row)
-          if (!f(EdgeLine(ws, styles, row, index_ == excel::xlEdgeLeft ? a.left : a.right, index_ == excel::xlEdgeLeft ? 0 : 3))) return;
-        return;
-      case excel::xlEdgeTop:
-      case excel::xlEdgeBottom:
-        for (int32_t col = a.left; col <= a.right && budget(); ++col)
-          if (!f(EdgeLine(ws, styles, index_ == excel::xlEdgeTop ? a.top : a.bottom, col, index_ == excel::xlEdgeTop ? 1 : 2))) return;
-        return;
-      case excel::xlDiagonalDown:
-      case excel::xlDiagonalUp:
-        VisitCells(ws, AreaList(a), [&](int32_t, int32_t, const model::Cell& c) {
-          const model::Border& b = styles.BorderOf(styles.Format(c.style));
-          bool on = index_ == excel::xlDiagonalDown ? b.diagonalDown : b.diagonalUp;
-          return f(on ? b.diagonal : model::BorderLine{});
-        });
-        return;
-      case excel::xlInsideVertical:
-        for (int32_t row = a.top; row <= a.bottom; ++row)
-          for (int32_t col = a.left; col < a.right; ++col)
-            if (!budget() || !f(EdgeLine(ws, styles, row, col, 3))) return;
-        return;
-      case excel::xlInsideHorizontal:
-        for (int32_t row = a.top; row < a.bottom; ++row)
-          for (int32_t col = a.left; col <= a.right; ++col)
-            if (!budget() || !f(EdgeLine(ws, styles, row, col, 2))) return;
-        return;
-    }
-  }
+  void Lines(F&& f);
 
-  SheetRef sheet_;
-  bool condition_;
+  BordersObject& owner_;
   int32_t index_;  // XlBordersIndex for cells; 0..3 (left, top, bottom, right) for a condition
   uint32_t lineSpell_ = 0;  // the spell of the fixed model in which line_ is the one cell's line
   model::BorderLine line_;
@@ -578,6 +503,10 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
  public:
   QG_XL_TYPE_NAME("Borders")
   BordersObject(CoreRef core, SheetRef sheet, bool condition) : XlObject(std::move(core)), sheet_(sheet), condition_(condition) {}
+  ~BordersObject() override {
+    for (size_t k = 0; k < kParts; ++k)
+      if (made_ & (1u << k)) Part(k)->~BorderObject();
+  }
   AreaList areas;
   uint32_t rule = 0;
   // Over a fixed model: the lines of the one cell, worked out ahead.
@@ -585,6 +514,8 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
     kept_ = answers;
     answersSpell_ = core().fixedSpell;
   }
+  const SheetRef& sheet() const { return sheet_; }
+  bool condition() const { return condition_; }
 
   HRESULT get_Count(LONG* r) override {
     return Get(Member::Borders_Count, r, [&](LONG* out) {
@@ -595,6 +526,7 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
   HRESULT get_Item(LONG index, excel::Border** r) override {
     return Get(Member::Borders_Item, r, [&](excel::Border** out) -> HRESULT {
       int32_t idx;
+      size_t slot;
       if (condition_) {
         // A condition's borders are its four sides, by side constant (or edge index).
         switch (index) {
@@ -604,6 +536,7 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
           case excel::xlRight: case excel::xlEdgeRight: idx = 3; break;
           default: return kXlError;
         }
+        slot = size_t(idx);
       } else {
         switch (index) {
           case excel::xlLeft: idx = excel::xlEdgeLeft; break;
@@ -614,23 +547,132 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
             if (index < excel::xlDiagonalDown || index > excel::xlInsideHorizontal) return kXlError;
             idx = index;
         }
+        slot = size_t(idx - excel::xlDiagonalDown);
       }
-      auto b = MakeCom<BorderObject>(coreRef(), sheet_, condition_, idx);
-      b->areas = areas;
-      b->rule = rule;
-      if (answersSpell_ && answersSpell_ == core().fixedSpell)
-        if (auto line = kept_.Line(idx)) b->KeepLine(LineOf(sheet_.wb->styles, *line));
-      *out = b.Detach();
+      // The same index asked again gives the same part.
+      BorderObject* b = Part(slot);
+      if (!(made_ & (1u << slot))) {
+        ::new (static_cast<void*>(b)) BorderObject(*this, idx);
+        made_ |= uint8_t(1u << slot);
+        if (answersSpell_ && answersSpell_ == core().fixedSpell)
+          if (auto line = kept_.Line(idx)) b->KeepLine(LineOf(sheet_.wb->styles, *line));
+      }
+      b->AddRef();
+      *out = b;
       return S_OK;
     });
   }
 
  private:
+  // A cell's eight border indexes from xlDiagonalDown on, or a condition's four sides.
+  static constexpr size_t kParts = excel::xlInsideHorizontal - excel::xlDiagonalDown + 1;
+  BorderObject* Part(size_t k) { return reinterpret_cast<BorderObject*>(parts_ + k * sizeof(BorderObject)); }
+
   SheetRef sheet_;
   bool condition_;
+  uint8_t made_ = 0;  // the parts constructed, by slot
   CellsAhead::CellAnswers kept_;  // the one cell's, worked out ahead in spell answersSpell_
   uint32_t answersSpell_ = 0;
+  alignas(BorderObject) unsigned char parts_[kParts * sizeof(BorderObject)];
 };
+
+inline BorderObject::BorderObject(BordersObject& owner, int32_t index)
+    : XlObject(owner.coreRef()), owner_(owner), index_(index) {}
+inline ULONG BorderObject::AddRef() { return owner_.AddRef(); }
+inline ULONG BorderObject::Release() { return owner_.Release(); }
+inline const SheetRef& BorderObject::Sheet() const { return owner_.sheet(); }
+inline const AreaList& BorderObject::Areas() const { return owner_.areas; }
+
+template <class Pick>
+HRESULT BorderObject::Prop(Member m, VARIANT* r, Pick pick) {
+  return Get(m, r, [&](VARIANT* out) -> HRESULT {
+    using T = std::decay_t<decltype(pick(std::declval<const model::BorderLine&>()))>;
+    // The one cell's line, kept in this spell of a fixed model (see below).
+    if (lineSpell_ && lineSpell_ == core().fixedSpell) {
+      Put(out, pick(line_));
+      return S_OK;
+    }
+    const AreaList& areas = Areas();
+    if (owner_.condition()) {
+      const model::Worksheet& ws = Sheet().ws();
+      const uint32_t rule = owner_.rule;
+      if (rule >= ws.conditionalRules.size()) return kXlError;
+      int32_t dxf = ws.conditionalRules[rule].dxf;
+      const auto& dxfs = Sheet().wb->styles.dxfs;
+      static const model::DxfBorder kNone;
+      const model::DxfBorder& d = dxf >= 0 && size_t(dxf) < dxfs.size() ? dxfs[size_t(dxf)].border : kNone;
+      const std::optional<model::BorderLine>* line = nullptr;
+      switch (index_) {
+        case 0: line = &d.left; break;
+        case 1: line = &d.top; break;
+        case 2: line = &d.bottom; break;
+        default: line = &d.right; break;
+      }
+      if (!*line) SetNull(out);
+      else Put(out, pick(**line));
+      return S_OK;
+    }
+    if (areas.size() == 1 && areas.front().single()) {
+      // One cell (what the table reader asks about): its one line, without the fold. The
+      // reader asks for style, weight and colour in turn; over a fixed model the line found
+      // for the first serves the others.
+      if (!core().modelFixed) {
+        Put(out, pick(CellLine(areas.front().top, areas.front().left)));
+        return S_OK;
+      }
+      if (lineSpell_ != core().fixedSpell) {
+        line_ = CellLine(areas.front().top, areas.front().left);
+        lineSpell_ = core().fixedSpell;
+      }
+      Put(out, pick(line_));
+      return S_OK;
+    }
+    Same<T> same;
+    Lines([&](const model::BorderLine& l) { return same.Add(pick(l)); });
+    if (same.mixed) SetNull(out);
+    else Put(out, same.any ? same.value : pick(model::BorderLine{}));
+    return S_OK;
+  });
+}
+
+template <class F>
+void BorderObject::Lines(F&& f) {
+  const model::Worksheet& ws = Sheet().ws();
+  const model::Styles& styles = Sheet().wb->styles;
+  const RangeRef& a = Areas().front();
+  int64_t visited = 0;
+  auto budget = [&] { return ++visited <= kFoldEveryCellLimit; };
+  switch (index_) {
+    case excel::xlEdgeLeft:
+    case excel::xlEdgeRight:
+      for (int32_t row = a.top; row <= a.bottom && budget(); ++row)
+        if (!f(EdgeLine(ws, styles, row, index_ == excel::xlEdgeLeft ? a.left : a.right, index_ == excel::xlEdgeLeft ? 0 : 3))) return;
+      return;
+    case excel::xlEdgeTop:
+    case excel::xlEdgeBottom:
+      for (int32_t col = a.left; col <= a.right && budget(); ++col)
+        if (!f(EdgeLine(ws, styles, index_ == excel::xlEdgeTop ? a.top : a.bottom, col, index_ == excel::xlEdgeTop ? 1 : 2))) return;
+      return;
+    case excel::xlDiagonalDown:
+    case excel::xlDiagonalUp:
+      VisitCells(ws, AreaList(a), [&](int32_t, int32_t, const model::Cell& c) {
+        const model::Border& b = styles.BorderOf(styles.Format(c.style));
+        bool on = index_ == excel::xlDiagonalDown ? b.diagonalDown : b.diagonalUp;
+        return f(on ? b.diagonal : model::BorderLine{});
+      });
+      return;
+    case excel::xlInsideVertical:
+      for (int32_t row = a.top; row <= a.bottom; ++row)
+        for (int32_t col = a.left; col < a.right; ++col)
+          if (!budget() || !f(EdgeLine(ws, styles, row, col, 3))) return;
+      return;
+    case excel::xlInsideHorizontal:
+      for (int32_t row = a.top; row < a.bottom; ++row)
+        for (int32_t col = a.left; col <= a.right; ++col)
+          if (!budget() || !f(EdgeLine(ws, styles, row, col, 2))) return;
+      return;
+  }
+}
 
 // ---- FormatCondition -------------------------------------------------------------------------
 

@@ -614,6 +614,13 @@ HRESULT RangeObject::DoFind(const VARIANT& what, const VARIANT& after, const VAR
   CellRef best, wrap;
   const model::Worksheet& ws = sheet_.ws();
   const bool matchAll = pattern == u"*";
+  if (matchAll && previous && start == CellRef{area.top, area.left} && area == RangeRef{1, 1, model::kMaxRows, model::kMaxColumns}) {
+    // Cells.Find("*", xlPrevious) from A1, how the last used row or column is found: nothing
+    // lies before A1, so the search wraps round to the last cell with a value.
+    const std::optional<CellRef> last = ws.LastValueCell(byRows);
+    if (last) *out = NewRange(coreRef(), sheet_, AreaList(RangeRef::Cell(last->row, last->col))).Detach();
+    return S_OK;
+  }
   ws.ForEachCellIn(area, [&](int32_t row, int32_t col, const model::Cell& c) {
     if (c.type == model::CellType::Empty && !c.hasFormula) return;
     // "*" matches every text: the cell's text is only needed for other patterns.

@@ -386,6 +386,25 @@ RangeRef Worksheet::UsedRange() const {
   return {top, left, bottom, right};
 }
 
+std::optional<RangeRef> Worksheet::ContentRange() const {
+  auto counts = [](const Slot& s) {
+    return ((s.packed & kTypeMask) >> kTypeShift) != uint32_t(CellType::Empty) || (s.packed & kFormulaBit) ||
+           (s.packed & kStyleMask) != 0;
+  };
+  int32_t top = 0, bottom = 0, left = kMaxColumns + 1, right = 0;
+  for (const Row& r : rows_) {
+    auto first = std::find_if(r.cells.begin(), r.cells.end(), counts);
+    if (first == r.cells.end()) continue;
+    auto last = std::find_if(r.cells.rbegin(), r.cells.rend(), counts);
+    if (!top) top = r.row;
+    bottom = r.row;
+    left = std::min(left, first->col);
+    right = std::max(right, last->col);
+  }
+  if (!top) return std::nullopt;
+  return RangeRef{top, left, bottom, right};
+}
+
 std::optional<CellRef> Worksheet::LastValueCell(bool byRows) const {
   auto hasValue = [](const Slot& s) {
     return ((s.packed & kTypeMask) >> kTypeShift) != uint32_t(CellType::Empty) ||

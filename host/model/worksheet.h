@@ -182,6 +182,10 @@ class Worksheet {
   // The smallest range holding every stored cell (values and formatted empty cells), as
   // Worksheet.UsedRange reports it; A1 when the sheet is empty.
   RangeRef UsedRange() const;
+  // The smallest range holding every cell with a value, a formula or a format of its own (an
+  // empty cell with the default format left out); nullopt when there is none. Each row is looked
+  // at from both ends, so a sheet whose cells all count costs two looks per row.
+  std::optional<RangeRef> ContentRange() const;
   // The last cell holding a value or formula in row order (the last row, then its last such
   // column) or in column order; nullopt when no cell has a value. Cells.Find("*", xlPrevious).
   std::optional<CellRef> LastValueCell(bool byRows) const;

@@ -1,5 +1,5 @@
 // Recycled memory for the host's COM objects. The add-in asks for a dozen short-lived objects
-// per cell (the cell's Range, its MergeArea, Font, Interior, Borders and six Border objects);
+// per cell (the cell's Range, its MergeArea, Fonts, Interior and Borders);
 // their blocks go back to a per-thread list by size and are handed out again, so a walk over a
 // sheet does not go through the general allocator for each of them.
 #pragma once
@@ -12,7 +12,7 @@ namespace qg::host {
 class BlockPool {
  public:
   // Blocks up to this size are recycled; larger ones come from the general allocator.
-  static constexpr std::size_t kMaxBlock = 512;
+  static constexpr std::size_t kMaxBlock = 1024;  // a Borders object with its Border parts
   static constexpr std::size_t kGranule = 16;
 
   static void* Allocate(std::size_t n) {

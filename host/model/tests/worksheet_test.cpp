@@ -50,6 +50,24 @@ TEST_F(WorksheetTest, CellsInsertedOutOfOrderStaySorted) {
   EXPECT_EQ(ws.LastValueCell(false), (CellRef{1, 9}));
 }
 
+TEST_F(WorksheetTest, ContentRangeLeavesOutBlankStoredCellsAtTheRowEnds) {
+  EXPECT_FALSE(ws.ContentRange());
+  // Stored cells with neither value nor format of their own, at both ends of a row and alone in
+  // a row of their own: stored, but not content.
+  ws.SetNumber(3, 5, 1);
+  ws.SetEmpty(3, 5);
+  EXPECT_FALSE(ws.ContentRange());
+  ws.SetNumber(4, 1, 1);
+  ws.SetEmpty(4, 1);
+  ws.SetString(4, 3, u"x");
+  ws.SetStyle(4, 6, 2);
+  ws.SetNumber(4, 9, 1);
+  ws.SetEmpty(4, 9);
+  ws.SetFormula(7, 2, u"1+1");
+  EXPECT_EQ(ws.UsedRange(), (RangeRef{3, 1, 7, 9}));
+  EXPECT_EQ(ws.ContentRange(), (RangeRef{4, 2, 7, 6}));
+}
+
 TEST_F(WorksheetTest, StyleOnlyCellsCountForUsedRangeNotForValues) {
   EXPECT_EQ(ws.UsedRange(), RangeRef::Cell(1, 1));
   EXPECT_FALSE(ws.LastValueCell(true));
