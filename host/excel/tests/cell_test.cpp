@@ -391,5 +391,33 @@ TEST(CellBorders, SharedEdgesShowOnBothCells) {
   EXPECT_EQ(ErrorOf([&] { borders->GetItem(4); }), kXlError);
 }
 
+TEST(CellBorders, ABorderKeepsItsBordersAlive) {
+  WorkbookBuilder b;
+  StyleSpec top;
+  top.border.top = Line(BorderStyle::Thick);
+  b.Sheet(u"S").Style("B2", b.Style(top));
+  ExcelHost host(b.Build());
+  CComPtr<excel::Border> held;
+  CComPtr<excel::Border> inside;
+  {
+    CComPtr<excel::Borders> borders = RangeOf(host, u"B2")->GetBorders();
+    held = borders->GetItem(excel::xlEdgeTop);
+    inside = borders->GetItem(excel::xlInsideHorizontal);
+    // Asked again, the same index gives the same object.
+    EXPECT_EQ(borders->GetItem(excel::xlTop).p(), held.p());
+  }
+  // The range and the Borders are gone from the caller's hands; the Border still answers, with
+  // an identity of its own.
+  EXPECT_EQ(long(held->GetLineStyle()), excel::xlContinuous);
+  EXPECT_EQ(long(held->GetWeight()), excel::xlThick);
+  EXPECT_EQ(long(inside->GetLineStyle()), excel::xlLineStyleNone);
+  CComPtr<IUnknown> a, c;
+  ASSERT_EQ(held->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a)), S_OK);
+  ASSERT_EQ(inside->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&c)), S_OK);
+  EXPECT_NE(a.p(), c.p());
+  held = nullptr;
+  EXPECT_EQ(long(inside->GetLineStyle()), excel::xlLineStyleNone);
+}
+
 }  // namespace
 }  // namespace qg::host
