@@ -31,6 +31,44 @@ TEST(MalformedTest, TruncatedZip) {
   }
 }
 
+// The place of an entry's field in a zip: `at` bytes into the local header (signature
+// PK\3\4, name at 30) or the central directory header (PK\1\2, name at 46) of `name`.
+size_t ZipHeaderField(const std::string& zip, const std::string& name, bool central, size_t at) {
+  const std::string sig = central ? std::string("PK\1\2", 4) : std::string("PK\3\4", 4);
+  const size_t nameAt = central ? 46 : 30;
+  for (size_t p = zip.find(sig); p != std::string::npos; p = zip.find(sig, p + 1))
+    if (zip.compare(p + nameAt, name.size(), name) == 0) return p + at;
+  ADD_FAILURE() << "no header of " << name;
+  return 0;
+}
+
+TEST(MalformedTest, CorruptDeflatedDataAndChecksumsAreReported) {
+  std::string rows;
+  for (int r = 1; r <= 400; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r * 7) + "</v></c></row>";
+  PackageBuilder b;
+  b.Sheet("S", SheetData(rows));
+  const std::string good = b.Build();
+  ASSERT_TRUE(LoadOk(b));
+  const std::string sheet = "xl/worksheets/sheet1.xml";
+  auto u16 = [&](const std::string& z, size_t at) { return size_t(uint8_t(z[at])) | size_t(uint8_t(z[at + 1])) << 8; };
+
+  // A byte changed inside the deflated data.
+  std::string flipped = good;
+  const size_t header = ZipHeaderField(good, sheet, false, 0);
+  const size_t data = header + 30 + u16(good, header + 26) + u16(good, header + 28);
+  flipped[data + 40] = char(flipped[data + 40] ^ 0x5A);
+  EXPECT_THAT(LoadError(flipped), HasSubstr(sheet + ": ")) << "bad data";
+
+  // Sound data under another checksum, in both headers.
+  std::string wrongCrc = good;
+  for (bool central : {false, true}) {
+    const size_t crc = ZipHeaderField(good, sheet, central, central ? 16 : 14);
+    wrongCrc[crc] = char(wrongCrc[crc] ^ 0x01);
+  }
+  EXPECT_THAT(LoadError(wrongCrc), HasSubstr(sheet + ": the part is corrupt")) << "bad checksum";
+}
+
 TEST(MalformedTest, EncryptedWorkbookIsNamed) {
   std::string cfb("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   cfb += std::string(504, '\0');
