@@ -1,9 +1,7 @@
 #include "host/xlsx/internal/zip_package.h"
 
-#include <libdeflate.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -129,11 +127,8 @@ void ZipPackage::Init() {
     std::string lower = AsciiLower(part);
     if (byLowerName_.count(lower)) continue;  // duplicate: the first one counts
     Entry e{uint64_t(i), (st.valid & ZIP_STAT_SIZE) ? uint64_t(st.size) : 0,
-            (st.valid & ZIP_STAT_COMP_SIZE) ? uint64_t(st.comp_size) : 0,
-            (st.valid & ZIP_STAT_COMP_METHOD) ? int32_t(st.comp_method) : -1,
-            (st.valid & ZIP_STAT_CRC) ? int64_t(st.crc) : -1};
-    auto placed = byLowerName_.emplace(lower, e);
-    byIndex_.emplace(e.index, &placed.first->second);
+            (st.valid & ZIP_STAT_COMP_SIZE) ? uint64_t(st.comp_size) : 0};
+    byLowerName_.emplace(lower, e);
     canonicalName_.emplace(lower, part);
     names_.push_back(part);
   }
@@ -190,15 +185,7 @@ std::unique_ptr<ZipStream> ZipPackage::Open(std::string_view partName) {
 
 ZipStream::ZipStream(ZipPackage& pkg, const std::string& part, uint64_t index, uint64_t size)
     : pkg_(pkg), part_(part), declared_(size) {
-  // The archive is opened from here; what is read later may be read on another thread.
-  const ZipPackage::Entry& e = pkg.EntryAt(index);
-  whole_ = e.method == ZIP_CM_DEFLATE && e.crc >= 0 && e.size > 0 && e.size <= kWholeInflateBytes &&
-           e.compressed > 0 && e.compressed <= e.size + e.size / 8 + 1024;
-  if (whole_) {
-    compressed_ = e.compressed;
-    crc_ = uint32_t(e.crc);
-  }
-  file_ = zip_fopen_index(pkg.zip_, index, whole_ ? ZIP_FL_COMPRESSED : 0);
+  file_ = zip_fopen_index(pkg.zip_, index, 0);
   if (!file_) throw LoadError(part_, std::string("cannot read the part: ") + zip_strerror(pkg.zip_));
 }
 
@@ -206,39 +193,8 @@ ZipStream::~ZipStream() {
   if (file_) zip_fclose(file_);
 }
 
-void ZipStream::InflateWhole() {
-  std::unique_ptr<char[]> in(new char[compressed_]);
-  inflated_.reset(new char[declared_]);
-  uint64_t got = 0;
-  while (got < compressed_) {
-    const zip_int64_t n = zip_fread(file_, in.get() + got, compressed_ - got);
-    if (n < 0) throw LoadError(part_, std::string("the part is corrupt: ") + zip_file_strerror(file_));
-    if (n == 0) break;
-    got += uint64_t(n);
-  }
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  if (!d) throw std::bad_alloc();
-  size_t actual = 0;
-  const libdeflate_result r =
-      libdeflate_deflate_decompress(d, in.get(), size_t(got), inflated_.get(), declared_, &actual);
-  libdeflate_free_decompressor(d);
-  if (r == LIBDEFLATE_INSUFFICIENT_SPACE) throw LoadError(part_, "the part holds more data than its zip entry declares");
-  if (r != LIBDEFLATE_SUCCESS) throw LoadError(part_, "the part is corrupt: the compressed data is invalid");
-  if (actual != declared_) throw LoadError(part_, "the part holds less data than its zip entry declares");
-  if (libdeflate_crc32(0, inflated_.get(), actual) != crc_)
-    throw LoadError(part_, "the part is corrupt: its checksum does not match");
-}
-
 size_t ZipStream::Read(char* buf, size_t n) {
-  zip_int64_t got;
-  if (whole_) {
-    if (!inflated_ && read_ == 0) InflateWhole();
-    got = zip_int64_t(std::min<uint64_t>(n, declared_ - read_));
-    if (got) std::memcpy(buf, inflated_.get() + read_, size_t(got));
-    if (read_ + uint64_t(got) == declared_) inflated_.reset();
-  } else {
-    got = zip_fread(file_, buf, n);
-  }
+  zip_int64_t got = zip_fread(file_, buf, n);
   if (got < 0) throw LoadError(part_, std::string("the part is corrupt: ") + zip_file_strerror(file_));
   read_ += uint64_t(got);
   if (read_ > declared_ || read_ > pkg_.limits_.maxPartBytes)

@@ -20,15 +20,8 @@ namespace qg::xlsx::detail {
 class ZipPackage;
 
 // Reads one entry in chunks; throws LoadError when the data is corrupt or exceeds a limit.
-//
-// A deflated entry of known size up to kWholeInflateBytes is inflated whole at the first Read
-// (on the thread that reads, which for a worksheet is the one that unzips beside the parsers),
-// about twice as fast as inflating it piece by piece, and its checksum checked; other entries
-// are inflated as they are read.
 class ZipStream {
  public:
-  static constexpr uint64_t kWholeInflateBytes = uint64_t(512) << 20;
-
   ZipStream(ZipPackage& pkg, const std::string& part, uint64_t index, uint64_t size);
   ~ZipStream();
   ZipStream(const ZipStream&) = delete;
@@ -40,18 +33,11 @@ class ZipStream {
   uint64_t size() const { return declared_; }
 
  private:
-  // Reads the deflated bytes and inflates them into inflated_, checking size and checksum.
-  void InflateWhole();
-
   ZipPackage& pkg_;
   std::string part_;
-  zip_file* file_ = nullptr;  // the deflated bytes when whole_, else the inflated ones
+  zip_file* file_ = nullptr;
   uint64_t declared_ = 0;
   uint64_t read_ = 0;
-  bool whole_ = false;
-  uint64_t compressed_ = 0;
-  uint32_t crc_ = 0;
-  std::unique_ptr<char[]> inflated_;  // while whole_ and not all read
 };
 
 class ZipPackage {
@@ -81,10 +67,7 @@ class ZipPackage {
     uint64_t index;
     uint64_t size;
     uint64_t compressed;
-    int32_t method;     // ZIP_CM_*, -1 when unknown
-    int64_t crc;        // -1 when unknown
   };
-  const Entry& EntryAt(uint64_t index) const { return *byIndex_.at(index); }
   const Entry& Find(std::string_view partName, std::string* canonical) const;
   void Account(const std::string& part, uint64_t bytes);
 
@@ -92,7 +75,6 @@ class ZipPackage {
   zip* zip_ = nullptr;
   std::vector<std::string> names_;
   std::unordered_map<std::string, Entry> byLowerName_;
-  std::unordered_map<uint64_t, const Entry*> byIndex_;
   std::unordered_map<std::string, std::string> canonicalName_;
   uint64_t totalRead_ = 0;
 };

@@ -2,7 +2,6 @@
 // against unzipping plus a DOM parse of its XML. Peak memory is measured outside, e.g.
 //   /usr/bin/time -v build/host/xlsx/qg_host_xlsx_benchmark --benchmark_filter=Load/1000000
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "host/xlsx/internal/zip_package.h"
 #include "host/xlsx/tests/package_builder.h"
 #include "host/xlsx/xlsx_reader.h"
 
@@ -77,17 +77,10 @@ const std::string& BookPath(int64_t cells) {
   return paths[cells] = WriteTempFile("bench_" + std::to_string(cells) + ".xlsx", zip);
 }
 
+// The sheet part unzipped as the loader unzips it.
 std::string ReadSheetPart(const std::string& path) {
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-  zip_file_t* f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
-  std::string out;
-  char buf[65536];
-  zip_int64_t n;
-  while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  zip_fclose(f);
-  zip_discard(z);
-  return out;
+  qg::xlsx::detail::ZipPackage package(path, qg::xlsx::LoadLimits{});
+  return package.Read("/xl/worksheets/sheet1.xml");
 }
 
 void Load(benchmark::State& state) {
