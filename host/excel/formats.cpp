@@ -1,6 +1,7 @@
 // Font, Characters, Interior, Borders and Border of cells and of format conditions, and the
 // FormatConditions collection with its FormatCondition items.
 #include <algorithm>
+#include <new>
 
 #include "host/excel/internal/args.h"
 #include "host/excel/internal/cell_formats.h"
@@ -550,9 +551,11 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
         slot = size_t(idx - excel::xlDiagonalDown);
       }
       // The same index asked again gives the same part.
-      BorderObject* b = Part(slot);
-      if (!(made_ & (1u << slot))) {
-        ::new (static_cast<void*>(b)) BorderObject(*this, idx);
+      BorderObject* b;
+      if (made_ & (1u << slot)) {
+        b = Part(slot);
+      } else {
+        b = ::new (Slot(slot)) BorderObject(*this, idx);
         made_ |= uint8_t(1u << slot);
         if (answersSpell_ && answersSpell_ == core().fixedSpell)
           if (auto line = kept_.Line(idx)) b->KeepLine(LineOf(sheet_.wb->styles, *line));
@@ -566,7 +569,9 @@ class BordersObject final : public XlObject<BordersObject, excel::Borders> {
  private:
   // A cell's eight border indexes from xlDiagonalDown on, or a condition's four sides.
   static constexpr size_t kParts = excel::xlInsideHorizontal - excel::xlDiagonalDown + 1;
-  BorderObject* Part(size_t k) { return reinterpret_cast<BorderObject*>(parts_ + k * sizeof(BorderObject)); }
+  void* Slot(size_t k) { return parts_ + k * sizeof(BorderObject); }
+  // A part constructed in slot k.
+  BorderObject* Part(size_t k) { return std::launder(static_cast<BorderObject*>(Slot(k))); }
 
   SheetRef sheet_;
   bool condition_;

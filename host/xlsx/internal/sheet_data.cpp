@@ -158,6 +158,16 @@ bool ReadRichText(const Context& ctx, XmlReader& r, std::u16string& text, RichTe
   return isRich;
 }
 
+// Keeps a text ReadRichText read: plain, as a text of the arena (its reference returned); with
+// runs, as the next entry of ops.rich with its text in the arena (that entry's index returned).
+template <class Ops>
+uint64_t StoreText(Ops& ops, bool isRich, RichText& rich, std::u16string_view text) {
+  if (!isRich) return ops.AddText(text);
+  rich.text = ops.AddText(text);
+  ops.rich.push_back(std::move(rich));
+  return ops.rich.size() - 1;
+}
+
 // How a parse of children of the element being read ended.
 enum class Stop {
   End,       // the element's end tag
@@ -409,15 +419,11 @@ class RowsParser {
   // An inline string (<is>, the current event): its text and runs as one pool entry.
   void ReadInline() {
     RichText rich;
-    bool isRich = ReadRichText(ctx_, r_, scratch16_, rich, scratch8_);
+    const bool isRich = ReadRichText(ctx_, r_, scratch16_, rich, scratch8_);
     SheetOps::Op op{isRich ? SheetOps::Kind::Rich : SheetOps::Kind::Plain};
-    if (isRich) {
-      rich.text = out_.AddText(scratch16_);
-      op.aux = uint32_t(out_.rich.size());
-      out_.rich.push_back(std::move(rich));
-    } else {
-      op.payload = out_.AddText(scratch16_);
-    }
+    const uint64_t at = StoreText(out_, isRich, rich, scratch16_);
+    if (isRich) op.aux = uint32_t(at);
+    else op.payload = at;
     out_.ops.push_back(op);
   }
 
@@ -474,15 +480,11 @@ struct StringsJob {
     thread_local std::string scratch;
     RichText rich;
     try {
-      bool isRich = ReadRichText(ctx, r, text, rich, scratch);
+      const bool isRich = ReadRichText(ctx, r, text, rich, scratch);
       StringOps::Item item;
-      if (isRich) {
-        rich.text = ops.AddText(text);
-        item.rich = int32_t(ops.rich.size());
-        ops.rich.push_back(std::move(rich));
-      } else {
-        item.text = ops.AddText(text);
-      }
+      const uint64_t at = StoreText(ops, isRich, rich, text);
+      if (isRich) item.rich = int32_t(at);
+      else item.text = at;
       ops.items.push_back(item);
     } catch (LoadError& err) {
       err.set_part(r.part());
