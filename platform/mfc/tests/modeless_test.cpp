@@ -66,7 +66,8 @@ TEST_F(ModelessTest, RealWindowFoundByCaptionRoutesMessagesThroughTheMap) {
 
   EXPECT_TRUE(dlg.DestroyWindow());
   EXPECT_FALSE(IsWindow(h));
-  EXPECT_EQ(FindWindowW(nullptr, kLinkCaption), nullptr);
+  // Gone from this process; a test running beside this one may show a window of that caption.
+  EXPECT_NE(FindWindowW(nullptr, kLinkCaption), h);
   EXPECT_FALSE(dlg.IsCreated());
   EXPECT_EQ(dlg.calls, (std::vector<std::string>{"init", "request 1", "request 0", "request 0", "destroy"}));
   EXPECT_EQ(SendMessageW(h, WM_REQUEST, 0, 0), 0);  // gone
@@ -84,7 +85,8 @@ TEST_F(ModelessTest, ShowHideAndCaptionReachTheRealWindow) {
   EXPECT_EQ(ui.WindowsClosed(), (std::vector<CString>{kLinkCaption}));
   dlg.SetWindowText(u"5D1C0E3A-MFC-TEST-RENAMED");
   EXPECT_EQ(FindWindowW(nullptr, u"5D1C0E3A-MFC-TEST-RENAMED"), h);
-  EXPECT_EQ(FindWindowW(nullptr, kLinkCaption), nullptr);
+  // Gone from this process; a test running beside this one may show a window of that caption.
+  EXPECT_NE(FindWindowW(nullptr, kLinkCaption), h);
   SetWindowTextW(h, u"5D1C0E3A-MFC-TEST-FROM-API");  // through the API: the model follows
   EXPECT_EQ(dlg.GetWindowText(), u"5D1C0E3A-MFC-TEST-FROM-API");
 }
