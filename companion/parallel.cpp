@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/cores.h"
+
 namespace qg::companion {
 namespace {
 
@@ -30,8 +32,7 @@ void RunOnThreads(int n, const std::function<void()>& body) {
 
 int WorkerThreads(int requested) {
   if (requested > 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return int(std::clamp<unsigned>(cores, 1, kMaxThreads));
+  return int(UsableCores(kMaxThreads));
 }
 
 void ParallelFor(std::size_t count, int threads, const std::function<void(std::size_t)>& fn) {

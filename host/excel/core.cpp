@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "host/excel/internal/core.h"
+#include "util/cores.h"
 
 namespace qg::host {
 
@@ -29,7 +30,7 @@ CellsAhead* HostCore::FindAhead(const SheetRef& sheet) {
   if (it == ahead_.end()) {
     // Without the work ahead (out of memory) every call works its answer out.
     try {
-      const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+      const unsigned threads = UsableCores(8);
       ahead_.push_back({sheet.wb, sheet.index, CellsAhead::Start(*sheet.wb, sheet.index, *cellText, threads)});
     } catch (const std::exception&) {
       return nullptr;

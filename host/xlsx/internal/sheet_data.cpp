@@ -13,6 +13,7 @@
 #include "host/xlsx/internal/error.h"
 #include "host/xlsx/internal/formula_shift.h"
 #include "host/xlsx/internal/text.h"
+#include "util/cores.h"
 
 namespace qg::xlsx::detail {
 
@@ -1231,7 +1232,7 @@ template <class Job>
 void ReadChildren(Context& ctx, XmlReader*& reader, std::unique_ptr<XmlReader>& owned, ZipStream& stream,
                   typename Job::Applier& applier) {
   unsigned threads = ctx.tuning.threads;
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (threads == 0) threads = UsableCores(8);
   size_t stretch = std::max<size_t>(ctx.tuning.stretchBytes, 1);
   if (threads >= 2 && stream.size() >= 2 * stretch && reader->Settled()) {
     Parallel<Job> p(ctx, *reader, stream, threads, stretch);
