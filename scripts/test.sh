@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test.
+#
+# The tests need no profile-guided build (scripts/build.sh): unless QG_PGO says otherwise, build/
+# is built without one, or kept as it is when it was built with one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+if [ -z "${QG_PGO:-}" ]; then
+  QG_PGO=0
+  grep -q '^QG_PROFILE:STRING=use$' build/CMakeCache.txt 2>/dev/null && QG_PGO=1
+  export QG_PGO
+fi
 scripts/build.sh
 cd build
 ctest --output-on-failure -j"$(nproc)"
