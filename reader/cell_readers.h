@@ -12,9 +12,10 @@ class CXQGAddin;
 
 // Copies source into destination (units long, terminator included) with every backslash, "{"
 // and "}" preceded by a backslash, as MTEXT content needs; every other unit, line breaks
-// included, is copied unchanged. An escaped text that does not fit is cut before the first unit
-// (or escape pair, or surrogate pair) that would reach the terminator's place. Returns the number
-// of units written; the rest of the field is left as it was (zero in a fresh record).
+// included, is copied unchanged, up to a NUL in source. An escaped text that does not fit is cut
+// before the first unit (or escape pair, or surrogate pair) that would reach the terminator's
+// place. Returns the number of units written; the rest of the field is left as it was (zero in a
+// cleared record).
 std::size_t EscapeCellText(std::u16string_view source, WCHAR* destination, std::size_t units) noexcept;
 template <std::size_t N>
 std::size_t EscapeCellText(std::u16string_view source, WCHAR (&destination)[N]) noexcept {

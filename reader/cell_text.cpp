@@ -45,6 +45,7 @@ bool IsRightAlignedNumber(VARTYPE type) {
 std::size_t EscapeCellText(std::u16string_view source, WCHAR* destination, std::size_t units) noexcept {
   if (units == 0) return 0;
   const std::size_t room = units - 1;  // the terminator's unit stays free
+  source = BeforeNul(source);
   std::size_t out = 0;
   std::size_t i = 0;
   while (i < source.size()) {

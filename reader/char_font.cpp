@@ -26,6 +26,12 @@ CString CCharFont::FormatRun() const {
 bool CFontRunList::Append(const CCharFont& run) {
   if (m_full) return false;
   const CString text = run.FormatRun();
+  // A NUL (in a font's name) would end the field inside the run: it is left out like a run that
+  // does not fit.
+  if (text.Find(u'\0') >= 0) {
+    m_full = true;
+    return false;
+  }
   const std::size_t separator = m_length > 0 ? 1 : 0;
   const std::size_t n = static_cast<std::size_t>(text.GetLength());
   // The run, its separator and the terminator must all lie inside the field.

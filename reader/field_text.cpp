@@ -17,6 +17,7 @@ std::size_t FittingUnits(std::u16string_view text, std::size_t room) noexcept {
 
 std::size_t CopyToField(WCHAR* field, std::size_t units, std::u16string_view text) noexcept {
   if (units == 0) return 0;
+  text = BeforeNul(text);
   const std::size_t n = FittingUnits(text, units - 1);
   std::memcpy(field, text.data(), n * sizeof(WCHAR));
   // The units after the terminator stay zero even when a shorter text replaces a longer one.

@@ -1,6 +1,7 @@
 #include "reader/read_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "addin/xqg_addin.h"
@@ -8,18 +9,44 @@
 #include "link/signal_dialog.h"
 #include "options/registry.h"
 #include "reader/cell_readers.h"
+#include "reader/field_text.h"
 #include "util/uti_func.h"
 
 namespace {
 
 double ToDouble(const _variant_t& v) { return static_cast<double>(v); }
 
-// Copies text into a fixed field, cut so that the terminator stays inside the field.
+// Copies text into a fixed field, cut so that the terminator stays inside the field and at a NUL
+// in the text (field_text.h).
 template <std::size_t N>
-void CopyField(WCHAR (&field)[N], const CString& text) {
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(text.GetLength()), N - 1);
-  std::memcpy(field, static_cast<LPCWSTR>(text), n * sizeof(WCHAR));
+void CopyField(WCHAR (&field)[N], std::u16string_view text) {
+  text = BeforeNul(text);
+  const std::size_t n = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), n * sizeof(WCHAR));
   field[n] = 0;
+}
+
+// Zeroes a record that was zero before its last cell was read into it, as a fill of the whole
+// record would: the fields before the strings whole, each string up to its terminator. The
+// writers leave every unit after a terminator zero (field_text.h), so the rest of the 13 KB,
+// nearly all of it, is zero still; filling it for every cell was a tenth of the reader's time.
+template <std::size_t N>
+void ClearString(WCHAR (&field)[N]) {
+  std::size_t n = 0;
+  while (n < N && field[n] != 0) ++n;
+  std::memset(field, 0, std::min(n + 1, N) * sizeof(WCHAR));
+}
+void ClearUsedCellRecord(CellRecord& r) {
+  std::memset(&r, 0, offsetof(CellRecord, szAddress));
+  ClearString(r.szAddress);
+  ClearString(r.szMergeAddress);
+  ClearString(r.szText);
+  ClearString(r.szFormula);
+  ClearString(r.szFontRuns);
+  ClearString(r.szFontName);
+  ClearString(r.szAreaAddress);
+  ClearString(r.szSheetName);
+  r.nReserved2 = 0;
 }
 
 // Range.Address(True, True, xlA1); the arguments are the same for every cell.
@@ -29,11 +56,12 @@ _bstr_t AbsoluteAddress(excel::Range* range) {
 }
 
 template <std::size_t N>
+void CopyField(WCHAR (&field)[N], const CString& text) {
+  CopyField(field, text.view());
+}
+template <std::size_t N>
 void CopyField(WCHAR (&field)[N], const _bstr_t& text) {
-  const std::u16string_view view = BstrView(text.GetBSTR());
-  const std::size_t n = std::min<std::size_t>(view.size(), N - 1);
-  std::memcpy(field, view.data(), n * sizeof(WCHAR));
-  field[n] = 0;
+  CopyField(field, BstrView(text.GetBSTR()));
 }
 
 }  // namespace
@@ -78,8 +106,10 @@ void ReadTable(CXQGAddin* addin, excel::Range* area, excel::_Workbook* workbook,
   QG_STEP(addin);
   const LONG formulaFlag = static_cast<LONG>(CRegistry::GetProfileInt(kGlobalSection, u"TableObjOpt", 0));
 
-  // One record, reused for every cell and cleared with a single fill.
+  // One record, reused for every cell: filled with zeros once, then cleared of what each cell
+  // wrote.
   CellRecord record;
+  std::memset(&record, 0, sizeof record);
   // The cell's indexes for Item, as VT_I4 VARIANTs set in place for each cell.
   _variant_t rowIndex(0L);
   _variant_t columnIndex(0L);
@@ -92,7 +122,7 @@ void ReadTable(CXQGAddin* addin, excel::Range* area, excel::_Workbook* workbook,
       addin->m_log.Write(u"iCol ", c);
 
       QG_STEP(addin);
-      std::memset(&record, 0, sizeof record);
+      ClearUsedCellRecord(record);
       record.cbSize = kCellRecordSize;
       CopyField(record.szAreaAddress, areaAddress);
       CopyField(record.szSheetName, sheetName);

@@ -2,8 +2,10 @@
 // window recording what arrives.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "addin/excel/constants.h"
 #include "addin/tests/import_fixture.h"
@@ -257,6 +259,80 @@ TEST_F(ImportTest, NoActiveWorksheetIsRefusedBeforeAnythingIsSent) {
   ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(m_ui.MessageBoxes()[0].text.Find(u"Invalid active worksheet: 0x"), 0);
   EXPECT_TRUE(companion.messages.empty());
+}
+
+// The record is reused from cell to cell; each must still arrive as if filled with zeros before
+// its cell was read: nothing of a longer text, formula, run list or font name before it, and
+// nothing after any field's terminator, even for texts that hold a NUL.
+TEST_F(ImportTest, EveryRecordHoldsOnlyItsOwnCellPastEachTerminator) {
+  using namespace std::string_literals;
+  CRegistry::WriteProfileInt(kGlobalSection, u"TableObjOpt", 1);  // formulas too
+  WorkbookBuilder b;
+  auto s = b.Sheet(u"Sheet1");
+  model::Font wide, nulName;
+  wide.name = u"Liberation Sans Narrow";
+  nulName.name = u"Ari\0al"s;
+  model::StyleSpec wideStyle;
+  wideStyle.font = wide;
+  const std::u16string longText(3000, u'w');
+  s.Rich("A1", longText, {{1000, wide}, {2000, model::Font{}}})
+      .Formula("B1", u"LEN(\"abcdefghijklmnopqrstuvwxyz\")", 26.0)
+      .Value("C1", u"x")
+      .Value("A2", u"ab\0cd"s)
+      .Style("A2", b.Style(wideStyle))
+      .Rich("C2", u"yz", {{1, nulName}, {1, model::Font{}}})
+      .Formula("A3", u"\"p\0q\""s, u"p"s)
+      .Value("C3", 1.0);
+  Connect(b.Build());
+  RecordingCompanion companion;
+  ASSERT_EQ(m_addin->RunImport(FALSE), 0);
+  const auto records = Records(companion.messages);
+  ASSERT_EQ(records.size(), 9u);
+
+  struct Field {
+    const char* name;
+    std::size_t offset, units;
+  };
+  const Field fields[] = {
+      {"szAddress", offsetof(CellRecord, szAddress), kAddressUnits},
+      {"szMergeAddress", offsetof(CellRecord, szMergeAddress), kMergeAddressUnits},
+      {"szText", offsetof(CellRecord, szText), kCellTextUnits},
+      {"szFormula", offsetof(CellRecord, szFormula), kFormulaUnits},
+      {"szFontRuns", offsetof(CellRecord, szFontRuns), kFontRunsUnits},
+      {"szFontName", offsetof(CellRecord, szFontName), kCellFontNameUnits},
+      {"szAreaAddress", offsetof(CellRecord, szAreaAddress), kAreaAddressUnits},
+      {"szSheetName", offsetof(CellRecord, szSheetName), kSheetNameUnits},
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&records[i]);
+    for (const Field& f : fields) {
+      const auto* units = reinterpret_cast<const char16_t*>(bytes + f.offset);
+      std::size_t end = 0;
+      while (end < f.units && units[end] != 0) ++end;
+      ASSERT_LT(end, f.units) << "record " << i << " " << f.name << " has no terminator";
+      for (std::size_t k = end + 1; k < f.units; ++k)
+        ASSERT_EQ(units[k], 0) << "record " << i << " " << f.name << " unit " << k << " after the terminator";
+    }
+    for (std::size_t k = offsetof(BorderEdge, bReserved); k < sizeof(BorderEdge); ++k)
+      EXPECT_EQ(reinterpret_cast<const unsigned char*>(&records[i].edgeLeft)[k], 0u);
+  }
+  EXPECT_EQ(Text(records[0].szText), longText);
+  EXPECT_NE(Text(records[0].szFontRuns), u"");
+  EXPECT_EQ(Text(records[1].szFormula), u"=LEN(\"abcdefghijklmnopqrstuvwxyz\")");
+  EXPECT_EQ(Text(records[2].szText), u"x");
+  EXPECT_EQ(Text(records[2].szFormula), u"");
+  EXPECT_EQ(Text(records[2].szFontRuns), u"");
+  EXPECT_EQ(Text(records[3].szText), u"ab") << "a text ends at its NUL";
+  EXPECT_EQ(Text(records[3].szFontName), u"Liberation Sans Narrow");
+  const CellRecord& empty = records[4];  // B2
+  EXPECT_EQ(Text(empty.szText), u"");
+  EXPECT_EQ(Text(empty.szFontName), u"Calibri");
+  EXPECT_EQ(empty.dFontSize, 11.0);
+  EXPECT_EQ(Text(records[5].szFontRuns), u"") << "a run list ends before a run holding a NUL";
+  EXPECT_EQ(Text(records[5].szText), u"yz");
+  EXPECT_EQ(Text(records[6].szFormula), u"=\"p") << "a formula ends at its NUL";
+  EXPECT_EQ(Text(records[8].szText), u"1");
+  EXPECT_EQ(Text(records[8].szFormula), u"");
 }
 
 TEST_F(ImportTest, ProgressFollowsTheCells) {

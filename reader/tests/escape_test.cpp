@@ -38,15 +38,14 @@ TEST(EscapeCellText, EscapesBackslashAndBracesOnly) {
   }
 }
 
-TEST(EscapeCellText, KeepsEmbeddedNulAsAUnit) {
-  // A NUL inside the text ends the field's string, as it would for the companion; nothing is
-  // written past the field.
+TEST(EscapeCellText, EndsTheTextAtAnEmbeddedNul) {
+  // A NUL inside the text ends the field's string, as it would for the companion: nothing after
+  // it is written, so the units after the terminator stay zero.
   const std::u16string source(u"a\0b", 3);
   WCHAR field[8] = {};
-  EXPECT_EQ(EscapeCellText(source, field), 3u);
+  EXPECT_EQ(EscapeCellText(source, field), 1u);
   EXPECT_EQ(field[0], u'a');
-  EXPECT_EQ(field[1], 0);
-  EXPECT_EQ(field[2], u'b');
+  for (std::size_t k = 1; k < 8; ++k) EXPECT_EQ(field[k], 0) << k;
 }
 
 // A field of 6 units with a guard after it: every cut keeps the terminator inside the field
