@@ -5,7 +5,8 @@
 # an instrumented build of the command in build/pgo/gen converts a generated styled workbook and
 # the bundled example, and build/ is then compiled with the counts that run left in
 # build/pgo/profile. The add-in spends its time in calls across objects and libraries, where
-# knowing the hot paths lays the code out better (about a tenth off a conversion).
+# knowing the hot paths lays the code out better (about a tenth off a conversion). An object
+# whose source has not changed keeps the profile it was compiled with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
