@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
-#include <thread>
 
 #include "host/excel/internal/core.h"
 #include "util/cores.h"
