@@ -7,9 +7,9 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
-#include <unistd.h>
 
 #include "companion/json.h"
+#include "companion/output_file.h"
 #include "companion/text.h"
 #include "link/cell_record.h"
 #include "link/messages.h"
@@ -70,7 +70,7 @@ bool CaptureWriter::Open(const std::string& path, std::string* error) {
     return false;
   }
   m_path = path;
-  m_temp = path + ".part" + std::to_string(::getpid());
+  m_temp = TemporaryPathFor(path);
   m_file = std::fopen(m_temp.c_str(), "wb");
   if (!m_file) {
     if (error) *error = "cannot create " + m_temp + ": " + std::strerror(errno);
@@ -105,12 +105,7 @@ bool CaptureWriter::Close(std::string* error) {
     std::remove(m_temp.c_str());
     return false;
   }
-  if (std::rename(m_temp.c_str(), m_path.c_str()) != 0) {
-    if (error) *error = "cannot rename " + m_temp + " to " + m_path + ": " + std::strerror(errno);
-    std::remove(m_temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceWithTemporary(m_temp, m_path, error);
 }
 
 bool ParseCapture(const std::string& bytes, std::vector<LinkMessage>* out, std::string* error) {

@@ -19,10 +19,10 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
 #include "companion/dxf_entities.h"
 #include "companion/dxf_tags.h"
+#include "companion/output_file.h"
 #include "companion/parallel.h"
 #include "companion/text.h"
 
@@ -611,7 +611,7 @@ std::string DxfText(const Drawing& drawing, int threads) {
 }
 
 bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error, int threads) {
-  const std::string temp = path + ".part" + std::to_string(::getpid());
+  const std::string temp = TemporaryPathFor(path);
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) {
     if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
@@ -632,12 +632,7 @@ bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* erro
     std::remove(temp.c_str());
     return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceWithTemporary(temp, path, error);
 }
 
 }  // namespace qg::companion

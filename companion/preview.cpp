@@ -3,10 +3,8 @@
 #include "companion/image_surface.h"
 
 #include <cairo.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <memory>
 
 #include "companion/aci.h"
+#include "companion/output_file.h"
 #include "companion/text.h"
 
 namespace qg::companion {
@@ -492,7 +491,7 @@ bool WritePreviewPng(const Drawing& d, const std::string& path, std::string* err
   r.Draw(d.modelSpace, Affine{}, 0);
   cairo_destroy(cr);
 
-  const std::string temp = path + ".part" + std::to_string(::getpid());
+  const std::string temp = TemporaryPathFor(path);
   const cairo_status_t st = cairo_surface_write_to_png(surface, temp.c_str());
   cairo_surface_destroy(surface);
   if (st != CAIRO_STATUS_SUCCESS) {
@@ -500,12 +499,7 @@ bool WritePreviewPng(const Drawing& d, const std::string& path, std::string* err
     std::remove(temp.c_str());
     return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceWithTemporary(temp, path, error);
 }
 
 }  // namespace qg::companion
