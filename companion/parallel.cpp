@@ -126,7 +126,14 @@ void OrderedParallel(std::size_t count, int threads,
         ready[j % slots] = 0;
         ++consumed;
         consuming = false;
-        if (waiting) moved.notify_all();
+        // One slot is free: one waiting thread can take it. Once every piece is taken, the
+        // waiting threads have nothing left to produce and all go.
+        if (waiting) {
+          if (next < count)
+            moved.notify_one();
+          else
+            moved.notify_all();
+        }
       }
     }
   });

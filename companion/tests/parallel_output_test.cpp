@@ -1,9 +1,12 @@
 // The drawing and its DXF text are the same, byte for byte, however many threads make them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "companion/build.h"
 #include "companion/build_internal.h"
@@ -316,6 +319,25 @@ TEST(ParallelOutput, OrderedPiecesComeInOrderAndAFailureReachesTheCaller) {
         });
     ASSERT_EQ(consumed.size(), 100u);
     for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(consumed[i], i);
+
+    // A slow consumer: the producers fill every slot and wait for room, never running more than
+    // the slots ahead of it, and all of them get to the end.
+    std::atomic<std::size_t> produced{0}, done{0}, maxAhead{0};
+    OrderedParallel(
+        300, threads,
+        [&](std::size_t, std::size_t) {
+          const std::size_t ahead = ++produced - done.load();
+          std::size_t seen = maxAhead.load();
+          while (ahead > seen && !maxAhead.compare_exchange_weak(seen, ahead)) {
+          }
+        },
+        [&](std::size_t i, std::size_t) {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          EXPECT_EQ(i, done.load());
+          ++done;
+        });
+    EXPECT_EQ(done.load(), 300u);
+    EXPECT_LE(maxAhead.load(), OrderedSlots(threads));
 
     std::vector<std::size_t> before;
     EXPECT_THROW(OrderedParallel(
