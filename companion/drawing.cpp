@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
+
+#include "companion/parallel.h"
 
 namespace qg::companion {
 
@@ -95,60 +98,115 @@ std::size_t Drawing::CapacityBytes() const {
   return n;
 }
 
-bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi) {
+namespace {
+
+// The points an entity's extents are made of, in its own coordinates; an insert gives none.
+template <typename F>
+void ForEachExtentPoint(const Drawing& d, const auto& x, F&& add) {
+  using T = std::decay_t<decltype(x)>;
+  if constexpr (std::is_same_v<T, LineEntity>) {
+    add(x.a);
+    add(x.b);
+  } else if constexpr (std::is_same_v<T, PolylineEntity>) {
+    for (Vec2 p : d.Points(x.points)) add(p);
+  } else if constexpr (std::is_same_v<T, HatchEntity>) {
+    for (const PoolRange& l : d.Loops(x.loops))
+      for (Vec2 p : d.Points(l)) add(p);
+  } else if constexpr (std::is_same_v<T, MTextEntity> || std::is_same_v<T, TextEntity>) {
+    add(x.insert);
+  } else if constexpr (std::is_same_v<T, EllipseEntity>) {
+    const double r = std::hypot(x.majorAxis.x, x.majorAxis.y);
+    add(x.center - Vec2{r, r});
+    add(x.center + Vec2{r, r});
+  } else if constexpr (std::is_same_v<T, ArcEntity>) {
+    add(x.center - Vec2{x.radius, x.radius});
+    add(x.center + Vec2{x.radius, x.radius});
+  } else if constexpr (std::is_same_v<T, ImageEntity>) {
+    add(x.insert);
+    add(x.insert + x.u * x.widthPx + x.v * x.heightPx);
+  }
+}
+
+struct Bounds {
+  Vec2 lo{1e300, 1e300}, hi{-1e300, -1e300};
   bool any = false;
-  Vec2 a{1e300, 1e300}, b{-1e300, -1e300};
+  void Add(Vec2 q) {
+    lo.x = std::min(lo.x, q.x);
+    lo.y = std::min(lo.y, q.y);
+    hi.x = std::max(hi.x, q.x);
+    hi.y = std::max(hi.y, q.y);
+    any = true;
+  }
+  void Add(const Bounds& b) {
+    if (!b.any) return;
+    Add(b.lo);
+    Add(b.hi);
+  }
+};
+
+// Entities per piece of a block's own bounds.
+constexpr std::size_t kBoundsPiece = 16384;
+
+// The bounds of a block's entities in its own coordinates, in pieces on up to `threads`
+// threads; false when the block holds an insert (whose bounds depend on how it is placed).
+bool OwnBounds(const Drawing& d, const EntityList& ents, int threads, Bounds* out) {
+  if (!ents.All<InsertEntity>().empty()) return false;
+  const std::size_t pieces = (ents.size() + kBoundsPiece - 1) / kBoundsPiece;
+  std::vector<Bounds> part(pieces);
+  ParallelFor(pieces, threads, [&](std::size_t k) {
+    Bounds& b = part[k];
+    ents.ForEachIn(k * kBoundsPiece, (k + 1) * kBoundsPiece,
+                   [&](const auto& x) { ForEachExtentPoint(d, x, [&](Vec2 p) { b.Add(p); }); });
+  });
+  for (const Bounds& b : part) out->Add(b);
+  return true;
+}
+
+}  // namespace
+
+bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi, int threads) {
+  Bounds all;
   std::function<void(const EntityList&, Vec2, double, double, Vec2, int)> walk;
   walk = [&](const EntityList& ents, Vec2 at, double rot, double scale, Vec2 base, int depth) {
     // Rotate's arithmetic with its sine and cosine taken once for the level.
     const double rad = rot * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
-    const auto add = [&](Vec2 p) {
+    const auto place = [&](Vec2 p) {
       const Vec2 l = (p - base) * scale;
-      const Vec2 q = at + Vec2{l.x * c - l.y * s, l.x * s + l.y * c};
-      a.x = std::min(a.x, q.x);
-      a.y = std::min(a.y, q.y);
-      b.x = std::max(b.x, q.x);
-      b.y = std::max(b.y, q.y);
-      any = true;
+      return at + Vec2{l.x * c - l.y * s, l.x * s + l.y * c};
     };
+    // Unturned and not mirrored, placing keeps the order of coordinates (each step rounds
+    // monotonically): the placed corners of the block's own bounds are the placed points'
+    // bounds exactly, and the block's points need not be placed one by one.
+    if (depth > 0 && rot == 0 && scale > 0) {
+      Bounds own;
+      if (OwnBounds(d, ents, threads, &own)) {
+        if (own.any) {
+          all.Add(place(own.lo));
+          all.Add(place(own.hi));
+        }
+        return;
+      }
+    }
     ents.ForEach([&](const auto& x) {
       using T = std::decay_t<decltype(x)>;
-      if constexpr (std::is_same_v<T, LineEntity>) {
-        add(x.a);
-        add(x.b);
-      } else if constexpr (std::is_same_v<T, PolylineEntity>) {
-        for (Vec2 p : d.Points(x.points)) add(p);
-      } else if constexpr (std::is_same_v<T, HatchEntity>) {
-        for (const PoolRange& l : d.Loops(x.loops))
-          for (Vec2 p : d.Points(l)) add(p);
-      } else if constexpr (std::is_same_v<T, MTextEntity> || std::is_same_v<T, TextEntity>) {
-        add(x.insert);
-      } else if constexpr (std::is_same_v<T, EllipseEntity>) {
-        const double r = std::hypot(x.majorAxis.x, x.majorAxis.y);
-        add(x.center - Vec2{r, r});
-        add(x.center + Vec2{r, r});
-      } else if constexpr (std::is_same_v<T, ArcEntity>) {
-        add(x.center - Vec2{x.radius, x.radius});
-        add(x.center + Vec2{x.radius, x.radius});
-      } else if constexpr (std::is_same_v<T, ImageEntity>) {
-        add(x.insert);
-        add(x.insert + x.u * x.widthPx + x.v * x.heightPx);
-      } else if constexpr (std::is_same_v<T, InsertEntity>) {
+      if constexpr (std::is_same_v<T, InsertEntity>) {
         const Block* blk = d.FindBlock(x.block);
         if (blk && depth < 8) {
           // Compose: the inner transform maps into this level's coordinates.
           const Vec2 innerAt = at + Rotate((x.at - base) * scale, rot);
           walk(blk->entities, innerAt, rot + x.rotation, scale * x.scale, blk->base, depth + 1);
         }
+      } else {
+        ForEachExtentPoint(d, x, [&](Vec2 p) { all.Add(place(p)); });
       }
     });
   };
   walk(d.modelSpace, {0, 0}, 0, 1, {0, 0}, 0);
-  if (any) {
-    if (lo) *lo = a;
-    if (hi) *hi = b;
+  if (all.any) {
+    if (lo) *lo = all.lo;
+    if (hi) *hi = all.hi;
   }
-  return any;
+  return all.any;
 }
 
 }  // namespace qg::companion

@@ -98,7 +98,8 @@ struct Drawing {
   std::unordered_map<std::string, std::vector<StyleId>> m_styleIndex;  // by layer
 };
 
-// The extents of the model space with inserts expanded; false when there is nothing.
-bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi);
+// The extents of the model space with inserts expanded; false when there is nothing. Large
+// blocks are measured on up to `threads` threads.
+bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi, int threads = 1);
 
 }  // namespace qg::companion

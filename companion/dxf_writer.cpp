@@ -586,7 +586,7 @@ void DocWriter::Write(TagWriter& w) {
   const unsigned long seed = m_next + handles;
 
   Vec2 lo{0, 0}, hi{1, 1};
-  DrawingExtents(m_d, &lo, &hi);
+  DrawingExtents(m_d, &lo, &hi, m_threads);
 
   for (const std::string& note : m_d.notes) w.Str(999, EncodeDxfText(note));
   Header(w, lo, hi, seed);

@@ -646,3 +646,96 @@ TEST(BuildShapes, PicturesBecomeImagesWithLinkedPaths) {
 
 }  // namespace
 }  // namespace qg::companion
+
+namespace qg::companion {
+namespace {
+
+// A big unturned block is measured by its own bounds, in pieces on several threads; the result
+// must be exactly the bounds of its points placed one by one. A turned insert and a block that
+// holds an insert take the points one by one.
+TEST(DrawingExtents, AreThoseOfThePlacedPointsHoweverMeasured) {
+  Drawing d;
+  Block blk;
+  blk.name = "*U1";
+  blk.base = {1.25, -2.5};
+  std::vector<Vec2> points;
+  std::uint64_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return double(seed >> 11) / double(1ull << 53) * 200 - 100;
+  };
+  for (int k = 0; k < 40000; ++k) {
+    const Vec2 a{next(), next()}, b{next(), next()};
+    blk.entities.Add(LineEntity{0, a, b});
+    points.push_back(a);
+    points.push_back(b);
+  }
+  const Vec2 poly[] = {{150.5, 3}, {151, -140.125}};
+  PolylineEntity pl;
+  pl.points = d.AddPoints(poly);
+  blk.entities.Add(pl);
+  points.insert(points.end(), std::begin(poly), std::end(poly));
+  EllipseEntity el;
+  el.center = {-120, 10};
+  el.majorAxis = {3, 4};
+  blk.entities.Add(el);
+  points.push_back({-125, 5});
+  points.push_back({-115, 15});
+  d.blocks.push_back(std::move(blk));
+
+  InsertEntity ins;
+  ins.block = "*U1";
+  ins.at = {5.5, -3.75};
+  ins.scale = 2.5;
+  d.modelSpace.Add(ins);
+
+  Vec2 lo{1e300, 1e300}, hi{-1e300, -1e300};
+  for (Vec2 p : points) {
+    const Vec2 q = ins.at + (p - d.blocks[0].base) * ins.scale;
+    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+  }
+  for (int threads : {1, 3, 8}) {
+    Vec2 a, b;
+    ASSERT_TRUE(DrawingExtents(d, &a, &b, threads));
+    EXPECT_EQ(a.x, lo.x) << threads;
+    EXPECT_EQ(a.y, lo.y) << threads;
+    EXPECT_EQ(b.x, hi.x) << threads;
+    EXPECT_EQ(b.y, hi.y) << threads;
+  }
+
+  // Turned a quarter: x comes from -y and y from x, up to the rounding of the turn.
+  Drawing turned;
+  Block small;
+  small.name = "*U2";
+  small.entities.Add(LineEntity{0, {0, 0}, {10, 2}});
+  turned.blocks.push_back(std::move(small));
+  InsertEntity t;
+  t.block = "*U2";
+  t.rotation = 90;
+  turned.modelSpace.Add(t);
+  Vec2 a, b;
+  ASSERT_TRUE(DrawingExtents(turned, &a, &b, 4));
+  EXPECT_NEAR(a.x, -2, 1e-9);
+  EXPECT_NEAR(b.x, 0, 1e-9);
+  EXPECT_NEAR(a.y, 0, 1e-9);
+  EXPECT_NEAR(b.y, 10, 1e-9);
+
+  // A block that inserts the turned one, itself unturned and moved.
+  Block outer;
+  outer.name = "*U3";
+  InsertEntity inner = t;
+  outer.entities.Add(inner);
+  turned.blocks.push_back(std::move(outer));
+  turned.modelSpace = EntityList{};
+  InsertEntity o;
+  o.block = "*U3";
+  o.at = {100, 0};
+  turned.modelSpace.Add(o);
+  ASSERT_TRUE(DrawingExtents(turned, &a, &b, 4));
+  EXPECT_NEAR(a.x, 98, 1e-9);
+  EXPECT_NEAR(b.y, 10, 1e-9);
+}
+
+}  // namespace
+}  // namespace qg::companion
