@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libpugixml-dev libzip-dev
+  libsqlite3-dev libpugixml-dev libzip-dev libisal-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev
   libdxflib-dev libcli11-dev
   fonts-liberation fonts-crosextra-carlito fonts-noto-cjk

@@ -1,7 +1,9 @@
 #include "host/xlsx/internal/zip_package.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -126,8 +128,12 @@ void ZipPackage::Init() {
     std::string part = "/" + name;
     std::string lower = AsciiLower(part);
     if (byLowerName_.count(lower)) continue;  // duplicate: the first one counts
+    const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                          (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_SIZE) &&
+                          st.size <= UINT32_MAX;
     Entry e{uint64_t(i), (st.valid & ZIP_STAT_SIZE) ? uint64_t(st.size) : 0,
-            (st.valid & ZIP_STAT_COMP_SIZE) ? uint64_t(st.comp_size) : 0};
+            (st.valid & ZIP_STAT_COMP_SIZE) ? uint64_t(st.comp_size) : 0, deflated,
+            (st.valid & ZIP_STAT_CRC) ? uint32_t(st.crc) : 0};
     byLowerName_.emplace(lower, e);
     canonicalName_.emplace(lower, part);
     names_.push_back(part);
@@ -180,22 +186,67 @@ std::string ZipPackage::Read(std::string_view partName) {
 std::unique_ptr<ZipStream> ZipPackage::Open(std::string_view partName) {
   std::string canonical;
   const Entry& e = Find(partName, &canonical);
-  return std::make_unique<ZipStream>(*this, canonical.substr(1), e.index, e.size);
+  return std::make_unique<ZipStream>(*this, canonical.substr(1), e.index, e.size, e.deflated, e.crc);
 }
 
-ZipStream::ZipStream(ZipPackage& pkg, const std::string& part, uint64_t index, uint64_t size)
+// The inflating state of a deflated entry and the compressed bytes read for it.
+struct ZipStream::Inflater {
+  inflate_state state;
+  uint32_t crc;  // the entry's, to compare with the output's at the end
+  bool inputDone = false;
+  unsigned char input[1 << 16];
+};
+
+ZipStream::ZipStream(ZipPackage& pkg, const std::string& part, uint64_t index, uint64_t size,
+                     bool deflated, uint32_t crc)
     : pkg_(pkg), part_(part), declared_(size) {
-  file_ = zip_fopen_index(pkg.zip_, index, 0);
+  file_ = zip_fopen_index(pkg.zip_, index, deflated ? ZIP_FL_COMPRESSED : 0);
   if (!file_) throw LoadError(part_, std::string("cannot read the part: ") + zip_strerror(pkg.zip_));
+  if (deflated) {
+    inflater_ = std::make_unique<Inflater>();
+    isal_inflate_init(&inflater_->state);
+    inflater_->state.crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate; the CRC-32 of the output kept
+    inflater_->crc = crc;
+  }
 }
 
 ZipStream::~ZipStream() {
   if (file_) zip_fclose(file_);
 }
 
+size_t ZipStream::Inflate(char* buf, size_t n) {
+  inflate_state& s = inflater_->state;
+  const auto corrupt = [&](const std::string& why) { return LoadError(part_, "the part is corrupt: " + why); };
+  s.next_out = reinterpret_cast<uint8_t*>(buf);
+  s.avail_out = uint32_t(std::min<size_t>(n, UINT32_MAX));
+  while (s.block_state != ISAL_BLOCK_FINISH && s.next_out == reinterpret_cast<uint8_t*>(buf)) {
+    if (s.avail_in == 0 && !inflater_->inputDone) {
+      const zip_int64_t got = zip_fread(file_, inflater_->input, sizeof inflater_->input);
+      if (got < 0) throw corrupt(zip_file_strerror(file_));
+      inflater_->inputDone = got == 0;
+      s.next_in = inflater_->input;
+      s.avail_in = uint32_t(got);
+    }
+    const int rc = isal_inflate(&s);
+    if (rc < 0) throw corrupt("invalid deflated data");
+    if (s.block_state != ISAL_BLOCK_FINISH && s.avail_in == 0 && inflater_->inputDone &&
+        s.next_out == reinterpret_cast<uint8_t*>(buf))
+      throw corrupt("the deflated data ends early");
+  }
+  const size_t got = size_t(s.next_out - reinterpret_cast<uint8_t*>(buf));
+  if (got == 0 && s.block_state == ISAL_BLOCK_FINISH && s.crc != inflater_->crc) throw corrupt("CRC error");
+  return got;
+}
+
 size_t ZipStream::Read(char* buf, size_t n) {
-  zip_int64_t got = zip_fread(file_, buf, n);
-  if (got < 0) throw LoadError(part_, std::string("the part is corrupt: ") + zip_file_strerror(file_));
+  if (n == 0) return 0;
+  zip_int64_t got;
+  if (inflater_) {
+    got = zip_int64_t(Inflate(buf, n));
+  } else {
+    got = zip_fread(file_, buf, n);
+    if (got < 0) throw LoadError(part_, std::string("the part is corrupt: ") + zip_file_strerror(file_));
+  }
   read_ += uint64_t(got);
   if (read_ > declared_ || read_ > pkg_.limits_.maxPartBytes)
     throw LoadError(part_, "the part holds more data than its zip entry declares");

@@ -1,6 +1,8 @@
 // The zip container of a package, over libzip, with the size limits applied: entries are found
 // by part name (case-insensitive, as OPC part names are), read whole or streamed in chunks, and
 // every read is checked against the per-part, whole-package and compression-ratio limits.
+// Deflated entries are inflated with ISA-L (libzip hands over their compressed bytes), which
+// inflates a worksheet two to three times as fast as zlib; their checksum is checked at the end.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,8 @@ class ZipPackage;
 // Reads one entry in chunks; throws LoadError when the data is corrupt or exceeds a limit.
 class ZipStream {
  public:
-  ZipStream(ZipPackage& pkg, const std::string& part, uint64_t index, uint64_t size);
+  ZipStream(ZipPackage& pkg, const std::string& part, uint64_t index, uint64_t size, bool deflated,
+            uint32_t crc);
   ~ZipStream();
   ZipStream(const ZipStream&) = delete;
   ZipStream& operator=(const ZipStream&) = delete;
@@ -33,9 +36,13 @@ class ZipStream {
   uint64_t size() const { return declared_; }
 
  private:
+  struct Inflater;
+  size_t Inflate(char* buf, size_t n);
+
   ZipPackage& pkg_;
   std::string part_;
   zip_file* file_ = nullptr;
+  std::unique_ptr<Inflater> inflater_;  // deflated entries only
   uint64_t declared_ = 0;
   uint64_t read_ = 0;
 };
@@ -67,6 +74,8 @@ class ZipPackage {
     uint64_t index;
     uint64_t size;
     uint64_t compressed;
+    bool deflated;  // with its checksum known
+    uint32_t crc;
   };
   const Entry& Find(std::string_view partName, std::string* canonical) const;
   void Account(const std::string& part, uint64_t bytes);

@@ -67,6 +67,22 @@ TEST(MalformedTest, CorruptDeflatedDataAndChecksumsAreReported) {
     wrongCrc[crc] = char(wrongCrc[crc] ^ 0x01);
   }
   EXPECT_THAT(LoadError(wrongCrc), HasSubstr(sheet + ": the part is corrupt")) << "bad checksum";
+
+  // Compressed data cut short (its size halved in both headers).
+  auto put32 = [](std::string& z, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) z[at + k] = char(v >> (8 * k));
+  };
+  auto get32 = [](const std::string& z, size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | uint8_t(z[at + k]);
+    return v;
+  };
+  std::string shorter = good;
+  for (bool central : {false, true}) {
+    const size_t packed = ZipHeaderField(good, sheet, central, central ? 20 : 18);
+    put32(shorter, packed, get32(good, packed) / 2);
+  }
+  EXPECT_THAT(LoadError(shorter), HasSubstr(sheet + ": the part is corrupt")) << "cut short";
 }
 
 TEST(MalformedTest, EncryptedWorkbookIsNamed) {
