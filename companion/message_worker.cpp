@@ -19,7 +19,7 @@ constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlig
 
 // A wake-up is a system call on the posting thread, dearer than handling a record: a sleeping
 // worker is woken once this share of the ring is waiting (or at a Drain), not for every message.
-constexpr std::size_t kWakeShare = 32;
+constexpr std::size_t kWakeShare = 4;
 
 // How long the worker looks for the next message before it sleeps, and the posting thread for
 // room before it does. The poster never waits for the worker but at a Drain or a full ring, so
@@ -176,16 +176,17 @@ void MessageWorker::WaitHandled(std::uint64_t position) {
   if (handled()) return;
   if (m_workerAsleep.exchange(false, std::memory_order_relaxed)) WakeWorker();
   if (SpinUntil(handled, kPosterSpin)) return;
-  // The worker reads this flag after each message (a full fence between its store of m_head and
-  // the load, and between this store and the load of m_head below), so one of the two sees the
-  // other: either the worker notifies or the wait finds the position reached.
-  m_posterWaiting.store(true, std::memory_order_seq_cst);
+  // The worker reads this position after each message (a full fence between its store of m_head
+  // and the load, and between this store and the load of m_head below), so one of the two sees
+  // the other: either the worker notifies once it is there or the wait finds it reached. Only
+  // then: a notification for every message handled would wake the poster for nothing each time.
+  m_posterWaitsFor.store(position, std::memory_order_seq_cst);
   WakeWorker();
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_handled.wait(lock, handled);
   }
-  m_posterWaiting.store(false, std::memory_order_relaxed);
+  m_posterWaitsFor.store(0, std::memory_order_relaxed);
 }
 
 void MessageWorker::Run() {
@@ -223,7 +224,8 @@ void MessageWorker::Run() {
     }
     head += RoundUp(sizeof(Entry) + e->stored);
     m_head.store(head, std::memory_order_seq_cst);
-    if (m_posterWaiting.load(std::memory_order_seq_cst)) {
+    if (const std::uint64_t wanted = m_posterWaitsFor.load(std::memory_order_seq_cst);
+        wanted != 0 && head >= wanted) {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_handled.notify_one();
     }

@@ -89,7 +89,7 @@ class MessageWorker {
   std::uint64_t m_headSeen = 0;                      // the posting thread's last look at m_head
   alignas(64) std::atomic<std::uint64_t> m_head{0};  // bytes handled; the worker's
   alignas(64) std::atomic<bool> m_workerAsleep{false};
-  std::atomic<bool> m_posterWaiting{false};
+  std::atomic<std::uint64_t> m_posterWaitsFor{0};  // the position a waiting poster needs, or 0
   std::atomic<bool> m_failed{false};
 
   alignas(64) std::mutex m_mutex;

@@ -2,6 +2,8 @@
 // exceptions, stopping.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -206,6 +208,36 @@ TEST(MessageWorker, AnExceptionReachesTheNextPostOnce) {
   worker.Drain();
   EXPECT_EQ(handled.back(), 11);
   EXPECT_EQ(handled.size(), 10u);
+}
+
+// A worker slower than the poster: the ring fills, each Post waits for room (longer than the
+// poster looks before it sleeps, so it sleeps and must be woken when the room is there), and a
+// Drain in between and at the end sees everything handled, in order.
+TEST(MessageWorker, APostThatWaitsForRoomIsWokenWhenThereIsRoom) {
+  std::vector<std::int64_t> handled;
+  std::atomic<int> count{0};
+  MessageWorker worker(
+      [&](const LinkMessageView& m) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        handled.push_back(m.wParam);
+        ++count;
+      },
+      std::size_t(1) << 16);
+  auto cell = MakeCell(0, 0, 10, 10);
+  LinkMessage r = Record(*cell);
+  for (int k = 0; k < 300; ++k) {
+    r.wParam = k;
+    worker.Post(r);
+    if (k == 150) {
+      // Five 13 KB records fill the ring: the poster cannot be further ahead.
+      EXPECT_GE(count.load(), 150 - 6);
+      worker.Drain();
+      EXPECT_EQ(count.load(), 151);
+    }
+  }
+  worker.Drain();
+  ASSERT_EQ(handled.size(), 300u);
+  for (int k = 0; k < 300; ++k) EXPECT_EQ(handled[std::size_t(k)], k);
 }
 
 TEST(MessageWorker, StopHandlesWhatIsQueuedAndTheWorkerStartsAgain) {
