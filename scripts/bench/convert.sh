@@ -17,12 +17,10 @@ for size in "1000 10" "10000 10" "100000 10"; do
   cells=$(($1 * $2))
   book="$out/styled-$cells.xlsx"
   [ -f "$book" ] || /usr/bin/python3 scripts/bench/make_workbook.py "$book" "$1" "$2" >/dev/null
-  runs=5
+  runs=10
   [ "$cells" -ge 1000000 ] && runs=3
-  # Each run writes a new drawing: replacing the last run's file would add the file system's
-  # cost of dropping the old one (tens of milliseconds for a large drawing) to the figure.
+  # Each run replaces the drawing of the run before, as a user converting again would.
   hyperfine --warmup 1 --runs "$runs" --export-markdown "$out/convert-$cells.md" \
-    --prepare "rm -f $out/styled-$cells.dxf" \
     "$q convert $book -o $out/styled-$cells.dxf"
   rm -f "$out/styled-$cells.dxf"
   /usr/bin/time -f "$cells cells: peak RSS %M KiB, %e s" "$q" convert "$book" -o "$out/styled-$cells.dxf" 2>&1 >/dev/null | tail -1
