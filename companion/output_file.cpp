@@ -16,8 +16,11 @@ std::string TemporaryPathFor(const std::string& path) {
 bool ReplaceWithTemporary(const std::string& temp, const std::string& path, std::string* error) {
   // A regular file already there is swapped with the new one and then deleted: as atomic as a
   // rename over it, but ext4 starts writing the whole new file back during a rename that replaces
-  // a file (tens of milliseconds for a large drawing), and not during a swap. Anything else in
-  // the way (nothing, a link, a folder) is left to rename, which also keeps its errors.
+  // a file (tens of milliseconds for a large drawing), and not during a swap. That write-back is
+  // its guard for programs that do not sync: after a power cut soon after, the new file may be
+  // found empty, as any new file written without a sync may; a drawing is made again from its
+  // workbook. Anything else in the way (nothing, a link, a folder) is left to rename, which also
+  // keeps its errors.
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
