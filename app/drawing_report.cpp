@@ -17,6 +17,9 @@ std::string DrawingLine(const qg::companion::DrawingWritten& d) {
   line += ": " + Count(s.tables, "table", "tables") + ", " + Count(s.texts, "text", "texts") + ", " +
           Count(s.borderSegments, "border segment", "border segments") + ", " +
           Count(s.fills + s.patternFills, "fill", "fills") + ", " + Count(s.shapes, "shape", "shapes");
+  // Pictures and charts are drawn as images: named only when there are some, so that the line
+  // of a plain table stays as it was.
+  if (s.images) line += ", " + Count(s.images, "image", "images");
   return line;
 }
 

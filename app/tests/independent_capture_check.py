@@ -70,6 +70,8 @@ def main():
         run = subprocess.run([quillgrid, "convert", workbook, "-o", os.path.join(tmp, "out.dxf"), "--records", capture],
                              env=env, cwd=tmp, capture_output=True, text=True)
         assert run.returncode == 0, run.stderr
+        # The picture and the chart are drawn as images, and the summary says so.
+        assert run.stdout.rstrip().endswith(", 0 shapes, 2 images"), run.stdout
         messages = read_capture(capture)
 
     assert messages[0][0] == WM_TABLE_SIZE, messages[0]
