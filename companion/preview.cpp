@@ -20,6 +20,8 @@ namespace {
 
 // Capital height per em of common fonts: a CAD text of height h has capitals h high.
 constexpr double kCapPerEm = 0.7;
+// The capital height texts are measured at when the picture's extents are worked out.
+constexpr double kMeasurePixels = 64;
 const char* kCjkFamily = "Noto Sans CJK JP";
 
 // world = M * local, M = [a c e; b d f].
@@ -44,13 +46,33 @@ struct Rgb {
   double r, g, b;
 };
 
+// Screen points a pass went over; empty until one is added.
+struct ScreenBox {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  bool any = false;
+  void Add(double x, double y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+    any = true;
+  }
+};
+
 class Renderer {
  public:
-  Renderer(const Drawing& d, cairo_t* cr, Affine toScreen, double unitsPerMm)
-      : m_d(d), m_cr(cr), m_toScreen(toScreen), m_unitsPerMm(unitsPerMm) {}
+  // With `textBox`, texts are measured into it (in screen points) rather than drawn: a text runs
+  // on past its insertion point, which is all the drawing's extents know of it.
+  Renderer(const Drawing& d, cairo_t* cr, Affine toScreen, double unitsPerMm, ScreenBox* textBox = nullptr)
+      : m_d(d), m_cr(cr), m_toScreen(toScreen), m_unitsPerMm(unitsPerMm), m_textBox(textBox) {}
 
   void Draw(const EntityList& ents, const Affine& m, int depth) {
-    ents.ForEach([&](const auto& x) { DrawOne(x, m, depth); });
+    ents.ForEach([&](const auto& x) {
+      using T = std::decay_t<decltype(x)>;
+      constexpr bool kHoldsText = std::is_same_v<T, MTextEntity> || std::is_same_v<T, TextEntity> ||
+                                  std::is_same_v<T, InsertEntity>;
+      if (kHoldsText || !m_textBox) DrawOne(x, m, depth);
+    });
   }
 
  private:
@@ -358,10 +380,19 @@ class Renderer {
                 const Affine& m) {
     const Affine t = m_toScreen * m;
     const double k = t.ScaleFactor();
-    const double h = height * k;  // capital height in pixels
-    if (h < 0.5) return;
+    double h = height * k;  // capital height in pixels
+    // A text is measured at one size whatever its size on the screen (a screen pixel is `unit`
+    // of that size's): its box grows with its height.
+    double unit = 1;
+    if (m_textBox) {
+      if (!(h > 0) || !std::isfinite(h)) return;
+      unit = h / kMeasurePixels;
+      h = kMeasurePixels;
+    } else if (h < 0.5) {
+      return;
+    }
     const double em = h / kCapPerEm;
-    const double wrapW = width * k;
+    const double wrapW = width * k / unit;
     // Lines, wrapped to the reference width.
     std::vector<std::vector<Item>> lines;
     for (auto& line : ParseMText(content, base)) {
@@ -409,6 +440,18 @@ class Renderer {
 
     const Vec2 p = t.Apply(insert);
     const Vec2 xdir = t.ApplyVector(Rotate(Vec2{1, 0}, rotation));
+    if (m_textBox) {
+      // The block's corners, turned with the text. A line longer than the wrap width (one long
+      // word) runs past it.
+      const double angle = std::atan2(xdir.y, xdir.x), ca = std::cos(angle), sa = std::sin(angle);
+      const double right = left + std::max(colW, maxW);
+      for (const double lx : {left, right})
+        for (const double ly : {top, top + blockH}) {
+          const double cx = lx * unit, cy = ly * unit;
+          m_textBox->Add(p.x + cx * ca - cy * sa, p.y + cx * sa + cy * ca);
+        }
+      return;
+    }
     cairo_save(m_cr);
     cairo_translate(m_cr, p.x, p.y);
     cairo_rotate(m_cr, std::atan2(xdir.y, xdir.x));
@@ -456,6 +499,7 @@ class Renderer {
   cairo_t* m_cr;
   Affine m_toScreen;
   double m_unitsPerMm;
+  ScreenBox* m_textBox;
 };
 
 double UnitsPerMm(int insUnits) {
@@ -474,10 +518,33 @@ bool WritePreviewPng(const Drawing& d, const std::string& path, std::string* err
                      const PreviewOptions& options) {
   Vec2 lo{0, 0}, hi{1, 1};
   if (!DrawingExtents(d, &lo, &hi)) hi = {1, 1};
-  const double w = std::max(hi.x - lo.x, 1e-9), h = std::max(hi.y - lo.y, 1e-9);
   const int margin = std::max(0, options.marginPixels);
   const int avail = std::max(16, options.maxPixels - 2 * margin);
-  const double scale = avail / std::max(w, h);
+  // Screen: x right, y down, the extents' top-left at the margin.
+  const auto screenOf = [&](double scale) {
+    return Affine{scale, 0, 0, -scale, margin - lo.x * scale, margin + hi.y * scale};
+  };
+  const auto scaleOf = [&] { return avail / std::max({hi.x - lo.x, hi.y - lo.y, 1e-9}); };
+  {
+    // The texts' reach, measured at the scale of the extents; texts keep their size in drawing
+    // units, so the picture's scale does not change what they cover there.
+    const double scale = scaleOf();
+    const Affine toScreen = screenOf(scale);
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(probe);
+    ScreenBox box;
+    Renderer(d, cr, toScreen, UnitsPerMm(d.insUnits), &box).Draw(d.modelSpace, Affine{}, 0);
+    cairo_destroy(cr);
+    cairo_surface_destroy(probe);
+    if (box.any) {
+      const Vec2 a{(box.x0 - toScreen.e) / scale, (toScreen.f - box.y1) / scale};
+      const Vec2 b{(box.x1 - toScreen.e) / scale, (toScreen.f - box.y0) / scale};
+      lo = {std::min(lo.x, a.x), std::min(lo.y, a.y)};
+      hi = {std::max(hi.x, b.x), std::max(hi.y, b.y)};
+    }
+  }
+  const double w = std::max(hi.x - lo.x, 1e-9), h = std::max(hi.y - lo.y, 1e-9);
+  const double scale = scaleOf();
   const int pw = std::max(16, int(std::ceil(w * scale)) + 2 * margin);
   const int ph = std::max(16, int(std::ceil(h * scale)) + 2 * margin);
 
@@ -485,8 +552,7 @@ bool WritePreviewPng(const Drawing& d, const std::string& path, std::string* err
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  // Screen: x right, y down, the extents' top-left at the margin.
-  const Affine toScreen{scale, 0, 0, -scale, margin - lo.x * scale, margin + hi.y * scale};
+  const Affine toScreen = screenOf(scale);
   Renderer r(d, cr, toScreen, UnitsPerMm(d.insUnits));
   r.Draw(d.modelSpace, Affine{}, 0);
   cairo_destroy(cr);

@@ -60,6 +60,43 @@ TEST(Preview, RendersTheDrawingModel) {
   fs::remove_all(dir);
 }
 
+// A text that runs on past the table's right edge (left-aligned, not wrapped, in the last
+// column) is in the picture whole: the picture is as wide as the text reaches, and the right
+// margin stays white.
+TEST(Preview, ATextRunningPastTheTableIsNotCutOff) {
+  const fs::path dir = TestDir();
+  auto cells = Grid({15}, {48, 48});
+  for (auto& c : cells)
+    for (BorderEdge* e : {&c->edgeLeft, &c->edgeTop, &c->edgeRight, &c->edgeBottom}) *e = BorderEdge{1, 2, 0, 0, {}};
+  SetField(cells[1]->szText, u"a long text that runs on well past the right edge of its cell");
+  CompanionSession s;
+  Feed(s, 1, 2, cells);
+  const Drawing d = BuildDrawing(s, DrawingOptions{});
+  const std::string out = (dir / "long.png").string();
+  std::string error;
+  const int margin = 10;
+  ASSERT_TRUE(WritePreviewPng(d, out, &error, PreviewOptions{800, margin})) << error;
+
+  cairo_surface_t* img = cairo_image_surface_create_from_png(out.c_str());
+  ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS);
+  const int w = cairo_image_surface_get_width(img), h = cairo_image_surface_get_height(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  const unsigned char* data = cairo_image_surface_get_data(img);
+  int lastInk = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto px = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+      if ((px >> 16 & 0xFF) < 128 && (px >> 8 & 0xFF) < 128 && (px & 0xFF) < 128) lastInk = std::max(lastInk, x);
+    }
+  cairo_surface_destroy(img);
+  EXPECT_EQ(w, 800);
+  EXPECT_LT(lastInk, w - margin / 2) << "the text runs off the picture";
+  // The table alone, 96 by 15 points, would make a picture 780 * 15 / 96 + 20 = 142 pixels high;
+  // with the text's reach (more than twice the table's width) it is much flatter.
+  EXPECT_LT(h, 100);
+  fs::remove_all(dir);
+}
+
 TEST(Preview, EmptyDrawingIsAWhitePicture) {
   const fs::path dir = TestDir();
   const std::string out = (dir / "empty.png").string();
