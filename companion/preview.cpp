@@ -62,9 +62,11 @@ struct ScreenBox {
 class Renderer {
  public:
   // With `textBox`, texts are measured into it (in screen points) rather than drawn: a text runs
-  // on past its insertion point, which is all the drawing's extents know of it.
-  Renderer(const Drawing& d, cairo_t* cr, Affine toScreen, double unitsPerMm, ScreenBox* textBox = nullptr)
-      : m_d(d), m_cr(cr), m_toScreen(toScreen), m_unitsPerMm(unitsPerMm), m_textBox(textBox) {}
+  // on past its insertion point, which is all the drawing's extents know of it. A text that
+  // cannot reach out of `inside` (a generous bound of its size tells) is not measured.
+  Renderer(const Drawing& d, cairo_t* cr, Affine toScreen, double unitsPerMm, ScreenBox* textBox = nullptr,
+           const ScreenBox* inside = nullptr)
+      : m_d(d), m_cr(cr), m_toScreen(toScreen), m_unitsPerMm(unitsPerMm), m_textBox(textBox), m_inside(inside) {}
 
   void Draw(const EntityList& ents, const Affine& m, int depth) {
     ents.ForEach([&](const auto& x) {
@@ -394,8 +396,40 @@ class Renderer {
     const double em = h / kCapPerEm;
     const double wrapW = width * k / unit;
     // Lines, wrapped to the reference width.
+    std::vector<std::vector<Item>> parsed = ParseMText(content, base);
+    const Vec2 p = t.Apply(insert);
+    const Vec2 xdir = t.ApplyVector(Rotate(Vec2{1, 0}, rotation));
+    const double angle = std::atan2(xdir.y, xdir.x), ca = std::cos(angle), sa = std::sin(angle);
+    const int a = int(attach) - 1, row = a / 3, col = a % 3;
+    // The block's corners on the screen, from its box in layout pixels at the attachment point.
+    const auto corners = [&](double left, double top, double width, double height, auto&& add) {
+      for (const double lx : {left, left + width})
+        for (const double ly : {top, top + height}) {
+          const double cx = lx * unit, cy = ly * unit;
+          add(p.x + cx * ca - cy * sa, p.y + cx * sa + cy * ca);
+        }
+    };
+    if (m_textBox && m_inside && m_inside->any) {
+      // No glyph is wider than 1.3 em; wrapping gives at most a line per character.
+      std::size_t longest = 0, count = 0;
+      double most = 1;
+      for (const auto& line : parsed) {
+        longest = std::max(longest, line.size());
+        count += line.size();
+        for (const Item& it : line) most = std::max(most, it.st.scale);
+      }
+      const double wide = std::max(wrapW, double(longest) * em * 1.3 * most);
+      const double lines = double(parsed.size()) + (wrapW > 0 ? double(count) : 0);
+      const double high = 3 * h * most + lines * h * 5.0 / 3.0 * std::max(spacing, 1.0);
+      bool within = true;
+      corners(col == 0 ? 0 : col == 1 ? -wide / 2 : -wide, (row == 0 ? 0 : row == 1 ? -high / 2 : -high) - h, wide,
+              high + 2 * h, [&](double x, double y) {
+                within = within && x >= m_inside->x0 && x <= m_inside->x1 && y >= m_inside->y0 && y <= m_inside->y1;
+              });
+      if (within) return;
+    }
     std::vector<std::vector<Item>> lines;
-    for (auto& line : ParseMText(content, base)) {
+    for (auto& line : parsed) {
       if (wrapW <= 0) {
         lines.push_back(std::move(line));
         continue;
@@ -434,22 +468,12 @@ class Renderer {
     const double colW = wrapW > 0 ? wrapW : maxW;
     const double step = h * 5.0 / 3.0 * spacing;
     const double blockH = h + (double(lines.size()) - 1) * step + h / 3;
-    const int a = int(attach) - 1, row = a / 3, col = a % 3;
     const double left = col == 0 ? 0 : col == 1 ? -colW / 2 : -colW;
     const double top = row == 0 ? 0 : row == 1 ? -blockH / 2 : -blockH;
-
-    const Vec2 p = t.Apply(insert);
-    const Vec2 xdir = t.ApplyVector(Rotate(Vec2{1, 0}, rotation));
     if (m_textBox) {
-      // The block's corners, turned with the text. A line longer than the wrap width (one long
-      // word) runs past it.
-      const double angle = std::atan2(xdir.y, xdir.x), ca = std::cos(angle), sa = std::sin(angle);
-      const double right = left + std::max(colW, maxW);
-      for (const double lx : {left, right})
-        for (const double ly : {top, top + blockH}) {
-          const double cx = lx * unit, cy = ly * unit;
-          m_textBox->Add(p.x + cx * ca - cy * sa, p.y + cx * sa + cy * ca);
-        }
+      // The block, turned with the text. A line longer than the wrap width (one long word) runs
+      // past it.
+      corners(left, top, std::max(colW, maxW), blockH, [&](double x, double y) { m_textBox->Add(x, y); });
       return;
     }
     cairo_save(m_cr);
@@ -500,6 +524,7 @@ class Renderer {
   Affine m_toScreen;
   double m_unitsPerMm;
   ScreenBox* m_textBox;
+  const ScreenBox* m_inside;
 };
 
 double UnitsPerMm(int insUnits) {
@@ -532,8 +557,10 @@ bool WritePreviewPng(const Drawing& d, const std::string& path, std::string* err
     const Affine toScreen = screenOf(scale);
     cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(probe);
-    ScreenBox box;
-    Renderer(d, cr, toScreen, UnitsPerMm(d.insUnits), &box).Draw(d.modelSpace, Affine{}, 0);
+    ScreenBox box, inside;
+    inside.Add(toScreen.Apply(lo).x, toScreen.Apply(hi).y);
+    inside.Add(toScreen.Apply(hi).x, toScreen.Apply(lo).y);
+    Renderer(d, cr, toScreen, UnitsPerMm(d.insUnits), &box, &inside).Draw(d.modelSpace, Affine{}, 0);
     cairo_destroy(cr);
     cairo_surface_destroy(probe);
     if (box.any) {
