@@ -127,23 +127,6 @@ void ForEachExtentPoint(const Drawing& d, const auto& x, F&& add) {
   }
 }
 
-struct Bounds {
-  Vec2 lo{1e300, 1e300}, hi{-1e300, -1e300};
-  bool any = false;
-  void Add(Vec2 q) {
-    lo.x = std::min(lo.x, q.x);
-    lo.y = std::min(lo.y, q.y);
-    hi.x = std::max(hi.x, q.x);
-    hi.y = std::max(hi.y, q.y);
-    any = true;
-  }
-  void Add(const Bounds& b) {
-    if (!b.any) return;
-    Add(b.lo);
-    Add(b.hi);
-  }
-};
-
 // Entities per piece of a block's own bounds.
 constexpr std::size_t kBoundsPiece = 16384;
 

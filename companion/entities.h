@@ -5,6 +5,7 @@
 // million entities fit in little memory.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,23 @@ inline Vec2 Rotate(Vec2 p, double degrees) {
   const double r = degrees * M_PI / 180.0, c = std::cos(r), s = std::sin(r);
   return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
+
+// The box around the points added to it; empty (`any` false) until one is.
+struct Bounds {
+  Vec2 lo{1e300, 1e300}, hi{-1e300, -1e300};
+  bool any = false;
+  void Add(Vec2 q) {
+    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+    any = true;
+  }
+  void Add(const Bounds& b) {
+    if (!b.any) return;
+    Add(b.lo);
+    Add(b.hi);
+  }
+  bool Contains(Vec2 q) const { return q.x >= lo.x && q.x <= hi.x && q.y >= lo.y && q.y <= hi.y; }
+};
 
 // Lineweights in hundredths of a millimetre, or these special values.
 inline constexpr int kLineweightByLayer = -1;

@@ -46,26 +46,13 @@ struct Rgb {
   double r, g, b;
 };
 
-// Screen points a pass went over; empty until one is added.
-struct ScreenBox {
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  bool any = false;
-  void Add(double x, double y) {
-    x0 = std::min(x0, x);
-    y0 = std::min(y0, y);
-    x1 = std::max(x1, x);
-    y1 = std::max(y1, y);
-    any = true;
-  }
-};
-
 class Renderer {
  public:
-  // With `textBox`, texts are measured into it (in screen points) rather than drawn: a text runs
+  // With `textBox`, texts are measured into it (in screen pixels) rather than drawn: a text runs
   // on past its insertion point, which is all the drawing's extents know of it. A text that
   // cannot reach out of `inside` (a generous bound of its size tells) is not measured.
-  Renderer(const Drawing& d, cairo_t* cr, Affine toScreen, double unitsPerMm, ScreenBox* textBox = nullptr,
-           const ScreenBox* inside = nullptr)
+  Renderer(const Drawing& d, cairo_t* cr, Affine toScreen, double unitsPerMm, Bounds* textBox = nullptr,
+           const Bounds* inside = nullptr)
       : m_d(d), m_cr(cr), m_toScreen(toScreen), m_unitsPerMm(unitsPerMm), m_textBox(textBox), m_inside(inside) {}
 
   void Draw(const EntityList& ents, const Affine& m, int depth) {
@@ -406,7 +393,7 @@ class Renderer {
       for (const double lx : {left, left + width})
         for (const double ly : {top, top + height}) {
           const double cx = lx * unit, cy = ly * unit;
-          add(p.x + cx * ca - cy * sa, p.y + cx * sa + cy * ca);
+          add(Vec2{p.x + cx * ca - cy * sa, p.y + cx * sa + cy * ca});
         }
     };
     if (m_textBox && m_inside && m_inside->any) {
@@ -423,9 +410,7 @@ class Renderer {
       const double high = 3 * h * most + lines * h * 5.0 / 3.0 * std::max(spacing, 1.0);
       bool within = true;
       corners(col == 0 ? 0 : col == 1 ? -wide / 2 : -wide, (row == 0 ? 0 : row == 1 ? -high / 2 : -high) - h, wide,
-              high + 2 * h, [&](double x, double y) {
-                within = within && x >= m_inside->x0 && x <= m_inside->x1 && y >= m_inside->y0 && y <= m_inside->y1;
-              });
+              high + 2 * h, [&](Vec2 q) { within = within && m_inside->Contains(q); });
       if (within) return;
     }
     std::vector<std::vector<Item>> lines;
@@ -473,12 +458,12 @@ class Renderer {
     if (m_textBox) {
       // The block, turned with the text. A line longer than the wrap width (one long word) runs
       // past it.
-      corners(left, top, std::max(colW, maxW), blockH, [&](double x, double y) { m_textBox->Add(x, y); });
+      corners(left, top, std::max(colW, maxW), blockH, [&](Vec2 q) { m_textBox->Add(q); });
       return;
     }
     cairo_save(m_cr);
     cairo_translate(m_cr, p.x, p.y);
-    cairo_rotate(m_cr, std::atan2(xdir.y, xdir.x));
+    cairo_rotate(m_cr, angle);
     const Rgb c = ColorOf(st);
     cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
     for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -523,8 +508,8 @@ class Renderer {
   cairo_t* m_cr;
   Affine m_toScreen;
   double m_unitsPerMm;
-  ScreenBox* m_textBox;
-  const ScreenBox* m_inside;
+  Bounds* m_textBox;
+  const Bounds* m_inside;
 };
 
 double UnitsPerMm(int insUnits) {
@@ -557,15 +542,15 @@ bool WritePreviewPng(const Drawing& d, const std::string& path, std::string* err
     const Affine toScreen = screenOf(scale);
     cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(probe);
-    ScreenBox box, inside;
-    inside.Add(toScreen.Apply(lo).x, toScreen.Apply(hi).y);
-    inside.Add(toScreen.Apply(hi).x, toScreen.Apply(lo).y);
+    Bounds box, inside;
+    inside.Add(toScreen.Apply(lo));
+    inside.Add(toScreen.Apply(hi));
     Renderer(d, cr, toScreen, UnitsPerMm(d.insUnits), &box, &inside).Draw(d.modelSpace, Affine{}, 0);
     cairo_destroy(cr);
     cairo_surface_destroy(probe);
     if (box.any) {
-      const Vec2 a{(box.x0 - toScreen.e) / scale, (toScreen.f - box.y1) / scale};
-      const Vec2 b{(box.x1 - toScreen.e) / scale, (toScreen.f - box.y0) / scale};
+      const Vec2 a{(box.lo.x - toScreen.e) / scale, (toScreen.f - box.hi.y) / scale};
+      const Vec2 b{(box.hi.x - toScreen.e) / scale, (toScreen.f - box.lo.y) / scale};
       lo = {std::min(lo.x, a.x), std::min(lo.y, a.y)};
       hi = {std::max(hi.x, b.x), std::max(hi.y, b.y)};
     }
