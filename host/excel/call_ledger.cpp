@@ -34,13 +34,27 @@ void CallLedger::FailOn(Member m, uint64_t nth, HRESULT hr, uint64_t times) {
   if (SUCCEEDED(hr)) throw std::invalid_argument("FailOn needs a failure HRESULT");
   uint64_t first = counts_[size_t(m)] + nth;
   uint64_t last = times == 0 ? std::numeric_limits<uint64_t>::max() : first + times - 1;
-  plans_.push_back({m, first, last, hr});
+  plans_.push_back({m, false, first, last, hr});
+  armed_ = true;
+}
+
+void CallLedger::FailOnCall(uint64_t nth, HRESULT hr, uint64_t times) {
+  if (nth == 0) throw std::invalid_argument("FailOnCall counts calls from 1");
+  if (SUCCEEDED(hr)) throw std::invalid_argument("FailOnCall needs a failure HRESULT");
+  uint64_t first = armedCalls_ + nth;
+  uint64_t last = times == 0 ? std::numeric_limits<uint64_t>::max() : first + times - 1;
+  plans_.push_back({Member(0), true, first, last, hr});
   armed_ = true;
 }
 
 void CallLedger::ClearFaults() noexcept {
   plans_.clear();
-  armed_ = false;
+  Rearm();
+}
+
+void CallLedger::RecordCalls(std::vector<Member>* calls) noexcept {
+  recording_ = calls;
+  Rearm();
 }
 
 uint64_t CallLedger::TotalCalls() const noexcept {
@@ -51,6 +65,7 @@ uint64_t CallLedger::TotalCalls() const noexcept {
 
 void CallLedger::ResetCounts() noexcept {
   for (Plan& p : plans_) {
+    if (p.anyMember) continue;  // armedCalls_ is not reset
     uint64_t done = counts_[size_t(p.member)];
     p.first = p.first > done ? p.first - done : 0;
     if (p.last != std::numeric_limits<uint64_t>::max()) p.last = p.last > done ? p.last - done : 0;
@@ -59,9 +74,20 @@ void CallLedger::ResetCounts() noexcept {
 }
 
 HRESULT CallLedger::Planned(Member m, uint64_t n) noexcept {
+  const uint64_t overall = ++armedCalls_;
+  if (recording_) {
+    try {
+      recording_->push_back(m);
+    } catch (...) {
+      recording_ = nullptr;  // out of memory: the recording stops, the call goes on
+      Rearm();
+    }
+  }
   for (const Plan& p : plans_) {
-    if (p.member == m && n >= p.first && n <= p.last) {
+    const uint64_t k = p.anyMember ? overall : n;
+    if ((p.anyMember || p.member == m) && k >= p.first && k <= p.last) {
       ++injected_;
+      lastInjected_ = m;
       return p.hr;
     }
   }

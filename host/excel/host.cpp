@@ -95,8 +95,11 @@ void ExcelHost::FailOn(std::u16string_view member, uint64_t nth, HRESULT hr, uin
 void ExcelHost::FailOn(Member member, uint64_t nth, HRESULT hr, uint64_t times) {
   core_->ledger.FailOn(member, nth, hr, times);
 }
+void ExcelHost::FailOnCall(uint64_t nth, HRESULT hr, uint64_t times) { core_->ledger.FailOnCall(nth, hr, times); }
 void ExcelHost::ClearFaults() { core_->ledger.ClearFaults(); }
 uint64_t ExcelHost::InjectedFaults() const { return core_->ledger.InjectedCount(); }
+std::optional<Member> ExcelHost::LastInjectedFault() const { return core_->ledger.LastInjected(); }
+void ExcelHost::RecordCalls(std::vector<Member>* calls) { core_->ledger.RecordCalls(calls); }
 uint64_t ExcelHost::CallCount(std::u16string_view member) const {
   return core_->ledger.CallCount(MemberOrThrow(member));
 }

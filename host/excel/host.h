@@ -6,6 +6,7 @@
 //   ExcelHost host(std::move(wb));
 //   CComPtr<excel::_Application> app = host.Application();
 //   host.FailOn(u"Range.Width", 5, VBA_E_IGNORE);          // the 5th Width call from now fails
+//   host.FailOnCall(40, E_FAIL);                            // the 40th call of any member fails
 //   ... run the add-in ...
 //   host.CallCount(u"Range.Item");                          // calls made
 //   host.ScreenUpdatingLog();                               // {false, true}
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -78,8 +80,14 @@ class ExcelHost {
   // times 0: every call from the nth on). Throws std::invalid_argument for an unknown member.
   void FailOn(std::u16string_view member, uint64_t nth, HRESULT hr, uint64_t times = 1);
   void FailOn(Member member, uint64_t nth, HRESULT hr, uint64_t times = 1);
+  // The same over the calls of all members together: the nth call from now, whatever its member.
+  void FailOnCall(uint64_t nth, HRESULT hr, uint64_t times = 1);
   void ClearFaults();
   uint64_t InjectedFaults() const;
+  // The member of the call that the last injected failure hit; nullopt before the first.
+  std::optional<Member> LastInjectedFault() const;
+  // Appends the member of every call from now on to *calls, until called with null.
+  void RecordCalls(std::vector<Member>* calls);
   // Calls of the member so far (failed ones included).
   uint64_t CallCount(std::u16string_view member) const;
   uint64_t CallCount(Member member) const;
