@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test.
+# Checks the folder layering, sets everything up, builds, and runs every test.
 #
 # The tests need no profile-guided build (scripts/build.sh): unless QG_PGO says otherwise, build/
 # is built without one, or kept as it is when it was built with one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+/usr/bin/python3 scripts/check_layering.py
 scripts/setup.sh
 if [ -z "${QG_PGO:-}" ]; then
   QG_PGO=0
