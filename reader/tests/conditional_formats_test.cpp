@@ -67,8 +67,8 @@ class Conditions : public ::testing::Test {
     if (!book) Open(version);
     CComPtr<excel::Range> cell = book->Cell(address);
     CellRecord r = FreshRecord();
-    const _bstr_t a = cell->GetAddress(_variant_t(true), _variant_t(true), excel::xlA1);
-    std::copy(a.str().begin(), a.str().end(), r.szAddress);
+    const std::u16string a = cell->GetAddress(_variant_t(true), _variant_t(true), excel::xlA1).str();
+    std::copy(a.begin(), a.end(), r.szAddress);
     r.nFillColorIndex = excel::xlNone;
     r.crFillColor = 0xFFFFFF;
     r.crFontColor = 0x0A0B0C;
