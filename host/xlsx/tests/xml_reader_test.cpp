@@ -93,7 +93,8 @@ TEST(XmlReaderTest, RefusesDtdsAndBadMarkup) {
   };
   for (const auto& c : cases) {
     try {
-      Trace(std::string(c.xml, std::strlen(c.xml) + (c.xml[0] == '\xFF' ? 5 : 0)));
+      // The UTF-16 case is six bytes (a byte order mark, then "<a"), NULs included.
+      Trace(std::string(c.xml, c.xml[0] == '\xFF' ? 6 : std::strlen(c.xml)));
       ADD_FAILURE() << "accepted: " << c.xml;
     } catch (const LoadError& e) {
       EXPECT_EQ(e.part(), "part.xml");
