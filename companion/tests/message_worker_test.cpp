@@ -2,6 +2,7 @@
 // exceptions, stopping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -70,7 +71,8 @@ TEST(MessageWorker, HandsEveryMessageInOrderWithItsBytes) {
       EXPECT_EQ(seen[k].wParam, m.wParam);
       EXPECT_EQ(seen[k].lParam, m.lParam);
       ASSERT_EQ(seen[k].bytes.size(), m.bytes.size());
-      EXPECT_EQ(std::memcmp(seen[k].bytes.data(), m.bytes.data(), m.bytes.size()), 0);
+      EXPECT_TRUE(std::equal(m.bytes.begin(), m.bytes.end(), seen[k].bytes.begin(),
+                             [](std::uint8_t a, char b) { return a == std::uint8_t(b); }));
       EXPECT_EQ(seen[k].hasBytes, LinkMessageView(m).bytes != nullptr);  // null stays null
       // Only the worker handles queued messages; without a ring, and for messages too large for
       // it, the posting thread does.

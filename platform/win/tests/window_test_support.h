@@ -67,7 +67,7 @@ inline std::vector<unsigned char> Pattern(std::size_t n, unsigned seed) {
     v[i] = static_cast<unsigned char>(x);
   }
   const auto size = static_cast<std::uint32_t>(n);
-  std::memcpy(v.data(), &size, std::min<std::size_t>(4, n));
+  if (n) std::memcpy(v.data(), &size, std::min<std::size_t>(4, n));  // data() may be null when n is 0
   return v;
 }
 
