@@ -246,7 +246,14 @@ TEST_F(FormulaTableTest, NameChainsStopAtTheirLimit) {
   });
 }
 
-// The deepest formulas the parser accepts evaluate within a 1 MB thread stack.
+// The deepest formulas the parser accepts evaluate within a 1 MB thread stack. The sanitizers'
+// instrumentation makes every frame several times as large, so their builds give the thread more
+// room (the uninstrumented build holds the evaluator to the 1 MB).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kSmallStack = 8 << 20;
+#else
+constexpr size_t kSmallStack = 1 << 20;
+#endif
 TEST(StackTest, DeepestFormulasFitASmallThreadStack) {
   struct Job {
     std::vector<std::u16string> formulas;
@@ -261,7 +268,7 @@ TEST(StackTest, DeepestFormulasFitASmallThreadStack) {
   };
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_attr_setstacksize(&attr, kSmallStack);
   pthread_t thread;
   auto run = [](void* p) -> void* {
     auto* j = static_cast<Job*>(p);
