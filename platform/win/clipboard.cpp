@@ -92,6 +92,19 @@ void FreeClipboardData(UINT format, HANDLE h) {
   GlobalFree(h);
 }
 
+// The clipboard is this process's own: what is still on it when the process ends is freed with
+// it. Defined after the tables above, so it is destroyed before them.
+struct FreeClipboardAtExit {
+  ~FreeClipboardAtExit() {
+    std::vector<std::pair<UINT, HANDLE>> left;
+    {
+      std::lock_guard<std::mutex> lock(g_clipMutex);
+      left.swap(g_entries);
+    }
+    for (auto& [format, h] : left) FreeClipboardData(format, h);
+  }
+} g_freeClipboardAtExit;
+
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
