@@ -29,7 +29,7 @@ bool Captured(UINT msg) { return msg == WM_COPYDATA || msg >= WM_USER; }
 
 }  // namespace
 
-CompanionWindow::CompanionWindow() : m_worker([this](const LinkMessageView& m) { Handle(m); }) {
+CompanionWindow::CompanionWindow() {
   m_session.SetDoneHandler([this](const CompanionSession&) { OnImportDone(); });
 }
 
@@ -57,8 +57,6 @@ bool CompanionWindow::Create(const CompanionWindowOptions& options, std::string*
   }
   m_options = options;
   if (!options.recordsPath.empty() && !m_capture.Open(options.recordsPath, error)) return false;
-  // Without a capture only the session sees the records: they may travel in the few bytes it reads.
-  m_worker.SetCompactCells(options.recordsPath.empty());
 
   if (!RegisterWindowClass(&CompanionWindow::WindowProc)) {
     if (error) *error = "cannot register the companion window class";
@@ -88,15 +86,6 @@ bool CompanionWindow::Create(const CompanionWindowOptions& options, std::string*
 
 bool CompanionWindow::Destroy(std::string* error) {
   bool ok = true;
-  // The worker writes the capture: it finishes before the capture closes.
-  m_worker.Stop();
-  try {
-    m_worker.Rethrow();
-  } catch (const std::exception& e) {
-    m_warnings.push_back(std::string("a message could not be handled: ") + e.what());
-  } catch (...) {
-    m_warnings.push_back("a message could not be handled");
-  }
   if (m_capture.IsOpen()) {
     std::string why;
     if (!m_capture.Close(&why)) {
@@ -137,14 +126,7 @@ LRESULT CompanionWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
   }
   ++m_messages;
-  if (msg == WM_COMPANION_SIGNAL && m.lParam == IMPORT_DONE) {
-    // The drawing is written now, from everything that came before.
-    m_worker.Drain();
-    m_worker.Rethrow();
-    Handle(m);
-  } else {
-    m_worker.Post(m);
-  }
+  Handle(m);
   return msg == WM_COPYDATA ? TRUE : 0;
 }
 

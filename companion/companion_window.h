@@ -14,12 +14,8 @@
 // drawing.
 //
 // Threads: the window's procedure and the output step run on the thread that called Create,
-// inside that thread's message loop or inside its own synchronous sends. The procedure only
-// copies each message into a queue (message_worker.h); a worker thread of the window writes it to
-// the capture and hands it to the session, in the order received. IMPORT_DONE waits for the
-// worker to finish every message before it, so the drawing, the capture and the session are what
-// they would be with one thread; so do the accessors below. An exception of the worker reaches
-// the sender at its next message (IMPORT_DONE at the latest), as it would have at the record.
+// inside that thread's message loop or inside its own synchronous sends; each message is written
+// to the capture and handed to the session before the send returns.
 #pragma once
 
 #include <functional>
@@ -29,7 +25,6 @@
 
 #include "companion/capture.h"
 #include "companion/companion.h"
-#include "companion/message_worker.h"
 #include "companion/session.h"
 #include "companion/shared_list_block.h"
 #include "platform/win/window.h"
@@ -62,18 +57,13 @@ class CompanionWindow {
   // False with *error set when the capture or the window cannot be created (nothing is left
   // then). A registry or shared-memory refusal is not fatal: it is kept in Warnings().
   bool Create(const CompanionWindowOptions& options, std::string* error);
-  // Lets the worker finish the messages received and joins it, closes the capture (renaming it
-  // into place), withdraws the list block and destroys the window. False with *error set when
-  // the capture could not be completed. An exception the worker kept is noted in Warnings().
-  // Safe to repeat.
+  // Closes the capture (renaming it into place), withdraws the list block and destroys the
+  // window. False with *error set when the capture could not be completed. Safe to repeat.
   bool Destroy(std::string* error = nullptr);
 
   HWND Handle() const { return m_hwnd; }
-  // The session once every message received so far is handled.
-  const CompanionSession& Session() const {
-    m_worker.Drain();
-    return m_session;
-  }
+  // The session, with every message received so far.
+  const CompanionSession& Session() const { return m_session; }
   // Every drawing written or refused so far, in order.
   const std::vector<DrawingWritten>& Drawings() const { return m_drawings; }
   // Called after every IMPORT_DONE, once the drawing is written (or refused).
@@ -81,10 +71,7 @@ class CompanionWindow {
   // Messages received so far (all kinds the capture takes).
   std::size_t MessagesReceived() const { return m_messages; }
   // Problems that did not stop the window (registry, list block, capture writes).
-  const std::vector<std::string>& Warnings() const {
-    m_worker.Drain();
-    return m_warnings;
-  }
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
 
   // The path of drawing `number` for a first path: "out.dxf", "out-2.dxf", ...
   static std::string NumberedPath(const std::string& first, int number);
@@ -92,7 +79,7 @@ class CompanionWindow {
  private:
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-  // The capture and the session's share of one message (on the worker, or after a drain).
+  // The capture and the session's share of one message.
   void Handle(const LinkMessageView& message);
   void OnImportDone();
 
@@ -106,8 +93,6 @@ class CompanionWindow {
   std::function<void(const DrawingWritten&)> m_onDrawing;
   std::size_t m_messages = 0;
   bool m_captureFailed = false;
-  // Last, so that it stops before what its handler uses goes.
-  mutable MessageWorker m_worker;
 };
 
 }  // namespace qg::companion

@@ -19,7 +19,6 @@
 
 #include "companion/build.h"
 #include "companion/dxf_writer.h"
-#include "companion/message_worker.h"
 #include "records.h"
 
 namespace qg::companion {
@@ -222,22 +221,18 @@ double Busy(double ns) {
 
 // 100,000 styled cells sent as the window procedure receives them, with `gap` nanoseconds of the
 // add-in's own work before each: range(0) 0 copies each record into a message of its own and
-// hands it to the session (as the window did with one thread), 1 hands the session the sender's
-// bytes, 2 posts to a MessageWorker, 3 posts compact cell records to it, 4 sends nothing (the
-// making of the records and the clock alone, to be taken off the others). sender_ns is what the companion costs the sending thread per
-// record beyond the gap; drain_ms how long IMPORT_DONE then waits for the worker.
+// hands it to the session, 1 hands the session the sender's bytes (as the window does), 2 sends
+// nothing (the making of the records and the clock alone, to be taken off the others).
+// sender_ns is what the companion costs the sending thread per record beyond the gap.
 void BM_Send(benchmark::State& state) {
   const int mode = int(state.range(0));
   const double gap = double(state.range(1));
   const int cols = 20, rows = 5000, cells = rows * cols;
-  double tSend = 0, tGap = 0, tDrain = 0;
+  double tSend = 0, tGap = 0;
   for (auto _ : state) {
     StyledSheet sheet(rows, cols);
     CompanionSession s;
-    MessageWorker worker([&](const LinkMessageView& m) { s.HandleMessage(m); },
-                         mode >= 2 ? MessageWorker::kDefaultRingBytes : 0);
-    worker.SetCompactCells(mode == 3);
-    worker.Post(LinkMessageView(WM_TABLE_SIZE, rows, cols));
+    s.HandleMessage(LinkMessageView(WM_TABLE_SIZE, rows, cols));
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < rows; ++i) {
       for (int j = 0; j < cols; ++j) {
@@ -245,30 +240,26 @@ void BM_Send(benchmark::State& state) {
         tGap += Busy(gap);
         const LinkMessageView view(kLinkCopyDataMessage, 0, 0,
                                    reinterpret_cast<const std::uint8_t*>(&r), sizeof r);
-        if (mode == 4) {
+        if (mode == 2) {
           benchmark::DoNotOptimize(view.bytes);
         } else if (mode == 0) {
           LinkMessage m{view.id, 0, 0, {view.bytes, view.bytes + view.size}};
           s.HandleMessage(m);
         } else {
-          worker.Post(view);
+          s.HandleMessage(view);
         }
       }
     }
     tSend += Seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    worker.Drain();
-    tDrain += Seconds(t0);
-    if (mode != 4 && (s.Tables().empty() || !s.Tables()[0].IsComplete()))
+    if (mode != 2 && (s.Tables().empty() || !s.Tables()[0].IsComplete()))
       state.SkipWithError("cells lost");
   }
   const double n = double(state.iterations()) * cells;
   // The records' making (StyledSheet::At) is counted in; BM_Import's gen_ns tells its share.
   state.counters["sender_ns"] = (tSend - tGap) / n * 1e9;
-  state.counters["drain_ms"] = tDrain / double(state.iterations()) * 1e3;
 }
 BENCHMARK(BM_Send)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 3000}})
+    ->ArgsProduct({{0, 1, 2}, {0, 3000}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

@@ -136,9 +136,9 @@ TEST_F(CompanionWindowTest, LaterImportsGoToNumberedFiles) {
   EXPECT_EQ(window.Drawings()[2].number, 3);
 }
 
-// The window's worker hands the session every record before IMPORT_DONE writes the drawing: with
-// and without a capture (records whole or compact) the drawing is the one a session fed directly
-// gives, and the session holds every cell.
+// The window hands the session every record before IMPORT_DONE writes the drawing: with and
+// without a capture the drawing is the one a session fed directly gives, and the session holds
+// every cell.
 TEST_F(CompanionWindowTest, ManyRecordsGiveTheDrawingOfADirectSession) {
   const fs::path dir = Dir();
   const int rows = 150, cols = 20;
