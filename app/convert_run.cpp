@@ -85,6 +85,7 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
     }
     addin->UninitApp();
   }  // the add-in object goes here, before the Excel stand-in
+  if (request.inspectHost) request.inspectHost(host);
 
   std::string captureError;
   if (!companion.Destroy(&captureError))

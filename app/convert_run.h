@@ -27,6 +27,9 @@ struct ConvertRequest {
   bool selectedRange = false;  // import the selection (lParam 1) instead of the whole sheet (0)
   // Called with the Excel stand-in before the add-in starts (tests plan failures here).
   std::function<void(qg::host::ExcelHost&)> prepareHost;
+  // Called with the Excel stand-in once the add-in is gone, before the stand-in closes (tests
+  // look here at the state the import left Excel in).
+  std::function<void(const qg::host::ExcelHost&)> inspectHost;
 };
 
 struct ConvertOutcome {
