@@ -5,13 +5,6 @@
 //
 // so SysStringLen is O(1), embedded NULs survive, and the pointer can still be handed to code
 // that expects a NUL-terminated string. A null BSTR is the empty string everywhere.
-//
-// Small strings are recycled: automation clients make and free a few short BSTRs for nearly every
-// call that answers with text (an address, a displayed text, a font name), and a trip through the
-// general allocator costs more than the rest of such a string's life. A freed block goes to a
-// per-thread list by size class and is handed out again for a string of that class; the class
-// follows from the length prefix, which never changes after allocation. Builds with the address
-// sanitizer leave the cache out, so it still sees every use after free.
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -27,87 +20,11 @@ constexpr std::size_t kMaxBstrBytes = std::numeric_limits<std::uint32_t>::max() 
 // bytes at an even offset.
 constexpr std::size_t BlockBytes(std::size_t bytes) { return sizeof(std::uint32_t) + bytes + 3; }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCacheBlocks = false;
-#else
-constexpr bool kCacheBlocks = true;
-#endif
-
-// Blocks of up to kCachedBytes bytes, in classes of kGranule bytes, are kept per thread.
-class BlockCache {
- public:
-  static constexpr std::size_t kGranule = 32;
-  static constexpr std::size_t kCachedBytes = 256;
-  static constexpr std::size_t kClasses = kCachedBytes / kGranule;
-  static constexpr std::uint32_t kKeepPerClass = 64;
-
-  // The class of a block of `block` bytes (1-based), or 0 when such blocks are not kept.
-  static constexpr std::size_t ClassOf(std::size_t block) {
-    return kCacheBlocks && block <= kCachedBytes ? (block + kGranule - 1) / kGranule : 0;
-  }
-
-  static void* Take(std::size_t cls) {
-    Lists& lists = t_lists;
-    if (Free* block = lists.heads[cls - 1]) {
-      lists.heads[cls - 1] = block->next;
-      --lists.counts[cls - 1];
-      return block;
-    }
-    return std::malloc(cls * kGranule);
-  }
-
-  static void Give(void* block, std::size_t cls) {
-    Lists& lists = t_lists;
-    if (lists.state != State::Gone && lists.counts[cls - 1] < kKeepPerClass) {
-      if (lists.state == State::Unused) {
-        // The first block kept on this thread: the thread's end must give the blocks back.
-        thread_local Flusher flusher;
-        lists.state = State::Keeping;
-      }
-      auto* f = static_cast<Free*>(block);
-      f->next = lists.heads[cls - 1];
-      lists.heads[cls - 1] = f;
-      ++lists.counts[cls - 1];
-      return;
-    }
-    std::free(block);
-  }
-
- private:
-  struct Free {
-    Free* next;
-  };
-  enum class State : std::uint8_t { Unused, Keeping, Gone };
-  // Plain data, so that reaching it costs no initialisation check; the library is loaded with
-  // the program (never only by dlopen), so its thread storage can be addressed directly.
-  struct Lists {
-    Free* heads[kClasses];
-    std::uint32_t counts[kClasses];
-    State state;
-  };
-  struct Flusher {
-    ~Flusher() {
-      // Strings freed on this thread from now on (by objects destroyed after this) go straight
-      // back to the allocator.
-      Lists& lists = t_lists;
-      lists.state = State::Gone;
-      for (std::size_t c = 0; c < kClasses; ++c)
-        while (Free* block = lists.heads[c]) {
-          lists.heads[c] = block->next;
-          std::free(block);
-        }
-    }
-  };
-  [[gnu::tls_model("initial-exec")]] static inline constinit thread_local Lists t_lists{};
-};
-
 // Allocates a BSTR of `bytes` bytes, copying `bytes` bytes from src (or zeroing them when src is
 // null), and terminates it. Returns null when out of memory or when the length is unrepresentable.
 BSTR AllocBytes(const void* src, std::size_t bytes) {
   if (bytes > kMaxBstrBytes) return nullptr;
-  const std::size_t block = BlockBytes(bytes);
-  const std::size_t cls = BlockCache::ClassOf(block);
-  auto* base = static_cast<unsigned char*>(cls ? BlockCache::Take(cls) : std::malloc(block));
+  auto* base = static_cast<unsigned char*>(std::malloc(BlockBytes(bytes)));
   if (!base) return nullptr;
   std::uint32_t len = static_cast<std::uint32_t>(bytes);
   std::memcpy(base, &len, sizeof len);
@@ -142,11 +59,7 @@ BSTR SysAllocStringLen(LPCOLESTR s, UINT len) {
 BSTR SysAllocStringByteLen(const char* s, UINT bytes) { return AllocBytes(s, bytes); }
 
 void SysFreeString(BSTR s) {
-  if (!s) return;
-  if (const std::size_t cls = BlockCache::ClassOf(BlockBytes(SysStringByteLen(s))))
-    BlockCache::Give(BaseOf(s), cls);
-  else
-    std::free(BaseOf(s));
+  if (s) std::free(BaseOf(s));
 }
 
 UINT SysStringByteLen(BSTR s) {

@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/com/variant.h"
@@ -104,25 +103,6 @@ TEST(Bstr, RecycledBlocksHoldOnlyTheNewString) {
     }
     for (BSTR b : made) SysFreeString(b);
   }
-}
-
-// A string may be freed on another thread than the one that made it, and threads that end give
-// their blocks back.
-TEST(Bstr, FreedOnAnotherThread) {
-  std::vector<BSTR> made;
-  for (int i = 0; i < 500; ++i) made.push_back(SysAllocStringFromView(u"$A$" + std::u16string(size_t(i % 90), u'9')));
-  std::thread other([&] {
-    for (BSTR b : made) SysFreeString(b);
-    for (int i = 0; i < 500; ++i) {
-      BSTR b = SysAllocString(u"made and freed here");
-      ASSERT_EQ(BstrView(b), u"made and freed here");
-      SysFreeString(b);
-    }
-  });
-  other.join();
-  BSTR again = SysAllocString(u"$B$2");
-  EXPECT_EQ(BstrView(again), u"$B$2");
-  SysFreeString(again);
 }
 
 }  // namespace
