@@ -48,7 +48,6 @@ int RunConvertCommand(const ConvertOptions& o) {
     if (std::filesystem::equivalent(*path, o.workbook, ec)) return Fail(*path + ": is the workbook itself");
   }
 
-  const FontLookup fonts;
   auto workbook = LoadPreparedWorkbook(o.workbook, {o.sheet, o.range}, &error);
   if (!workbook) return Fail(error);
 

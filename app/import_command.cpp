@@ -59,7 +59,6 @@ int Fail(const std::string& message) {
 
 int RunImportCommand(const ImportOptions& o) {
   std::string error;
-  const FontLookup fonts;
   auto workbook = LoadPreparedWorkbook(o.workbook, {o.sheet, o.range}, &error);
   if (!workbook) return Fail(error);
   // Without a companion the add-in would read the whole sheet and send it nowhere.

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "host/model/cell_ref.h"
-#include "host/numfmt/font_metrics.h"
 #include "host/xlsx/xlsx_reader.h"
 #include "platform/win/utf.h"
 
@@ -29,8 +28,6 @@ bool ParseSelection(const std::string& text, std::vector<qg::model::RangeRef>* a
   }
   return true;
 }
-
-FontLookup::FontLookup() : thread_([] { qg::numfmt::FontMetrics::Default().Resolve({u"Calibri", 11}); }) {}
 
 bool PrepareWorkbook(qg::model::Workbook& workbook, const WorkbookChoice& choice, std::string* error) {
   std::size_t index = std::size_t(workbook.activeSheet);

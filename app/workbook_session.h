@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/model/workbook.h"
@@ -25,19 +24,6 @@ bool ParseSelection(const std::string& text, std::vector<qg::model::RangeRef>* a
 // cell). False with *error set for an unknown sheet (the message names the sheets there are) or a
 // bad range; the workbook is then unchanged.
 bool PrepareWorkbook(qg::model::Workbook& workbook, const WorkbookChoice& choice, std::string* error);
-
-// Finding the fonts that measure displayed texts takes a while the first time (the font
-// configuration is read and the faces opened). A FontLookup does it on a thread of its own from
-// its construction on, beside the loading of the workbook and the start of the add-in; the first
-// text measured waits only for what is left. Keep it alive until the import has ended: its
-// destructor waits for the thread.
-class FontLookup {
- public:
-  FontLookup();
-
- private:
-  std::jthread thread_;
-};
 
 // Loads the workbook (xlsx or xlsm) and prepares it; null with *error set (one line naming the
 // file and what was wrong) on failure.
