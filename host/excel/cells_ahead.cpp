@@ -2,6 +2,8 @@
 
 #include "host/excel/internal/cells.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -18,6 +20,15 @@ constexpr int64_t kMaxCells = 8'000'000;
 constexpr size_t kCellsPerChunk = 4096;
 
 }  // namespace
+
+unsigned CellsAhead::DefaultThreads() {
+  unsigned n = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = unsigned(CPU_COUNT(&set));
+  if (n == 0) n = std::thread::hardware_concurrency();
+  return std::clamp(n, 1u, 8u);
+}
 
 CellsAhead::CellsAhead(const model::Workbook& wb, int32_t index)
     : wb_(wb), ws_(wb.Sheet(size_t(index))), fonts_(wb.styles.fonts.data()) {}

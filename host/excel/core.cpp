@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "host/excel/internal/core.h"
-#include "util/cores.h"
 
 namespace qg::host {
 
@@ -29,8 +28,7 @@ CellsAhead* HostCore::FindAhead(const SheetRef& sheet) {
   if (it == ahead_.end()) {
     // Without the work ahead (out of memory) every call works its answer out.
     try {
-      const unsigned threads = UsableCores(8);
-      ahead_.push_back({sheet.wb, sheet.index, CellsAhead::Start(*sheet.wb, sheet.index, *cellText, threads)});
+      ahead_.push_back({sheet.wb, sheet.index, CellsAhead::Start(*sheet.wb, sheet.index, *cellText, aheadThreads)});
     } catch (const std::exception&) {
       return nullptr;
     }

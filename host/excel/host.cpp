@@ -1,6 +1,7 @@
 #include "host/excel/host.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "host/excel/internal/objects.h"
 
@@ -54,10 +55,21 @@ size_t ExcelHost::AddWorkbook(std::unique_ptr<model::Workbook> workbook) {
   return core_->workbooks.size() - 1;
 }
 size_t ExcelHost::WorkbookCount() const { return core_->workbooks.size(); }
-model::Workbook& ExcelHost::Workbook(size_t i) const { return *core_->workbooks.at(i); }
-model::Workbook& ExcelHost::ActiveWorkbook() const {
+const model::Workbook& ExcelHost::Workbook(size_t i) const { return *core_->workbooks.at(i); }
+const model::Workbook& ExcelHost::ActiveWorkbook() const {
+  const model::Workbook* wb = core_->ActiveWorkbook();
+  if (!wb) throw std::out_of_range("no workbook is open");
+  return *wb;
+}
+model::Workbook& ExcelHost::Workbook(size_t i) {
+  model::Workbook& wb = *core_->workbooks.at(i);
+  if (core_->modelFixed) SetModelFixed(false);
+  return wb;
+}
+model::Workbook& ExcelHost::ActiveWorkbook() {
   model::Workbook* wb = core_->ActiveWorkbook();
   if (!wb) throw std::out_of_range("no workbook is open");
+  if (core_->modelFixed) SetModelFixed(false);
   return *wb;
 }
 void ExcelHost::ActivateWorkbook(size_t i) {
@@ -68,7 +80,7 @@ uint32_t ExcelHost::SaveCount(size_t i) const { return core_->saveCounts.at(i); 
 
 void ExcelHost::SelectCells() { core_->selectionKind = HostCore::SelectionKind::Cells; }
 void ExcelHost::SelectShape(std::u16string_view name) {
-  model::Worksheet* ws = ActiveWorkbook().ActiveSheet();
+  const model::Worksheet* ws = std::as_const(*this).ActiveWorkbook().ActiveSheet();
   if (!ws) throw std::invalid_argument("no active sheet");
   for (uint32_t i = 0; i < ws->shapes.size(); ++i)
     if (ws->shapes[i].name == name) {
@@ -112,6 +124,7 @@ void ExcelHost::SetCellText(std::shared_ptr<CellTextProvider> p) {
   core_->cellText = p ? std::move(p) : MakeDefaultCellText();
   if (core_->modelFixed) core_->StartAhead();
 }
+void ExcelHost::SetWorkAheadThreads(unsigned threads) { core_->aheadThreads = threads; }
 void ExcelHost::SetModelFixed(bool fixed) {
   core_->ForgetAhead();
   core_->modelFixed = fixed;

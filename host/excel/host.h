@@ -49,9 +49,13 @@ class ExcelHost {
   // Opens another workbook and makes it the active one; returns its index.
   size_t AddWorkbook(std::unique_ptr<model::Workbook> workbook);
   size_t WorkbookCount() const;
-  // The model of workbook i (the active one by default). Throws std::out_of_range.
-  model::Workbook& Workbook(size_t i) const;
-  model::Workbook& ActiveWorkbook() const;
+  // The model of workbook i (the active one by default). Throws std::out_of_range. A model
+  // handed out to be changed ends a fixed spell first (SetModelFixed(false)), so that nothing
+  // works on it meanwhile; the const forms leave the spell as it is.
+  model::Workbook& Workbook(size_t i);
+  model::Workbook& ActiveWorkbook();
+  const model::Workbook& Workbook(size_t i) const;
+  const model::Workbook& ActiveWorkbook() const;
   void ActivateWorkbook(size_t i);
   // Workbook.Save calls of workbook i so far.
   uint32_t SaveCount(size_t i = 0) const;
@@ -96,10 +100,16 @@ class ExcelHost {
 
   // --- a model that holds still ---------------------------------------------------------------
   // Promises that from now on the workbooks change only through the host's own members (as for
-  // a workbook loaded from a file and then read): objects may then keep what they work out,
-  // and the displayed texts of a sheet are worked out for all its cells at once, on several
-  // threads. Off by default, where the model may be changed between any two calls.
+  // a workbook loaded from a file and then read), until SetModelFixed(false) or a changeable
+  // model is asked for (Workbook, ActiveWorkbook): objects may then keep what they work out,
+  // and what the table reader asks of each cell of a sheet is worked out for all its cells
+  // ahead of it, on background threads. Off by default, where the model may be changed between
+  // any two calls.
   void SetModelFixed(bool fixed);
+  // The background threads of that work (by default the usable cores, at most 8); 0 works each
+  // chunk of rows out on the asking thread when it first asks about it. Takes effect at the
+  // next SetModelFixed(true).
+  void SetWorkAheadThreads(unsigned threads);
 
   // --- seams ----------------------------------------------------------------------------------
   void SetCellText(std::shared_ptr<CellTextProvider> provider);

@@ -44,6 +44,9 @@ class CellsAhead {
   // cannot be copied for other threads. The workbook must not change until the object is gone.
   static std::unique_ptr<CellsAhead> Start(const model::Workbook& wb, int32_t index, const CellTextProvider& provider,
                                            unsigned threads);
+  // The threads to start by default: the cores this process may run on (its CPU affinity mask,
+  // which taskset or a container's cpuset narrow), at most 8.
+  static unsigned DefaultThreads();
   // Stops the threads and waits for them.
   ~CellsAhead();
   CellsAhead(const CellsAhead&) = delete;

@@ -14,7 +14,6 @@
 #include "host/excel/hooks.h"
 #include "host/excel/internal/address.h"
 #include "host/excel/internal/cells_ahead.h"
-#include "host/excel/internal/pool.h"
 #include "host/model/workbook.h"
 #include "platform/com/com.h"
 
@@ -76,6 +75,9 @@ struct HostCore {
   // an object keeps is good for the spell it was found in.
   uint32_t fixedSpell = 0;
   uint32_t fixedSpells = 0;
+  // Background threads of the work ahead (ExcelHost::SetWorkAheadThreads); 0: the asking thread
+  // works out each chunk of rows when it first asks about it.
+  unsigned aheadThreads = CellsAhead::DefaultThreads();
   // With the model fixed: what is worked out ahead for the cells of a sheet (CellsAhead),
   // started with the fixing for the active sheet and at the first question for any other;
   // null when nothing is, and always while the model is not fixed.
@@ -236,10 +238,6 @@ class XlObject : public ComObject<Derived, Itf, More..., ApartmentThreaded> {
 
   HostCore& core() const { return *core_; }
   const CoreRef& coreRef() const { return core_; }
-
-  // Host objects live in recycled blocks (pool.h).
-  static void* operator new(std::size_t n) { return BlockPool::Allocate(n); }
-  static void operator delete(void* p, std::size_t n) noexcept { BlockPool::Release(p, n); }
 
  protected:
   // One member call: counts it, answers a planned failure, initialises the out value, runs f

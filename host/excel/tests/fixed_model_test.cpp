@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/excel/tests/test_util.h"
@@ -192,9 +193,16 @@ class FixedSheets : public ::testing::TestWithParam<SheetCase> {};
 
 TEST_P(FixedSheets, ReadAsOneCallAtATime) {
   const SheetCase& c = GetParam();
-  ExcelHost slow(c.make()), fast(c.make());
-  fast.SetModelFixed(true);
-  ExpectSameCells(ReadArea(fast, c.look), ReadArea(slow, c.look));
+  ExcelHost slow(c.make());
+  const std::vector<std::string> want = ReadArea(slow, c.look);
+  // On background threads, and on the asking thread alone.
+  for (unsigned threads : {4u, 0u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ExcelHost fast(c.make());
+    fast.SetWorkAheadThreads(threads);
+    fast.SetModelFixed(true);
+    ExpectSameCells(ReadArea(fast, c.look), want);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +276,7 @@ TEST(FixedModel, EachTextIsWorkedOutOnce) {
   auto counts = std::make_shared<CountingText::Counts>();
   host.SetCellText(std::make_shared<CountingText>(counts));
   host.SetModelFixed(true);
-  const model::Worksheet& ws = host.ActiveWorkbook().Sheet(0);
+  const model::Worksheet& ws = std::as_const(host).ActiveWorkbook().Sheet(0);
   int stored = 0, merged = 0;
   ws.ForEachCell([&](int32_t row, int32_t col, const model::Cell&) {
     ++stored;
@@ -291,25 +299,6 @@ TEST(FixedModel, EachTextIsWorkedOutOnce) {
   EXPECT_EQ(counts->texts.load(), stored + 1 + merged);
 }
 
-// Everything the cells answer was worked out ahead: a change behind the host's back (which a
-// fixed model rules out) does not show in the used range.
-TEST(FixedModel, AnswersComeFromTheWorkAhead) {
-  ExcelHost fast(LinedBlock(2, 2, 120, 40));
-  fast.SetModelFixed(true);
-  const model::RangeRef used{2, 2, 120, 40};
-  const std::vector<std::string> before = ReadArea(fast, used);
-  // Every chunk is done: nothing reads the model now but this thread.
-  model::Worksheet& ws = fast.ActiveWorkbook().Sheet(0);
-  model::Styles& styles = fast.ActiveWorkbook().styles;
-  const uint32_t other = styles.AddFormat(model::CellFormat{});
-  for (int32_t r = used.top; r <= used.bottom; ++r)
-    for (int32_t c = used.left; c <= used.right; ++c) ws.SetStyle(r, c, other);
-  ExpectSameCells(ReadArea(fast, used), before);
-  // The same host asked one call at a time sees the change.
-  fast.SetModelFixed(false);
-  EXPECT_NE(ReadArea(fast, used), before);
-}
-
 // A provider that shows every cell as a given letter, copies included.
 class LetterText final : public CellTextProvider {
  public:
@@ -326,6 +315,28 @@ class LetterText final : public CellTextProvider {
 
 // A sheet big enough that its work ahead is still going when the next line runs.
 std::unique_ptr<model::Workbook> BigBlock() { return LinedBlock(1, 1, 300, 150); }
+
+// A model handed out to be changed is no longer fixed: the work ahead stops before the caller
+// can change anything, wherever it is, and the change shows at once.
+TEST(FixedModel, AChangeableModelEndsTheFixedSpell) {
+  const model::RangeRef look{1, 1, 60, 40};
+  for (bool readFirst : {false, true}) {
+    SCOPED_TRACE(readFirst ? "after reading" : "while working");
+    ExcelHost host(BigBlock()), want(BigBlock());
+    host.SetModelFixed(true);
+    std::vector<std::string> before;
+    if (readFirst) before = ReadArea(host, look);
+    for (ExcelHost* h : {&host, &want}) {
+      model::Workbook& wb = h->ActiveWorkbook();
+      const uint32_t other = wb.styles.AddFormat(model::CellFormat{});
+      for (int32_t r = look.top; r <= look.bottom; ++r)
+        for (int32_t c = look.left; c <= look.right; c += 2) wb.Sheet(0).SetStyle(r, c, other);
+    }
+    const std::vector<std::string> after = ReadArea(want, look);
+    ExpectSameCells(ReadArea(host, look), after);
+    if (readFirst) EXPECT_NE(before, after);
+  }
+}
 
 TEST(FixedModel, NewProviderStopsTheWorkAndIsAsked) {
   ExcelHost host(BigBlock());
