@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Configures and builds Quillgrid into build/ (Release unless QG_BUILD_TYPE says otherwise).
 #
-# A Release build is optimised with the profile of a training run (QG_PGO=0 builds without):
-# an instrumented build of the command in build/pgo/gen converts a generated styled workbook and
-# the bundled example, and build/ is then compiled with the counts that run left in
-# build/pgo/profile. The add-in spends its time in calls across objects and libraries, where
-# knowing the hot paths lays the code out better (about a tenth off a conversion). An object
-# whose source has not changed keeps the profile it was compiled with.
+# QG_PGO=1 optimises a Release build with the profile of a training run: an instrumented build
+# of the command in build/pgo/gen converts a generated styled workbook and the bundled example,
+# and build/ is then compiled with the counts that run left in build/pgo/profile. It compiles
+# everything twice and makes a conversion about 1.2 times as fast (docs/performance.md). An
+# object whose source has not changed keeps the profile it was compiled with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -14,7 +13,7 @@ type="${QG_BUILD_TYPE:-Release}"
 jobs="$(nproc)"
 
 profile=(-DQG_PROFILE=off)
-if [ "$type" = Release ] && [ "${QG_PGO:-1}" != 0 ]; then
+if [ "$type" = Release ] && [ "${QG_PGO:-0}" = 1 ]; then
   gen="$root/build/pgo/gen"
   data="$root/build/pgo/profile"
   train="$root/build/pgo/train"
