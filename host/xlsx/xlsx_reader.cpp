@@ -50,9 +50,9 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::unique_ptr<Workbook> Load(ZipPackage& zip, const LoadLimits& limits, const LoadTuning& tuning) {
+std::unique_ptr<Workbook> Load(ZipPackage& zip, const LoadLimits& limits) {
   auto wb = std::make_unique<Workbook>();
-  Context ctx{zip, limits, *wb, {}, {}, {}, tuning};
+  Context ctx{zip, limits, *wb, {}, {}, {}};
   ctx.contentTypes.Read(zip);
 
   Relationships root = ReadRelationships(zip, "");
@@ -105,12 +105,12 @@ std::unique_ptr<Workbook> Load(ZipPackage& zip, const LoadLimits& limits, const 
 }
 
 LoadResult Finish(const std::string& displayName, const std::function<std::unique_ptr<ZipPackage>()>& open,
-                  const LoadLimits& limits, const LoadTuning& tuning, const std::string& folder) {
+                  const LoadLimits& limits, const std::string& folder) {
   LoadResult result;
   std::string file = FileNameOf(displayName);
   try {
     auto zip = open();
-    result.workbook = Load(*zip, limits, tuning);
+    result.workbook = Load(*zip, limits);
     result.workbook->name = Utf8ToUtf16(file);
     result.workbook->path = Utf8ToUtf16(folder);
   } catch (const LoadError& e) {
@@ -128,17 +128,17 @@ LoadResult Finish(const std::string& displayName, const std::function<std::uniqu
 
 }  // namespace
 
-LoadResult LoadWorkbook(const std::string& path, const LoadLimits& limits, const LoadTuning& tuning) {
+LoadResult LoadWorkbook(const std::string& path, const LoadLimits& limits) {
   std::string folder;
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(path, ec);
   if (!ec) folder = abs.parent_path().string();
-  return Finish(path, [&] { return std::make_unique<ZipPackage>(path, limits); }, limits, tuning, folder);
+  return Finish(path, [&] { return std::make_unique<ZipPackage>(path, limits); }, limits, folder);
 }
 
 LoadResult LoadWorkbookFromMemory(const void* data, size_t size, const std::string& displayName,
-                                  const LoadLimits& limits, const LoadTuning& tuning) {
-  return Finish(displayName, [&] { return std::make_unique<ZipPackage>(data, size, limits); }, limits, tuning, "");
+                                  const LoadLimits& limits) {
+  return Finish(displayName, [&] { return std::make_unique<ZipPackage>(data, size, limits); }, limits, "");
 }
 
 }  // namespace qg::xlsx

@@ -9,8 +9,7 @@
 // model behind.
 //
 // Worksheets are streamed from the zip entry through a small pull parser, so a large sheet costs
-// memory for its cells (16 bytes each plus their text), not for its XML; a large sheet's rows
-// are parsed on several threads (LoadTuning), a few stretches of XML at a time.
+// memory for its cells (16 bytes each plus their text), not for its XML.
 #pragma once
 
 #include <cstddef>
@@ -35,22 +34,6 @@ struct LoadLimits {
   uint32_t maxShapeDepth = 64;               // nested groups
 };
 
-// How a large worksheet's cells are read: cut at row boundaries into stretches that several
-// threads parse at once while the part is still being unzipped. The model comes out the same
-// whatever the figures (tests use tiny stretches to cut small sheets).
-struct LoadTuning {
-  unsigned threads = 0;  // parsing threads; 0: the machine's cores, at most 8; 1: no cutting
-  size_t stretchBytes = 256 * 1024;  // a stretch's least size; sheets under two stretches are read in one pass
-  // Counts how the sheets were read, when set (for tests and benchmarks).
-  struct Counts {
-    size_t stretches = 0;  // stretches parsed on their own and used
-    size_t tableStretches = 0;  // of them, stretches of shared string tables
-    size_t reread = 0;     // of them, read again knowing the row before, or joined with the next ones
-    size_t onePass = 0;    // sheets (or their rests) read in one pass after that did not help
-  };
-  Counts* counts = nullptr;
-};
-
 struct LoadResult {
   std::unique_ptr<model::Workbook> workbook;  // set on success
   std::string error;                          // set on failure
@@ -58,12 +41,11 @@ struct LoadResult {
 };
 
 // Loads the workbook at path. The model's Name is the file name and its Path the folder.
-LoadResult LoadWorkbook(const std::string& path, const LoadLimits& limits = {},
-                        const LoadTuning& tuning = {});
+LoadResult LoadWorkbook(const std::string& path, const LoadLimits& limits = {});
 
 // Loads a workbook from memory; displayName stands for the file in messages and in the model's
 // Name. The bytes are not copied and must stay valid for the call.
 LoadResult LoadWorkbookFromMemory(const void* data, size_t size, const std::string& displayName,
-                                  const LoadLimits& limits = {}, const LoadTuning& tuning = {});
+                                  const LoadLimits& limits = {});
 
 }  // namespace qg::xlsx

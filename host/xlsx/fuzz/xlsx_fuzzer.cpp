@@ -4,14 +4,10 @@
 // An input that starts like a zip is loaded as a package. Any other input becomes one part of a
 // small valid package (its first byte picks which: worksheet, styles, shared strings, drawing,
 // VML or chart), so mutations reach the XML readers instead of dying at the zip checksum.
-//
-// Every input is also loaded with its sheets cut into tiny stretches parsed on several threads
-// (the stretch size taken from the input); that must give the same model, or the same message.
 #include <zip.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,28 +102,6 @@ std::string Package(uint8_t which, const std::string& text) {
   });
 }
 
-// What a load gave, in a form two loads can be compared by.
-std::string Fingerprint(const qg::xlsx::LoadResult& r) {
-  if (!r.ok()) return "error: " + r.error;
-  std::string f = "pool " + std::to_string(r.workbook->strings.size()) + " fonts " +
-                  std::to_string(r.workbook->styles.fonts.size()) + "\n";
-  for (size_t i = 0; i < r.workbook->SheetCount(); ++i) {
-    const auto& ws = r.workbook->Sheet(i);
-    ws.ForEachCell([&](int32_t row, int32_t col, const qg::model::Cell& c) {
-      f += std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(int(c.type)) + "/" +
-           std::to_string(c.style) + "/" + std::to_string(std::bit_cast<uint64_t>(c.number)) + "/" +
-           std::to_string(c.string) + "/" + std::to_string(int(c.boolean)) + std::to_string(int(c.error)) + "/" +
-           std::to_string(ws.Formula(row, col).size()) + "\n";
-    });
-    for (int32_t row : ws.RowsWithInfo()) f += "row " + std::to_string(row) + "\n";
-  }
-  for (qg::model::StringPool::Id id = 0; id < r.workbook->strings.size(); ++id) {
-    auto t = r.workbook->strings.Get(id);
-    f += std::to_string(t.size()) + (t.empty() ? "" : std::to_string(int(t[0]))) + " ";
-  }
-  return f;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -142,15 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input = bytes.data();
     length = bytes.size();
   }
-  qg::xlsx::LoadTuning onePass;
-  onePass.threads = 1;
-  auto result = qg::xlsx::LoadWorkbookFromMemory(input, length, "fuzz.xlsx", limits, onePass);
+  auto result = qg::xlsx::LoadWorkbookFromMemory(input, length, "fuzz.xlsx", limits);
   if (!result.ok() && result.error.empty()) __builtin_trap();
-  qg::xlsx::LoadTuning cut;
-  cut.threads = 3;
-  cut.stretchBytes = size ? 1 + data[size - 1] % 96 : 1;
-  auto parallel = qg::xlsx::LoadWorkbookFromMemory(input, length, "fuzz.xlsx", limits, cut);
-  if (Fingerprint(result) != Fingerprint(parallel)) __builtin_trap();
   if (result.ok()) {
     // Touch the model the way the Excel layer does.
     for (size_t i = 0; i < result.workbook->SheetCount(); ++i) {

@@ -31,7 +31,6 @@ struct Context {
   // Run fonts of shared strings are stored with the styles; the default font for missing
   // properties of a run.
   model::Font defaultFont;
-  LoadTuning tuning;
 
   PartReader Open(const std::string& part, bool lenient = false);
   pugi::xml_document ReadDoc(const std::string& part, bool lenient = false);

@@ -110,7 +110,7 @@ ConditionalRule RuleOf(Context& ctx, pugi::xml_node r, bool x14) {
 class SheetParser {
  public:
   SheetParser(Context& ctx, Worksheet& ws, const std::string& part, SheetLinks& links)
-      : ctx_(ctx), ws_(ws), part_(part), links_(links), pr_(ctx.Open(part)), r_(pr_.xml.get()) {}
+      : ctx_(ctx), ws_(ws), part_(part), links_(links), pr_(ctx.Open(part)), r_(*pr_.xml) {}
 
   // Excel's default row height for the default font when the sheet states none.
   double DefaultRowHeight() const {
@@ -125,26 +125,26 @@ class SheetParser {
     ws_.defaultRowHeight = DefaultRowHeight();
     bool root = false;
     for (;;) {
-      auto e = r_->Next();
+      auto e = r_.Next();
       if (e == XmlReader::Event::Eof) break;
       if (e != XmlReader::Event::Start) continue;
-      if (r_->depth() == 1) {
-        if (r_->ns() != Ns::Main || (r_->name() != "worksheet" && r_->name() != "dialogsheet" &&
-                                    r_->name() != "macrosheet" && r_->name() != "chartsheet"))
-          r_->Fail("the root element is <" + std::string(r_->name()) + ">, not <worksheet>");
+      if (r_.depth() == 1) {
+        if (r_.ns() != Ns::Main || (r_.name() != "worksheet" && r_.name() != "dialogsheet" &&
+                                    r_.name() != "macrosheet" && r_.name() != "chartsheet"))
+          r_.Fail("the root element is <" + std::string(r_.name()) + ">, not <worksheet>");
         root = true;
         continue;
       }
-      if (r_->depth() != 2) continue;
-      if (r_->ns() == Ns::Main && r_->name() == "sheetData") {
-        ReadSheetData(ctx_, ws_, r_, owned_, *pr_.stream);
+      if (r_.depth() != 2) continue;
+      if (r_.ns() == Ns::Main && r_.name() == "sheetData") {
+        ReadSheetData(ctx_, ws_, r_);
         continue;
       }
       pugi::xml_document doc;
-      ReadSubtree(*r_, doc);
+      ReadSubtree(r_, doc);
       Element(doc.first_child());
     }
-    if (!root) r_->Fail("the part has no <worksheet> element");
+    if (!root) r_.Fail("the part has no <worksheet> element");
     ApplyExtensionRules();
   }
 
@@ -286,8 +286,7 @@ class SheetParser {
   std::string part_;
   SheetLinks& links_;
   PartReader pr_;
-  XmlReader* r_;
-  std::unique_ptr<XmlReader> owned_;  // a reader that took over the part inside <sheetData>
+  XmlReader& r_;
   std::unordered_map<std::string, size_t> mainRuleIds_;
   pugi::xml_document extDoc_;
   std::vector<pugi::xml_node> extFormats_;

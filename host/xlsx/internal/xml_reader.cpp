@@ -85,7 +85,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-constexpr size_t kChunk = XmlReader::kFillBytes;
+constexpr size_t kChunk = 64 * 1024;
 
 }  // namespace
 
@@ -121,49 +121,6 @@ XmlReader::XmlReader(Source source, std::string part, const LoadLimits& limits, 
   if (buf_.size() >= 3 && uint8_t(buf_[0]) == 0xEF && uint8_t(buf_[1]) == 0xBB && uint8_t(buf_[2]) == 0xBF)
     pos_ = 3;
 }
-
-XmlReader::XmlReader(Source source, std::string part, const LoadLimits& limits, const State& state,
-                     uint64_t offset, int linesBefore, std::string* storage)
-    : source_(std::move(source)), part_(std::move(part)), storage_(storage), dropped_(offset), limits_(limits),
-      lenient_(false), linesDropped_(linesBefore), stack_(state.stack), nsDecls_(state.nsDecls) {
-  if (storage_) {
-    buf_.swap(*storage_);
-    buf_.clear();
-  }
-}
-
-XmlReader::~XmlReader() {
-  if (storage_) storage_->swap(buf_);
-}
-
-XmlReader::State XmlReader::Snapshot() const { return State{stack_, nsDecls_}; }
-
-int XmlReader::LinesBefore() const { return LineAt(pos_) - 1; }
-
-std::string XmlReader::TakeBuffered() {
-  linesDropped_ = LinesBefore();
-  std::string rest = buf_.substr(pos_);
-  dropped_ += buf_.size();
-  buf_.clear();
-  pos_ = 0;
-  return rest;
-}
-
-void XmlReader::Resume(Source source, uint64_t offset, int linesBefore, const State* state) {
-  source_ = std::move(source);
-  if (state) {
-    stack_ = state->stack;
-    nsDecls_ = state->nsDecls;
-    ++nsVersion_;
-  }
-  dropped_ = offset;
-  buf_.clear();
-  pos_ = 0;
-  linesDropped_ = linesBefore;
-  eof_ = false;
-}
-
-bool XmlReader::AtEndOfInput() { return !pendingEnd_ && pendingPops_ == 0 && !EnsureAt(pos_); }
 
 bool XmlReader::Fill() {
   if (eof_) return false;
@@ -210,7 +167,7 @@ int XmlReader::LineAt(size_t index) const {
 }
 
 void XmlReader::Fail(const std::string& what) const {
-  throw LoadError(part_, LineAt(pos_), what);
+  throw LoadError(part_, "line " + std::to_string(LineAt(pos_)) + ": " + what);
 }
 
 Ns XmlReader::Resolve(std::string_view prefix, bool isAttribute) const {
@@ -298,7 +255,6 @@ XmlReader::Event XmlReader::Next() {
     // Compact the buffer between events (views of the previous event die here).
     if (!pendingEnd_ && pendingPops_ == 0 && pos_ > kChunk && pos_ * 2 > buf_.size()) {
       linesDropped_ += int(std::count(buf_.begin(), buf_.begin() + long(pos_), '\n'));
-      dropped_ += pos_;
       buf_.erase(0, pos_);
       pos_ = 0;
     }

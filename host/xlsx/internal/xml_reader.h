@@ -49,8 +49,6 @@ const char* CanonicalPrefix(Ns ns);
 class XmlReader {
  public:
   using Source = std::function<size_t(char*, size_t)>;
-  // What the reader asks of its source at a time.
-  static constexpr size_t kFillBytes = 64 * 1024;
   enum class Event { Start, End, Text, Eof };
   struct Attribute {
     Ns ns;
@@ -58,20 +56,8 @@ class XmlReader {
     std::string_view value;  // entities decoded
   };
 
-  // Where a reader stands among open elements and namespace declarations, so that another
-  // reader can carry on inside the same elements (a stretch of a sheet read on another thread).
-  struct State;
-
   // lenient: tolerate the HTML-like slips of VML parts (unclosed or stray end tags).
   XmlReader(Source source, std::string part, const LoadLimits& limits, bool lenient = false);
-  // A reader inside the open elements of `state`, reading the bytes that follow them from
-  // `source`; `offset` is where those bytes start in the part (the source hands out pieces that
-  // end where a reader of the whole part would have refilled its buffer), `linesBefore` the
-  // newlines before them. With storage the reader keeps its buffer there (its capacity is
-  // reused, and handed back at the end).
-  XmlReader(Source source, std::string part, const LoadLimits& limits, const State& state,
-            uint64_t offset, int linesBefore, std::string* storage = nullptr);
-  ~XmlReader();
 
   Event Next();
   // Of the current Start or End event.
@@ -97,24 +83,6 @@ class XmlReader {
 
   [[noreturn]] void Fail(const std::string& what) const;
   const std::string& part() const { return part_; }
-
-  // --- handing a stretch of the part to other readers -------------------------------------
-  State Snapshot() const;
-  // Open elements including markup-compatibility wrappers that were not reported.
-  size_t openElements() const { return stack_.size(); }
-  // True between events when no element is pending and nothing is hidden: a place where
-  // another reader can take over.
-  bool Settled() const { return !pendingEnd_ && pendingPops_ == 0 && hiddenOpen_ == 0 && alt_.empty() && !lenient_; }
-  // Where the current position lies in the part, and the newlines before it.
-  uint64_t Offset() const { return dropped_ + pos_; }
-  int LinesBefore() const;
-  // The bytes read from the source and not parsed yet; the reader keeps none of them.
-  std::string TakeBuffered();
-  // Carries on at `offset` in the part, after linesBefore newlines, reading from `source`;
-  // inside the open elements of `state` when given (another reader read up to there).
-  void Resume(Source source, uint64_t offset, int linesBefore, const State* state = nullptr);
-  // Between events: true when the source has nothing more.
-  bool AtEndOfInput();
 
  private:
   struct Open {
@@ -147,8 +115,6 @@ class XmlReader {
 
   Source source_;
   std::string part_;
-  std::string* storage_ = nullptr;
-  uint64_t dropped_ = 0;  // bytes of the part erased from the front of buf_
   LoadLimits limits_;
   bool lenient_;
   std::string buf_;
@@ -182,11 +148,6 @@ class XmlReader {
   std::string attrStore_;
   std::string_view text_;
   std::string textStore_;
-};
-
-struct XmlReader::State {
-  std::vector<Open> stack;
-  std::vector<NsDecl> nsDecls;
 };
 
 // Reads a whole part into a tree with canonical prefixes (see the file comment).

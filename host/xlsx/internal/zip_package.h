@@ -32,8 +32,6 @@ class ZipStream {
   // Reads up to n bytes; 0 at the end of the entry.
   size_t Read(char* buf, size_t n);
   const std::string& part() const { return part_; }
-  // The uncompressed size the zip entry declares.
-  uint64_t size() const { return declared_; }
 
  private:
   struct Inflater;

@@ -119,19 +119,15 @@ void UnzipAndParseXml(benchmark::State& state) {
 }
 
 // A workbook given from outside (QG_LOAD_BOOK=/path/book.xlsx), e.g. one written by
-// scripts/bench/make_workbook.py; QG_LOAD_THREADS sets the parsing threads.
+// scripts/bench/make_workbook.py.
 void LoadFile(benchmark::State& state) {
   const char* path = std::getenv("QG_LOAD_BOOK");
   if (!path) {
     state.SkipWithError("set QG_LOAD_BOOK to a workbook");
     return;
   }
-  qg::xlsx::LoadTuning tuning;  // QG_LOAD_THREADS=1: one pass
-  if (const char* t = std::getenv("QG_LOAD_THREADS")) tuning.threads = unsigned(std::atoi(t));
-  qg::xlsx::LoadTuning::Counts counts;
-  tuning.counts = &counts;
   for (auto _ : state) {
-    auto r = qg::xlsx::LoadWorkbook(path, {}, tuning);
+    auto r = qg::xlsx::LoadWorkbook(path);
     if (!r.ok()) {
       state.SkipWithError(r.error.c_str());
       break;
@@ -139,8 +135,6 @@ void LoadFile(benchmark::State& state) {
     benchmark::DoNotOptimize(r.workbook->Sheet(0).CellCount());
     state.counters["cells"] = double(r.workbook->Sheet(0).CellCount());
   }
-  state.counters["stretches"] = double(counts.stretches) / double(state.iterations());
-  state.counters["one_pass"] = double(counts.onePass) / double(state.iterations());
 }
 
 BENCHMARK(LoadFile)->Unit(benchmark::kMillisecond);

@@ -226,6 +226,95 @@ TEST(MalformedTest, BadCellRecords) {
   }
 }
 
+// A row of a large sheet on two lines, as a producer that breaks its lines writes it.
+std::string TwoLineRow(int r) {
+  const std::string R = std::to_string(r);
+  return "<row r=\"" + R + "\">\n<c r=\"A" + R + "\"><v>" + R + "</v></c><c r=\"B" + R +
+         "\" t=\"inlineStr\"><is><t>text " + R + "</t></is></c></row>\n";
+}
+
+TEST(MalformedTest, BrokenRowsLateInALargeSheetNameTheirLine) {
+  // 3000 rows of some 300 KB, far more than the reader holds at a time: the part's line 2
+  // starts row 1, so row r starts on line 2r and the rows after the last on line 6002.
+  LoadLimits smallText;
+  smallText.maxTextBytes = 200;
+  LoadLimits shallow;
+  shallow.maxXmlDepth = 6;
+  LoadLimits smallPackage;
+  smallPackage.maxPackageBytes = 200 * 1024;
+  struct Case {
+    const char* name;
+    int badRow;           // the row given as `row` instead of a sound one (0: none)
+    std::string row;
+    std::string message;  // part of the message
+    LoadLimits limits = {};
+    bool closed = true;   // the sheet's elements are closed
+  };
+  const std::string sheet = "book.xlsx: xl/worksheets/sheet1.xml: ";
+  const Case cases[] = {
+      {"NotANumber", 2500, "<row r=\"2500\"><c r=\"A2500\"><v>abc</v></c></row>",
+       sheet + "line 5000: cell A2500: the value 'abc' is not a number"},
+      {"SharedStringOutOfRange", 2500, "<row r=\"2500\"><c r=\"A2500\" t=\"s\"><v>99</v></c></row>",
+       sheet + "line 5000: cell A2500: refers to shared string 99, but the table has 2"},
+      {"CellOutsideItsRow", 2500, "<row r=\"2500\"><c r=\"A2501\"><v>1</v></c></row>",
+       sheet + "line 5000: cell A2501 lies outside its row 2500"},
+      {"WrongEndTag", 2500, "<row r=\"2500\"><c r=\"A2500\"><v>1</v></c></rowx>",
+       sheet + "line 5000: expecting </row> instead of </rowx>"},
+      {"UndefinedEntityInAnInlineString", 2500, "<row r=\"2500\"><c r=\"A2500\" t=\"inlineStr\"><is><t>&nope;</t></is></c></row>",
+       sheet + "line 5000: undefined entity '&nope;'"},
+      // Each text is under the limit, the string they make is not.
+      {"InlineStringTooLong", 2500, "<row r=\"2500\"><c r=\"A2500\" t=\"inlineStr\"><is><t>" + std::string(150, 'x') +
+                                        "</t><t>" + std::string(150, 'y') + "</t></is></c></row>",
+       "a string is longer than the limit", smallText},
+      {"NestedTooDeep", 2500, "<row r=\"2500\"><c r=\"A2500\"><x><y><z><w/></z></y></x></c></row>",
+       sheet + "line 5000: elements nested deeper than 6", shallow},
+      {"RowNumberTooLarge", 2500, "<row r=\"1048576\"/><row/>", sheet + "line 5000: more rows than a worksheet has"},
+      {"Unclosed", 0, "", sheet + "line 6002: expecting </sheetData> instead of </worksheet>", {}, false},
+      {"UnclosedMidRow", 3000, "<row r=\"3000\"><c r=\"A3000\"><v>1", sheet + "line 6000: expecting </v> instead of </worksheet>",
+       {}, false},
+      // The package limit trips while the sheet streams in, unless a broken row comes first.
+      {"PackageLimitInsideTheSheet", 0, "", sheet + "the package holds more than 204800 bytes of uncompressed data, the limit",
+       smallPackage},
+      {"BrokenRowBeforeThePackageLimit", 1000, "<row r=\"1000\"><c r=\"A1\"/></row>",
+       sheet + "line 2000: cell A1 lies outside its row 1000", smallPackage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rows;
+    for (int r = 1; r <= 3000; ++r) rows += r == c.badRow ? c.row : TwoLineRow(r);
+    PackageBuilder b;
+    b.SharedStrings("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>a</t></si><si><t>b</t></si></sst>");
+    b.Sheet("S", c.closed ? SheetData(rows) + "<mergeCells><mergeCell ref=\"M1:N2\"/></mergeCells>" : "<sheetData>" + rows);
+    EXPECT_THAT(LoadError(b.Build(), "book.xlsx", c.limits), HasSubstr(c.message));
+  }
+}
+
+TEST(MalformedTest, BrokenItemsLateInALargeSharedStringTableNameTheirLine) {
+  // 1500 items of some 150 KB, one a line below the table's start tag: item i is on line i + 3.
+  LoadLimits smallText;
+  smallText.maxTextBytes = 300;
+  struct Case {
+    const char* name;
+    std::string item;  // item 1200
+    std::string message;
+    LoadLimits limits = {};
+  } cases[] = {
+      {"UndefinedEntity", "<si><t>&bad;</t></si>", "xl/sharedStrings.xml: line 1203: undefined entity '&bad;'"},
+      {"WrongEndTag", "<si><t>x</t></is>", "xl/sharedStrings.xml: line 1203: expecting </si> instead of </is>"},
+      // Each text is under the limit, the string they make is not.
+      {"TooLong", "<si><t>" + std::string(200, 'a') + "</t><t>" + std::string(200, 'b') + "</t></si>",
+       "book.xlsx: xl/sharedStrings.xml: a string is longer than the limit", smallText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">\n";
+    for (int i = 0; i < 1500; ++i) sst += (i == 1200 ? c.item : "<si><t>item " + std::to_string(i) + " " + std::string(80, '.') + "</t></si>") + "\n";
+    PackageBuilder b = Minimal();
+    b.SharedStrings(sst + "</sst>");
+    EXPECT_THAT(LoadError(b.Build(), "book.xlsx", c.limits), HasSubstr(c.message));
+  }
+}
+
 TEST(MalformedTest, NotAWorkbook) {
   std::string docx = BuildZip({{"[Content_Types].xml",
                                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+
 #include "host/model/excel_constants.h"
 #include "host/xlsx/tests/test_util.h"
 
@@ -195,6 +198,113 @@ TEST(WorkbookLoadTest, SharedFormulasAreExpandedPerCell) {
   EXPECT_TRUE(ws.IsArrayFormula(4, 5, &area));
   EXPECT_EQ(area, (RangeRef{4, 5, 5, 5}));
   EXPECT_EQ(ws.Formula(4, 5), u"=A1:A2*2");
+}
+
+// A cell as the tests below name it: "none" (no slot), "empty", "n:<number>", "s:<text>",
+// "b:<0|1>" or "e", then "/s<style>" for a style other than 0 and "|<formula>" for a formula.
+std::u16string Shown(const Worksheet& ws, int32_t r, int32_t c) {
+  const Cell cell = ws.GetCell(r, c);
+  if (!cell.stored) return u"none";
+  auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+  std::u16string out;
+  switch (cell.type) {
+    case CellType::Empty: out = u"empty"; break;
+    case CellType::Number: {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", cell.number);
+      out = u"n:" + wide(buf);
+      break;
+    }
+    case CellType::String: out = u"s:" + std::u16string(ws.StringOf(cell)); break;
+    case CellType::Boolean: out = cell.boolean ? u"b:1" : u"b:0"; break;
+    case CellType::Error: out = u"e"; break;
+  }
+  if (cell.style) out += u"/s" + wide(std::to_string(cell.style));
+  if (cell.hasFormula) out += u"|" + std::u16string(ws.Formula(r, c));
+  return out;
+}
+
+TEST(WorkbookLoadTest, RowsAndCellsAsTheSheetDataGivesThem) {
+  PackageBuilder b;
+  b.Styles(StylesXml(std::string(kCalibri11) + "<cellXfs count=\"2\"><xf/><xf/></cellXfs>"));
+  b.Sheet("S",
+          "<sheetData xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+          // Texts that look like markup; a rich inline string.
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&lt;row r=\"2\"&gt; x &amp; y_x0041_</t></is></c>"
+          "<c r=\"B1\" t=\"inlineStr\"><is><t><![CDATA[<row r=\"1\"><c>]]></t></is></c>"
+          "<c r=\"C1\" t=\"inlineStr\"><is><r><rPr><b/><sz val=\"9\"/></rPr><t>bold</t></r><r><t xml:space=\"preserve\"> plain</t></r></is></c></row>"
+          "<!-- <row r=\"2\"><c r=\"A2\"><v>9</v></c></row> -->"
+          // Rows without a number follow the row before; a '<' inside a quoted attribute value.
+          "<row><c><v>2</v></c><c t=\"inlineStr\"><is><t>two</t></is></c></row>"
+          "<row spans=\"1:2\"><c note=\"<row r='9'>\"><v>3</v></c></row>"
+          // A prefixed row; rows out of order; row 1 again: its cells take the later style and
+          // keep their values.
+          "<x:row r=\"5\"><x:c r=\"C5\"><x:v>5</x:v></x:c></x:row>"
+          "<row r=\"7\"><c r=\"A7\"><v>7</v></c></row><row r=\"6\"><c r=\"A6\"><v>6</v></c></row>"
+          "<row r=\"1\" ht=\"30\" customHeight=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"D1\"><v>4</v></c></row>"
+          // A shared formula whose master is given again half-way; a dependent without a master.
+          "<row r=\"8\"><c r=\"E8\"><f t=\"shared\" ref=\"E8:E11\" si=\"3\">A8*2</f><v>0</v></c></row>"
+          "<row r=\"9\"><c r=\"E9\"><f t=\"shared\" si=\"3\"/><v>0</v></c><c r=\"F9\"><f t=\"shared\" si=\"4\"/><v>1</v></c></row>"
+          "<row r=\"10\"><c r=\"E10\"><f t=\"shared\" ref=\"E10:E11\" si=\"3\">B10+1</f><v>0</v></c></row>"
+          "<row r=\"11\"><c r=\"E11\"><f t=\"shared\" si=\"3\"/><v>0</v></c></row>"
+          "</sheetData>");
+  auto wb = LoadOk(b);
+  ASSERT_TRUE(wb);
+  const Worksheet& ws = wb->Sheet(0);
+  const struct {
+    int32_t row, col;
+    std::u16string shown;
+  } cells[] = {
+      {1, 1, u"s:<row r=\"2\"> x & yA/s1"}, {1, 2, u"s:<row r=\"1\"><c>"}, {1, 3, u"s:bold plain"},
+      {1, 4, u"n:4"}, {2, 1, u"n:2"}, {2, 2, u"s:two"}, {3, 1, u"n:3"}, {4, 1, u"none"},
+      {5, 3, u"n:5"}, {6, 1, u"n:6"}, {7, 1, u"n:7"},
+      {8, 5, u"n:0|=A8*2"}, {9, 5, u"n:0|=A9*2"}, {9, 6, u"n:1"},
+      {10, 5, u"n:0|=B10+1"}, {11, 5, u"n:0|=B11+1"},
+  };
+  for (const auto& c : cells) EXPECT_EQ(Shown(ws, c.row, c.col), c.shown) << FormatCellRef({c.row, c.col});
+  EXPECT_EQ(ws.CellCount(), 15u);
+  EXPECT_DOUBLE_EQ(ws.RowHeight(1), 30);
+  auto runs = wb->strings.Runs(ws.GetCell(1, 3).string);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].length, 4u);
+  ASSERT_GE(runs[0].font, 0);
+  EXPECT_TRUE(wb->styles.fonts[size_t(runs[0].font)].bold);
+  EXPECT_DOUBLE_EQ(wb->styles.fonts[size_t(runs[0].font)].size, 9);
+  EXPECT_EQ(runs[1].font, -1);
+}
+
+TEST(WorkbookLoadTest, SharedStringItemsInOrderWhereverTheyStand) {
+  const std::string items =
+      "<si><t>plain</t></si>"
+      "<si><t>&lt;si&gt; _x000D_ &amp; 1</t></si><!-- <si><t>not an item</t></si> -->"
+      "<si><t><![CDATA[<si><t>cdata]]></t></si>"
+      "<x:wrap xmlns:x=\"urn:other\"><si><t>wrapped</t></si></x:wrap>"
+      "<si/>"
+      "<si><r><t>run without font</t></r></si>"
+      "<si><r><rPr><b/></rPr><t>bold</t></r><rPh sb=\"0\" eb=\"1\"><t>phon</t></rPh></si>";
+  const char16_t* texts[] = {u"plain", u"<si> \r & 1", u"<si><t>cdata", u"wrapped", u"", u"run without font", u"bold"};
+  const int n = int(std::size(texts));
+  auto book = [&](int cells) {
+    std::string row = "<row r=\"1\">";
+    for (int i = 0; i < cells; ++i) row += "<c t=\"s\"><v>" + std::to_string(i) + "</v></c>";
+    PackageBuilder b;
+    b.Styles(StylesXml(std::string(kCalibri11) + "<cellXfs count=\"1\"><xf/></cellXfs>"));
+    b.SharedStrings("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items + "</sst>");
+    b.Sheet("S", SheetData(row + "</row>"));
+    return b;
+  };
+  auto wb = LoadOk(book(n));
+  ASSERT_TRUE(wb);
+  const Worksheet& ws = wb->Sheet(0);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(ws.StringOf(ws.GetCell(1, i + 1)), texts[i]) << "item " << i;
+  auto plainRun = wb->strings.Runs(ws.GetCell(1, 6).string);
+  ASSERT_EQ(plainRun.size(), 1u);
+  EXPECT_EQ(plainRun[0].font, -1);
+  auto bold = wb->strings.Runs(ws.GetCell(1, 7).string);
+  ASSERT_EQ(bold.size(), 1u) << "phonetic runs are not text";
+  EXPECT_TRUE(wb->styles.fonts[size_t(bold[0].font)].bold);
+  // Exactly those items: the commented-out one does not count.
+  EXPECT_THAT(LoadError(book(n + 1).Build()), ::testing::HasSubstr("refers to shared string 7, but the table has 7"));
 }
 
 const char* kTheme =
