@@ -27,11 +27,10 @@ struct BuildStats {
 };
 
 // Builds the drawing of a completed import. `drawingFolder` is the folder the DXF will be written
-// to (for LinkPathType 1); empty means options.CurDrawingFolder. Large tables are built on up to
-// `threads` threads (0: as many as WorkerThreads gives); the drawing is the same for any number.
+// to (for LinkPathType 1); empty means options.CurDrawingFolder.
 Drawing BuildDrawing(const CompanionSession& session, const DrawingOptions& options,
                      Vec2 insertionPoint = {}, const std::string& drawingFolder = {},
-                     BuildStats* stats = nullptr, int threads = 0);
+                     BuildStats* stats = nullptr);
 
 // The layer a layer option names: empty or containing "*" gives "0".
 std::string LayerName(const std::string& option);

@@ -74,18 +74,6 @@ class BorderSink {
     }
   }
 
-  // Which kinds of lanes the pieces so far made.
-  BorderLanes Lanes() const {
-    BorderLanes l;
-    for (const Lane& lane : m_lanes) {
-      l.lowest = l.horizontal || l.vertical ? std::min(l.lowest, lane.lane) : lane.lane;
-      l.highest = l.horizontal || l.vertical ? std::max(l.highest, lane.lane) : lane.lane;
-      (lane.horizontal ? l.horizontal : l.vertical) = true;
-    }
-    l.others = m_others.size();
-    return l;
-  }
-
   // Writes the joined lanes (by direction, position and look) and then the other pieces.
   void Finish() {
     if (!m_join) return;
@@ -255,8 +243,7 @@ bool Keep(const BuildContext& ctx, const Edge& e) {
 
 }  // namespace
 
-void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsigned passes,
-                  EntityList& out, BorderLanes* lanes, std::size_t firstLine, std::size_t endLine) {
+void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out) {
   if (!ctx.o.Has(kImportBorder)) return;
   const auto& rows = g.VisibleRows();
   const auto& cols = g.VisibleColumns();
@@ -274,7 +261,7 @@ void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsi
   };
   // Horizontal grid lines over visible rows and columns: the bottom edge of the cell above
   // competes with the top edge of the cell below, the one above offered first.
-  for (std::size_t vi = firstLine; (passes & kBorderHorizontal) && vi <= R && vi < endLine; ++vi) {
+  for (std::size_t vi = 0; vi <= R; ++vi) {
     for (std::size_t vj = 0; vj < C; ++vj) {
       if (vi > 0 && vi < R) {
         const int ga = g.Group(rows[vi - 1], cols[vj]), gb = g.Group(rows[vi], cols[vj]);
@@ -291,7 +278,7 @@ void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsi
     }
   }
   // Vertical grid lines: the right edge of the cell on the left first, then the left edge.
-  for (std::size_t vi = 0; (passes & kBorderVertical) && vi < R; ++vi) {
+  for (std::size_t vi = 0; vi < R; ++vi) {
     for (std::size_t vj = 0; vj <= C; ++vj) {
       if (vj > 0 && vj < C) {
         const int ga = g.Group(rows[vi], cols[vj - 1]), gb = g.Group(rows[vi], cols[vj]);
@@ -308,7 +295,7 @@ void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsi
     }
   }
   // Diagonals span the cell's box (the merge area's for its first cell).
-  for (int i = 0; (passes & kBorderDiagonal) && i < t.rows; ++i) {
+  for (int i = 0; i < t.rows; ++i) {
     for (int j = 0; j < t.columns; ++j) {
       const TableCell* c = g.At(i, j);
       if (!c || !g.OwnsBox(i, j)) continue;
@@ -324,7 +311,6 @@ void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsi
                      k.diagonalUp.weight, k.diagonalUp.color);
     }
   }
-  if (lanes) *lanes = sink.Lanes();
   sink.Finish();
 }
 

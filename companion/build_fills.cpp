@@ -82,8 +82,7 @@ PoolRange BoxLoop(BuildContext& ctx, const Box& b) {
 
 }  // namespace
 
-void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, int rowFrom, int rowTo,
-                EntityList& out, EntityList& patternOut) {
+void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out) {
   const bool solid = ctx.o.Has(kImportShading), patterns = ctx.o.Has(kImportPattern);
   const bool white = ctx.o.Has(kImportWhiteShading);
   if (!solid && !patterns) return;
@@ -92,7 +91,7 @@ void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, int ro
     const TableLook* look;
   };
   std::vector<PatternFill> patternFills;
-  for (int i = rowFrom; i < rowTo; ++i) {
+  for (int i = 0; i < t.rows; ++i) {
     for (int j = 0; j < t.columns; ++j) {
       const TableCell* c = g.At(i, j);
       if (!c || !g.OwnsBox(i, j)) continue;
@@ -112,7 +111,7 @@ void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, int ro
         patternFills.push_back({b, &k});
     }
   }
-  // Patterns lie over every solid fill: they go to a list of their own.
+  // Patterns lie over every solid fill: they come after the last of them.
   std::vector<std::pair<int, std::uint32_t>> ids;  // XlPattern, Drawing::patterns
   for (const PatternFill& p : patternFills) {
     const int pattern = p.look->pattern;
@@ -125,7 +124,7 @@ void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, int ro
     h.loops = BoxLoop(ctx, p.box);
     h.solid = false;
     h.pattern = it->second;
-    patternOut.Add(h);
+    out.Add(h);
     ++ctx.stats.patternFills;
   }
 }

@@ -26,12 +26,6 @@ inline constexpr double kDefaultRowPoints = 15;
 struct BuildContext {
   BuildContext(const DrawingOptions& options, Drawing& drawing, BuildStats& buildStats)
       : o(options), d(drawing), stats(buildStats) {}
-  // A context over another drawing with the ratios, layers and folder of `settings`.
-  BuildContext(const BuildContext& settings, Drawing& drawing, BuildStats& buildStats)
-      : o(settings.o), d(drawing), stats(buildStats), r(settings.r), th(settings.th),
-        borderLayer(settings.borderLayer), textLayer(settings.textLayer),
-        fillLayer(settings.fillLayer), shapeLayer(settings.shapeLayer),
-        imageLayer(settings.imageLayer), drawingFolder(settings.drawingFolder) {}
 
   const DrawingOptions& o;
   Drawing& d;
@@ -107,50 +101,22 @@ std::vector<std::string> PlainLines(std::u16string_view escaped);
 std::string FontSwitch(std::u16string_view name, bool bold, bool italic);
 void AppendFontSwitch(std::u16string_view name, bool bold, bool italic, std::string& out);
 
-// How BuildDrawing cuts its work: on up to `threads` threads (0: WorkerThreads()), fills and
-// texts in bands of about `bandCells` cells, borders in three passes or in one.
-struct BuildSplit {
-  int threads = 0;
-  std::size_t bandCells = 8192;
-  bool borderPasses = true;
-};
-// BuildDrawing with the work cut as `split` says; the drawing is the same for any split.
-Drawing BuildDrawingSplit(const CompanionSession& session, const DrawingOptions& options,
-                          Vec2 insertionPoint, const std::string& drawingFolder,
-                          BuildStats* stats, const BuildSplit& split);
-
 // Builds the entities of one shape into `out`.
 void BuildShape(BuildContext& ctx, const ShapeData& s, EntityList& out);
 
 class Grid;  // build_grid.h
 
-// The fills of rows [rowFrom, rowTo) of a table: solid fills into `out`, pattern fills (which lie
-// over every solid fill of the table) into `patternOut`, each in cell order.
-void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, int rowFrom, int rowTo,
-                EntityList& out, EntityList& patternOut);
+// The fills of a table into `out`: its solid fills in cell order, then its pattern fills (which
+// lie over every solid fill) in cell order.
+void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out);
 
-// The texts of rows [rowFrom, rowTo) of a table, in cell order.
-void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, int rowFrom, int rowTo,
-                EntityList& out);
+// The texts of a table into `out`, in cell order.
+void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out);
 
-// The passes of the border builder: the horizontal grid lines, the vertical ones, the diagonals.
-inline constexpr unsigned kBorderHorizontal = 1, kBorderVertical = 2, kBorderDiagonal = 4;
-inline constexpr unsigned kBorderAllPasses = 7;
-// What lanes (runs of touching collinear pieces being joined) a border sink made: their kinds,
-// the range of their positions (BorderSink's lane keys), and how many pieces joined none.
-struct BorderLanes {
-  bool horizontal = false, vertical = false;
-  long long lowest = 0, highest = 0;  // when there are lanes
-  std::size_t others = 0;
-};
-// The borders of the passes named, through one sink, into `out`: with BorderObjOpt 0 the joined
-// vertical lanes, then the horizontal ones, each in the order of their position and look, then
-// the other pieces; with 1 one LINE per piece as it came. The horizontal pass takes the grid
-// lines [firstLine, endLine) of the visible rows (0 is the top of the first). *lanes (when
-// given) tells what lanes there were.
-void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, unsigned passes,
-                  EntityList& out, BorderLanes* lanes = nullptr, std::size_t firstLine = 0,
-                  std::size_t endLine = std::size_t(-1));
+// The borders of a table into `out`: with BorderObjOpt 0 the joined vertical lanes, then the
+// horizontal ones, each in the order of their position and look, then the other pieces; with 1
+// one LINE per piece as it came (horizontal grid lines, vertical ones, diagonals).
+void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out);
 
 // Horizontal and vertical text placement.
 enum class HPos { Left, Center, Right };

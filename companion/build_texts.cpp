@@ -104,8 +104,7 @@ void AddMask(BuildContext& ctx, const MTextEntity& m, std::u16string_view text, 
 
 }  // namespace
 
-void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, int rowFrom, int rowTo,
-                EntityList& out) {
+void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out) {
   if (!ctx.o.Has(kImportText)) return;
   const bool useFonts = ctx.o.UseFontOpt == 1;
   const bool asText = ctx.o.TextObjOpt == 1 && !useFonts;
@@ -113,7 +112,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, int ro
   // The font switch of each look, made when a cell of the look first needs it.
   std::vector<std::string> fontSwitches(t.looks.size());
   std::vector<bool> haveSwitch(t.looks.size(), false);
-  for (int i = rowFrom; i < rowTo; ++i) {
+  for (int i = 0; i < t.rows; ++i) {
     for (int j = 0; j < t.columns; ++j) {
       const TableCell* c = g.At(i, j);
       if (!c || c->text == 0 || !g.OwnsBox(i, j)) continue;

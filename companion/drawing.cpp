@@ -5,8 +5,6 @@
 #include <cmath>
 #include <functional>
 
-#include "companion/parallel.h"
-
 namespace qg::companion {
 
 namespace {
@@ -30,16 +28,6 @@ void Drawing::EnsureLayer(const std::string& name) {
   layers.push_back(Layer{name, 7});
 }
 
-Drawing::PoolOffsets Drawing::AdoptPools(Drawing& other) {
-  PoolOffsets o;
-  o.points = m_points.Adopt(other.m_points, [](Vec2&) {});
-  // A loop is a range of points: it follows them.
-  const std::uint32_t points = o.points;
-  o.loops = m_loops.Adopt(other.m_loops, [points](PoolRange& r) { r = r.Moved(points); });
-  o.text = m_text.Adopt(other.m_text, [](char&) {});
-  return o;
-}
-
 StyleId Drawing::Style(const EntityStyle& style) {
   std::vector<StyleId>& ids = m_styleIndex[style.layer];
   for (StyleId id : ids)
@@ -57,38 +45,11 @@ std::uint32_t Drawing::Pattern(HatchPattern pattern) {
   return std::uint32_t(patterns.size() - 1);
 }
 
-std::size_t EntityRun::CapacityBytes() const {
+std::size_t EntityList::CapacityBytes() const {
   return m_order.CapacityBytes() + m_lines.CapacityBytes() + m_polylines.CapacityBytes() +
          m_hatches.CapacityBytes() + m_mtexts.CapacityBytes() + m_texts.CapacityBytes() +
          m_ellipses.CapacityBytes() + m_arcs.CapacityBytes() + m_images.CapacityBytes() +
          m_inserts.CapacityBytes();
-}
-
-EntityList& EntityList::operator=(const EntityList& other) {
-  if (this == &other) return *this;
-  m_runs.clear();
-  for (const auto& r : other.m_runs) m_runs.push_back(std::make_unique<EntityRun>(*r));
-  m_starts = other.m_starts;
-  m_size = other.m_size;
-  return *this;
-}
-
-void EntityList::Splice(EntityList&& other) {
-  for (auto& r : other.m_runs) {
-    if (r->size() == 0) continue;
-    m_starts.push_back(m_size);
-    m_size += r->size();
-    m_runs.push_back(std::move(r));
-  }
-  other.m_runs.clear();
-  other.m_starts.clear();
-  other.m_size = 0;
-}
-
-std::size_t EntityList::CapacityBytes() const {
-  std::size_t n = m_runs.capacity() * sizeof(m_runs[0]) + m_starts.capacity() * sizeof(std::size_t);
-  for (const auto& r : m_runs) n += sizeof(EntityRun) + r->CapacityBytes();
-  return n;
 }
 
 std::size_t Drawing::CapacityBytes() const {
@@ -127,27 +88,17 @@ void ForEachExtentPoint(const Drawing& d, const auto& x, F&& add) {
   }
 }
 
-// Entities per piece of a block's own bounds.
-constexpr std::size_t kBoundsPiece = 16384;
-
-// The bounds of a block's entities in its own coordinates, in pieces on up to `threads`
-// threads; false when the block holds an insert (whose bounds depend on how it is placed).
-bool OwnBounds(const Drawing& d, const EntityList& ents, int threads, Bounds* out) {
+// The bounds of a block's entities in its own coordinates; false when the block holds an insert
+// (whose bounds depend on how it is placed).
+bool OwnBounds(const Drawing& d, const EntityList& ents, Bounds* out) {
   if (!ents.All<InsertEntity>().empty()) return false;
-  const std::size_t pieces = (ents.size() + kBoundsPiece - 1) / kBoundsPiece;
-  std::vector<Bounds> part(pieces);
-  ParallelFor(pieces, threads, [&](std::size_t k) {
-    Bounds& b = part[k];
-    ents.ForEachIn(k * kBoundsPiece, (k + 1) * kBoundsPiece,
-                   [&](const auto& x) { ForEachExtentPoint(d, x, [&](Vec2 p) { b.Add(p); }); });
-  });
-  for (const Bounds& b : part) out->Add(b);
+  ents.ForEach([&](const auto& x) { ForEachExtentPoint(d, x, [&](Vec2 p) { out->Add(p); }); });
   return true;
 }
 
 }  // namespace
 
-bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi, int threads) {
+bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi) {
   Bounds all;
   std::function<void(const EntityList&, Vec2, double, double, Vec2, int)> walk;
   walk = [&](const EntityList& ents, Vec2 at, double rot, double scale, Vec2 base, int depth) {
@@ -162,7 +113,7 @@ bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi, int threads) {
     // bounds exactly, and the block's points need not be placed one by one.
     if (depth > 0 && rot == 0 && scale > 0) {
       Bounds own;
-      if (OwnBounds(d, ents, threads, &own)) {
+      if (OwnBounds(d, ents, &own)) {
         if (own.any) {
           all.Add(place(own.lo));
           all.Add(place(own.hi));

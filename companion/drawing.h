@@ -80,14 +80,6 @@ struct Drawing {
   PoolRange AddText(std::string_view utf8) { return m_text.Add(utf8); }
   std::string_view Text(PoolRange r) const { return m_text.View(r); }
 
-  // Where the pools of a drawing went when another adopted them: the chunk offsets to add to
-  // its ranges (PoolRange::Moved).
-  struct PoolOffsets {
-    std::uint32_t points = 0, loops = 0, text = 0;
-  };
-  // Moves the pools of `other` behind this drawing's, leaving them empty there.
-  PoolOffsets AdoptPools(Drawing& other);
-
   // Heap bytes held, for the benchmark.
   std::size_t CapacityBytes() const;
 
@@ -98,8 +90,7 @@ struct Drawing {
   std::unordered_map<std::string, std::vector<StyleId>> m_styleIndex;  // by layer
 };
 
-// The extents of the model space with inserts expanded; false when there is nothing. Large
-// blocks are measured on up to `threads` threads.
-bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi, int threads = 1);
+// The extents of the model space with inserts expanded; false when there is nothing.
+bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi);
 
 }  // namespace qg::companion

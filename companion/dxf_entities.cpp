@@ -4,24 +4,20 @@
 #include <type_traits>
 
 #include "companion/dxf_writer.h"
-#include "companion/parallel.h"
 
 namespace qg::companion::dxf {
 namespace {
 
-// Entities per piece: about 350 KB of text.
-constexpr std::size_t kPieceEntities = 1024;
-
-// Writes entities one after another from a first handle on.
+// Writes entities one after another from a first handle on; the images written go to *images.
 class EntityFormatter {
  public:
-  EntityFormatter(const EntityTables& tables, unsigned long firstHandle)
-      : m_t(tables), m_next(firstHandle) {}
+  EntityFormatter(const EntityTables& tables, unsigned long firstHandle,
+                  std::vector<ImageRef>* images)
+      : m_t(tables), m_next(firstHandle), m_images(*images) {}
 
   template <typename E>
   void Entity(TagWriter& w, const E& e, unsigned long owner);
   unsigned long NextHandle() const { return m_next; }
-  std::vector<ImageRef>& Images() { return m_images; }
 
  private:
   unsigned long H() { return m_next++; }
@@ -38,7 +34,7 @@ class EntityFormatter {
 
   const EntityTables& m_t;
   unsigned long m_next;
-  std::vector<ImageRef> m_images;
+  std::vector<ImageRef>& m_images;
   std::string m_chunk;
 };
 
@@ -228,22 +224,6 @@ void EntityFormatter::Entity(TagWriter& w, const E& e, unsigned long owner) {
   }
 }
 
-// The handles entities [from, to) of a list take, images counted as EntityHandles counts them.
-std::size_t PieceHandles(const EntityList& list, std::size_t from, std::size_t to,
-                         std::size_t imageDefs, bool images) {
-  std::size_t n = to - from;
-  if (!images) return n;
-  list.ForEachIn(from, to, [&](const auto& e) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(e)>, ImageEntity>) {
-      if (e.imageDef < 0 || std::size_t(e.imageDef) >= imageDefs)
-        --n;
-      else
-        ++n;
-    }
-  });
-  return n;
-}
-
 }  // namespace
 
 void WriteName(TagWriter& w, int code, const std::string& s) { w.Str(code, EncodeDxfText(s)); }
@@ -261,38 +241,11 @@ std::size_t EntityHandles(const EntityList& list, std::size_t imageDefs) {
 }
 
 unsigned long WriteEntities(TagWriter& w, const EntityTables& tables, const EntityList& list,
-                            unsigned long owner, unsigned long firstHandle, int threads,
+                            unsigned long owner, unsigned long firstHandle,
                             std::vector<ImageRef>* images) {
-  const std::size_t n = list.size();
-  const std::size_t pieces = (n + kPieceEntities - 1) / kPieceEntities;
-  const bool hasImages = !list.All<ImageEntity>().empty();
-  std::vector<unsigned long> first(pieces + 1);
-  first[0] = firstHandle;
-  for (std::size_t p = 0; p < pieces; ++p) {
-    const std::size_t from = p * kPieceEntities, to = std::min(n, from + kPieceEntities);
-    first[p + 1] = first[p] + PieceHandles(list, from, to, tables.imageDefs.size(), hasImages);
-  }
-  struct Slot {
-    std::vector<char> block;
-    std::size_t size = 0;
-    std::vector<ImageRef> images;
-  };
-  std::vector<Slot> slots(OrderedSlots(threads));
-  OrderedParallel(
-      pieces, threads,
-      [&](std::size_t p, std::size_t s) {
-        const std::size_t from = p * kPieceEntities, to = std::min(n, from + kPieceEntities);
-        EntityFormatter f(tables, first[p]);
-        TagWriter t(&slots[s].block);
-        list.ForEachIn(from, to, [&](const auto& e) { f.Entity(t, e, owner); });
-        slots[s].size = t.Size();
-        slots[s].images = std::move(f.Images());
-      },
-      [&](std::size_t, std::size_t s) {
-        w.Raw(std::string_view(slots[s].block.data(), slots[s].size));
-        images->insert(images->end(), slots[s].images.begin(), slots[s].images.end());
-      });
-  return first[pieces];
+  EntityFormatter f(tables, firstHandle, images);
+  list.ForEach([&](const auto& e) { f.Entity(w, e, owner); });
+  return f.NextHandle();
 }
 
 }  // namespace qg::companion::dxf

@@ -1,10 +1,8 @@
-// The entities of a drawing as DXF text, in pieces formatted side by side.
+// The entities of a drawing as DXF text. Internal to the writer.
 //
-// An entity list of a million cells is most of a DXF file. WriteEntities cuts it into pieces of a
-// few thousand entities, formats them on up to `threads` threads into blocks of text and writes
-// the blocks in order, so that the file is the one a single thread writes, byte for byte: each
-// piece's first handle is known beforehand (one handle per entity, an image one more for its
-// reactor and none without a definition). Internal to the writer.
+// An entity takes one handle, an image one more for its reactor, and an image without its
+// definition none (it is left out); EntityHandles counts them so that the header can name the
+// next free handle before the entities are written.
 #pragma once
 
 #include <string>
@@ -21,7 +19,7 @@ struct ImageRef {
   int def;
 };
 
-// What every entity is written with, shared read-only by the pieces.
+// What every entity is written with.
 struct EntityTables {
   const Drawing& drawing;
   const std::vector<std::string>& styleHeads;     // by StyleId: the encoded tags after 330
@@ -35,7 +33,7 @@ std::size_t EntityHandles(const EntityList& list, std::size_t imageDefs);
 // Writes the entities of `list`, owned by `owner`, with handles from `firstHandle` on; appends
 // the images written to *images. Returns the next free handle.
 unsigned long WriteEntities(TagWriter& w, const EntityTables& tables, const EntityList& list,
-                            unsigned long owner, unsigned long firstHandle, int threads,
+                            unsigned long owner, unsigned long firstHandle,
                             std::vector<ImageRef>* images);
 
 // A name as a DXF string value.

@@ -23,14 +23,11 @@ namespace qg::companion::dxf {
 
 // ----- the tag writer ----------------------------------------------------------------------
 
-// Tags go into a buffer that is handed on in large pieces: to a file, or to a string. A writer
-// over a block keeps everything in the block instead, growing it, for a piece of text that is
-// written out later.
+// Tags go into a buffer that is handed on in large pieces: to a file, or to a string.
 class TagWriter {
  public:
   explicit TagWriter(std::FILE* file) : m_file(file) {}
   explicit TagWriter(std::string* text) : m_text(text) {}
-  explicit TagWriter(std::vector<char>* block) : m_buf(block), m_grow(true) {}
   ~TagWriter() { Flush(); }
   TagWriter(const TagWriter&) = delete;
   TagWriter& operator=(const TagWriter&) = delete;
@@ -76,8 +73,8 @@ class TagWriter {
     Real(code + 20, z);
   }
   void Raw(std::string_view s) {
-    // A long text (a block of entities) goes on whole rather than through the buffer.
-    if (!m_grow && s.size() > kBuffer / 16) {
+    // A long text goes on whole rather than through the buffer.
+    if (s.size() > kBuffer / 16) {
       Flush();
       Emit(s.data(), s.size());
       return;
@@ -89,15 +86,12 @@ class TagWriter {
     *m_cur++ = c;
   }
 
-  // Hands the buffer on (not a block's); false once any write failed.
+  // Hands the buffer on; false once any write failed.
   bool Flush() {
-    if (m_grow) return true;
     if (m_cur != m_begin) Emit(m_begin, std::size_t(m_cur - m_begin));
     m_cur = m_begin;
     return m_ok;
   }
-  // The bytes written to a block.
-  std::size_t Size() const { return std::size_t(m_cur - m_begin); }
 
   // The longest text FormatReal writes.
   static constexpr std::size_t kRealChars = 340;  // 309 digits of DBL_MAX, point, ten decimals
@@ -149,7 +143,6 @@ class TagWriter {
 
  private:
   static constexpr std::size_t kBuffer = 1 << 20;
-  static constexpr std::size_t kBlockStart = 1 << 16;  // a block's first size
   static constexpr std::size_t kCodeChars = 8;  // a group code and its line end
   static constexpr char kDigitPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -195,18 +188,10 @@ class TagWriter {
     return m_cur;
   }
   void MakeRoom(std::size_t n) {
-    const std::size_t used = std::size_t(m_cur - m_begin);
-    if (m_grow) {
-      // A block keeps what it has (a reused block its size), doubling when that is not enough.
-      if (m_buf->size() < used + n)
-        m_buf->resize(std::max({m_buf->size() * 2, used + n, kBlockStart}));
-    } else {
-      if (used) Flush();
-      if (m_buf->size() < std::max(n, kBuffer)) m_buf->resize(std::max(n, kBuffer));
-    }
-    m_begin = m_buf->data();
-    m_cur = m_begin + (m_grow ? used : 0);
-    m_end = m_begin + m_buf->size();
+    if (m_cur != m_begin) Flush();
+    if (m_buf.size() < std::max(n, kBuffer)) m_buf.resize(std::max(n, kBuffer));
+    m_begin = m_cur = m_buf.data();
+    m_end = m_begin + m_buf.size();
   }
 
   void Emit(const char* data, std::size_t n) {
@@ -219,10 +204,8 @@ class TagWriter {
 
   std::FILE* m_file = nullptr;
   std::string* m_text = nullptr;
-  std::vector<char> m_own;
-  std::vector<char>* m_buf = &m_own;
-  const bool m_grow = false;  // a block: grows, is never handed on
-  char* m_begin = nullptr;    // m_buf's bytes, once it has any
+  std::vector<char> m_buf;
+  char* m_begin = nullptr;  // m_buf's bytes, once it has any
   char* m_cur = nullptr;
   char* m_end = nullptr;
   bool m_ok = true;

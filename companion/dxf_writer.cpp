@@ -23,7 +23,6 @@
 #include "companion/dxf_entities.h"
 #include "companion/dxf_tags.h"
 #include "companion/output_file.h"
-#include "companion/parallel.h"
 #include "companion/text.h"
 
 namespace qg::companion {
@@ -43,7 +42,7 @@ namespace {
 
 class DocWriter {
  public:
-  DocWriter(const Drawing& d, int threads) : m_d(d), m_threads(threads) {}
+  explicit DocWriter(const Drawing& d) : m_d(d) {}
 
   void Write(TagWriter& w);
 
@@ -57,13 +56,12 @@ class DocWriter {
   void Objects(TagWriter& w);
   void EntityList(TagWriter& w, const qg::companion::EntityList& list, unsigned long owner) {
     m_next = WriteEntities(w, {m_d, m_styleHeads, m_textStyleTags, m_imageDefH}, list, owner,
-                           m_next, m_threads, &m_images);
+                           m_next, &m_images);
   }
   void TableHead(TagWriter& w, const char* name, unsigned long h, int count);
   void Name(TagWriter& w, int code, const std::string& s) { WriteName(w, code, s); }
 
   const Drawing& m_d;
-  const int m_threads;
   unsigned long m_next = 1;
   // Structure handles.
   unsigned long hVportT = 0, hLtypeT = 0, hLayerT = 0, hStyleT = 0, hViewT = 0, hUcsT = 0,
@@ -586,7 +584,7 @@ void DocWriter::Write(TagWriter& w) {
   const unsigned long seed = m_next + handles;
 
   Vec2 lo{0, 0}, hi{1, 1};
-  DrawingExtents(m_d, &lo, &hi, m_threads);
+  DrawingExtents(m_d, &lo, &hi);
 
   for (const std::string& note : m_d.notes) w.Str(999, EncodeDxfText(note));
   Header(w, lo, hi, seed);
@@ -601,16 +599,16 @@ void DocWriter::Write(TagWriter& w) {
 
 }  // namespace
 
-std::string DxfText(const Drawing& drawing, int threads) {
+std::string DxfText(const Drawing& drawing) {
   std::string text;
   {
     TagWriter w(&text);
-    DocWriter(drawing, WorkerThreads(threads)).Write(w);
+    DocWriter(drawing).Write(w);
   }
   return text;
 }
 
-bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error, int threads) {
+bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error) {
   const std::string temp = TemporaryPathFor(path);
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) {
@@ -622,7 +620,7 @@ bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* erro
   bool ok;
   {
     TagWriter w(f);
-    DocWriter(drawing, WorkerThreads(threads)).Write(w);
+    DocWriter(drawing).Write(w);
     ok = w.Flush();
   }
   ok = std::fflush(f) == 0 && ok;

@@ -16,13 +16,12 @@
 
 namespace qg::companion {
 
-// The whole DXF text of a drawing. The entities are formatted on `threads` threads (0: as many as
-// WorkerThreads gives); the text is the same whatever their number.
-std::string DxfText(const Drawing& drawing, int threads = 0);
+// The whole DXF text of a drawing.
+std::string DxfText(const Drawing& drawing);
 
 // Writes the DXF to `path` through a temporary file in the same folder, renamed when complete.
 // Returns false with *error naming the file on failure; nothing is left under `path` then.
-bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error, int threads = 0);
+bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error);
 
 // Text for a DXF string value: ASCII as is, other characters as \U+XXXX, "^" as "^ ", control
 // characters as ^ and a letter, a backslash that would start a \U+ or \M+ escape as \U+005C.

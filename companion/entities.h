@@ -35,11 +35,6 @@ struct Bounds {
     hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
     any = true;
   }
-  void Add(const Bounds& b) {
-    if (!b.any) return;
-    Add(b.lo);
-    Add(b.hi);
-  }
   bool Contains(Vec2 q) const { return q.x >= lo.x && q.x <= hi.x && q.y >= lo.y && q.y <= hi.y; }
 };
 

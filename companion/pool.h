@@ -75,10 +75,6 @@ class ChunkedVector {
 struct PoolRange {
   std::uint32_t chunk = 0, offset = 0, count = 0;
   bool empty() const { return count == 0; }
-  // The same run once its pool's chunks moved `chunks` places on (Pool::Adopt).
-  PoolRange Moved(std::uint32_t chunks) const {
-    return count == 0 ? PoolRange{} : PoolRange{chunk + chunks, offset, count};
-  }
 };
 
 template <typename T, std::size_t kChunk = 16384>
@@ -103,19 +99,6 @@ class Pool {
   std::span<const T> Get(PoolRange r) const {
     if (r.count == 0) return {};
     return {m_chunks[r.chunk].data() + r.offset, r.count};
-  }
-
-  // Moves the chunks of `other` behind these, leaving `other` empty, and calls fix(element) on
-  // each element moved. Returns the number to add to the chunk of every range `other` gave out.
-  template <typename F>
-  std::uint32_t Adopt(Pool& other, F&& fix) {
-    const auto base = std::uint32_t(m_chunks.size());
-    for (std::vector<T>& c : other.m_chunks) {
-      for (T& v : c) fix(v);
-      m_chunks.push_back(std::move(c));
-    }
-    other.m_chunks.clear();
-    return base;
   }
 
   std::size_t CapacityBytes() const {

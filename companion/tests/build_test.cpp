@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -554,6 +556,54 @@ TEST(BuildDrawing, LayersTableObjectNoteAndShortTables) {
   EXPECT_EQ(d.blocks.size(), 1u);
 }
 
+// A table's block holds its solid fills, then its pattern fills (which lie over every solid
+// fill), then its borders, then its texts, each in cell order, then its shapes.
+TEST(BuildDrawing, BlockHoldsFillsPatternsBordersTextsThenShapes) {
+  Cells cells = Grid({15, 15, 15}, {48, 48});
+  BoxAll(cells);
+  cells[0]->nFillColorIndex = 3;  // a solid fill and a pattern in the first row
+  cells[0]->crFillColor = 0x0000FF;
+  cells[0]->nPattern = -4124;
+  cells[0]->crPatternColor = 0x00FF0000;
+  cells[5]->nFillColorIndex = 6;  // a solid fill in the last
+  cells[5]->crFillColor = 0x0000FFFF;
+  SetField(cells[0]->szText, u"first");
+  SetField(cells[5]->szText, u"last");
+  std::vector<std::unique_ptr<ShapeRecord>> shapes;
+  auto rect = MakeShape(1, 5, 10, 10, 40, 20);
+  rect->nFillVisible = -1;
+  rect->crFillColor = 0x00FFCC99;
+  shapes.push_back(std::move(rect));
+  DrawingOptions o;
+  o.FillLayer = "Fills";
+  o.BorderLayer = "Borders";
+  o.TextLayer = "Texts";
+  o.AutoShapeLayer = "Shapes";
+  const Drawing d = Build(3, 2, cells, o, {}, shapes);
+  ASSERT_EQ(d.blocks.size(), 1u);
+  enum Rank { kSolid, kPattern, kBorder, kText, kShape, kOther };
+  std::vector<int> ranks;
+  std::vector<std::string> texts;
+  d.blocks[0].entities.ForEach([&](const auto& e) {
+    using T = std::decay_t<decltype(e)>;
+    const std::string& layer = d.StyleOf(e.style).layer;
+    Rank r = layer == "Fills" ? kSolid : layer == "Borders" ? kBorder : layer == "Texts" ? kText
+             : layer == "Shapes" ? kShape : kOther;
+    if constexpr (std::is_same_v<T, HatchEntity>)
+      if (r == kSolid && !e.solid) r = kPattern;
+    if constexpr (std::is_same_v<T, MTextEntity>)
+      if (r == kText) texts.emplace_back(d.Text(e.content));
+    ranks.push_back(r);
+  });
+  EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end())) << ::testing::PrintToString(ranks);
+  for (int r = kSolid; r <= kShape; ++r)
+    EXPECT_NE(std::find(ranks.begin(), ranks.end(), r), ranks.end()) << "no entity of rank " << r;
+  EXPECT_EQ(std::count(ranks.begin(), ranks.end(), kSolid), 2);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("first"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find("last"), std::string::npos) << texts[1];
+}
+
 TEST(BuildDrawing, AreasAreStackedOneRowApart) {
   CompanionSession s;
   Cells a = Grid({15}, {48});
@@ -650,7 +700,7 @@ TEST(BuildShapes, PicturesBecomeImagesWithLinkedPaths) {
 namespace qg::companion {
 namespace {
 
-// A big unturned block is measured by its own bounds, in pieces on several threads; the result
+// An unturned block is measured by its own bounds, whose corners are then placed; the result
 // must be exactly the bounds of its points placed one by one. A turned insert and a block that
 // holds an insert take the points one by one.
 TEST(DrawingExtents, AreThoseOfThePlacedPointsHoweverMeasured) {
@@ -695,13 +745,13 @@ TEST(DrawingExtents, AreThoseOfThePlacedPointsHoweverMeasured) {
     lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
     hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
   }
-  for (int threads : {1, 3, 8}) {
+  {
     Vec2 a, b;
-    ASSERT_TRUE(DrawingExtents(d, &a, &b, threads));
-    EXPECT_EQ(a.x, lo.x) << threads;
-    EXPECT_EQ(a.y, lo.y) << threads;
-    EXPECT_EQ(b.x, hi.x) << threads;
-    EXPECT_EQ(b.y, hi.y) << threads;
+    ASSERT_TRUE(DrawingExtents(d, &a, &b));
+    EXPECT_EQ(a.x, lo.x);
+    EXPECT_EQ(a.y, lo.y);
+    EXPECT_EQ(b.x, hi.x);
+    EXPECT_EQ(b.y, hi.y);
   }
 
   // Turned a quarter: x comes from -y and y from x, up to the rounding of the turn.
@@ -715,7 +765,7 @@ TEST(DrawingExtents, AreThoseOfThePlacedPointsHoweverMeasured) {
   t.rotation = 90;
   turned.modelSpace.Add(t);
   Vec2 a, b;
-  ASSERT_TRUE(DrawingExtents(turned, &a, &b, 4));
+  ASSERT_TRUE(DrawingExtents(turned, &a, &b));
   EXPECT_NEAR(a.x, -2, 1e-9);
   EXPECT_NEAR(b.x, 0, 1e-9);
   EXPECT_NEAR(a.y, 0, 1e-9);
@@ -732,7 +782,7 @@ TEST(DrawingExtents, AreThoseOfThePlacedPointsHoweverMeasured) {
   o.block = "*U3";
   o.at = {100, 0};
   turned.modelSpace.Add(o);
-  ASSERT_TRUE(DrawingExtents(turned, &a, &b, 4));
+  ASSERT_TRUE(DrawingExtents(turned, &a, &b));
   EXPECT_NEAR(a.x, 98, 1e-9);
   EXPECT_NEAR(b.y, 10, 1e-9);
 }

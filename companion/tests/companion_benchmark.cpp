@@ -61,15 +61,14 @@ void BM_BuildDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawing);
 
-// range(0): the threads formatting the entities (0: as many as the machine gives).
 void BM_DxfText(benchmark::State& state) {
   CompanionSession s;
   for (const auto& m : Import(200, 20)) s.HandleMessage(m);
   const Drawing d = BuildDrawing(s, DrawingOptions{});
-  for (auto _ : state) benchmark::DoNotOptimize(DxfText(d, int(state.range(0))).size());
+  for (auto _ : state) benchmark::DoNotOptimize(DxfText(d).size());
   state.SetItemsProcessed(state.iterations() * 4000);
 }
-BENCHMARK(BM_DxfText)->Arg(1)->Arg(0);
+BENCHMARK(BM_DxfText);
 
 // ----- a whole import of a styled sheet ----------------------------------------------------
 

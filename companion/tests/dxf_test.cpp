@@ -164,36 +164,67 @@ TEST(DxfText, RealsInFixedNotationWithAtMostTenDecimals) {
   for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(xs[i], cases[i].text) << cases[i].v;
 }
 
-// The header is written before the sections, so the next free handle is counted beforehand: it
-// must be one past the highest handle the file uses.
-TEST(DxfText, HandseedFollowsTheLastHandle) {
+// The header is written before the sections, so the next free handle is counted beforehand.
+// Every object has a handle of its own, they run from 1 to $HANDSEED - 1 with none left out, and
+// the entities of a block take them in the order they are written, an image's reactor the one
+// after the image's. An image without its definition is left out, handles and all.
+TEST(DxfText, HandlesAreOneEachAndEndBeforeTheSeed) {
   const fs::path dir = TestDir();
   const std::string png = (dir / "pic.png").string();
   WriteTinyPng(png);
   CompanionSession s;
   FeedRichImport(s, png);
   Drawing d = BuildDrawing(s, DrawingOptions{}, {}, dir.string());
-  ImageEntity orphan;  // an image without its definition is left out, handles and all
-  orphan.imageDef = 99;
-  d.blocks[0].entities.Add(orphan);
+  ASSERT_EQ(d.imageDefs.size(), 1u);
+  ImageEntity orphan;
+  orphan.imageDef = 1;  // just past the only definition
+  ImageEntity again;  // a second image of the same picture
+  again.imageDef = 0;
+  EntityList& ents = d.blocks[0].entities;
+  ents.Add(orphan);
+  ents.Add(again);
+  ents.Add(orphan);
+  ents.Add(LineEntity{0, {0, 0}, {1, 1}});
   d.linetypes.push_back(Linetype{"EXTRA", "", {1, -1}});
   d.layers.push_back(Layer{"More", 3});
-  unsigned long highest = 0, seed = 0;
-  bool nextIsSeed = false;
+
+  unsigned long seed = 0, previous = 0;
+  std::vector<char> used;
+  bool nextIsSeed = false, inBlocks = false;
+  std::string type;
+  std::size_t entities = 0, images = 0, reactors = 0;
   for (const auto& [code, value] : Tags(DxfText(d))) {
+    if (code == 0) type = value;
+    if (code == 2 && type == "SECTION") inBlocks = value == "BLOCKS";
+    if (code == 0 && type == "IMAGEDEF_REACTOR") ++reactors;
     if (code == 9) nextIsSeed = value == "$HANDSEED";
-    if (code == 5 || code == 105) {
-      const unsigned long h = std::stoul(value, nullptr, 16);
-      if (nextIsSeed) {
-        seed = h;
-        nextIsSeed = false;
-      } else {
-        highest = std::max(highest, h);
-      }
+    if (code != 5 && code != 105) continue;
+    const unsigned long h = std::stoul(value, nullptr, 16);
+    if (nextIsSeed) {
+      seed = h;
+      used.assign(seed, 0);
+      nextIsSeed = false;
+      continue;
+    }
+    ASSERT_GT(h, 0u) << type;
+    ASSERT_LT(h, seed) << type;
+    ASSERT_FALSE(used[h]) << "handle " << value << " used twice";
+    used[h] = 1;
+    if (inBlocks && type == "BLOCK") previous = h;
+    if (inBlocks && type != "BLOCK" && type != "ENDBLK") {
+      ASSERT_EQ(h, previous + 1) << type;
+      previous = h + (type == "IMAGE" ? 1 : 0);  // its reactor takes the next
+      ++entities;
+      images += type == "IMAGE";
     }
   }
-  EXPECT_GT(highest, 0u);
-  EXPECT_EQ(seed, highest + 1);
+  ASSERT_GT(seed, 1u);
+  for (unsigned long h = 1; h < seed; ++h) ASSERT_TRUE(used[h]) << "handle " << std::hex << h << " unused";
+  std::size_t blockEntities = 0;
+  for (const Block& b : d.blocks) blockEntities += b.entities.size();
+  EXPECT_EQ(entities, blockEntities - 2);  // all but the two orphans
+  EXPECT_EQ(images, 2u);
+  EXPECT_EQ(reactors, images);
   fs::remove_all(dir);
 }
 
