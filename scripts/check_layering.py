@@ -43,16 +43,10 @@ POSIX_HEADER = re.compile(
     r"|langinfo|ucontext)\.h")
 
 # Known exceptions, to be paid off rather than added to: (file, include) -> why it is here.
-CORES = ("UsableCores reads the CPU affinity mask (sched_getaffinity); only the stand-ins use it,"
-         " so it belongs in platform/ (or base/ over a platform call), not in the add-in's util/")
 BACK = "the readers take CXQGAddin* (log, step, application) instead of an import context object"
 PROGRESS = "ReadTable and ReadShapes drive import/'s CProgressDialog themselves"
 RUN_IMPORT = "CXQGAddin::RunImport is defined in import/"
 ALLOW = {
-    ("util/cores.h", "<sched.h>"): CORES,
-    ("host/excel/core.cpp", "util/cores.h"): CORES,
-    ("host/xlsx/internal/sheet_data.cpp", "util/cores.h"): CORES,
-    ("companion/parallel.cpp", "util/cores.h"): CORES,
     ("import/run_import.cpp", "addin/xqg_addin.h"): RUN_IMPORT,
     ("import/run_import.cpp", "addin/module.h"): RUN_IMPORT,
     ("link/signal_dialog.cpp", "addin/xqg_addin.h"): "CSignalDialog calls back into CXQGAddin",

@@ -2,12 +2,16 @@
 // and fonts of a sheet's cells ahead on background threads, in chunks of rows, and keeps what a
 // font or border object found: every cell must read exactly as it does one call at a time, and
 // a change of the model or of the text provider must stop that work and be seen.
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/excel/internal/cells_ahead.h"
 #include "host/excel/tests/test_util.h"
 
 namespace qg::host::testing {
@@ -443,6 +447,24 @@ TEST(FixedModel, HostGoesWhileTheWorkRuns) {
     host.SetModelFixed(true);
     EXPECT_FALSE(Utf8(_bstr_t(RangeOf(host, u"B2")->GetText())).empty());
   }
+}
+
+// The threads the work ahead starts by default follow the cores the affinity mask allows (at most
+// 8). The process's threads share the mask that sched_getaffinity(0) reads only through the
+// calling thread, so the test narrows its own thread's mask and puts it back.
+TEST(FixedModel, DefaultThreadsFollowTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(CellsAhead::DefaultThreads(), std::min(unsigned(CPU_COUNT(&saved)), 8u));
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned narrowed = CellsAhead::DefaultThreads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(narrowed, 1u);
 }
 
 }  // namespace
