@@ -1,9 +1,11 @@
-// One whole conversion under every single host failure in turn. A clean run records the host
-// calls of a small import (connection included); then, for every k, a fresh Excel stand-in fails
-// its kth call and the conversion runs again as `quillgrid convert` runs it. Whatever fails,
-// Excel gets its screen updating and zoom back, the progress window is gone, and either the
-// import fails without IMPORT_DONE and leaves the drawing already there alone, or the failure is
-// one that the readers drop and the drawing is written complete.
+// One whole conversion under every host failure in turn. A clean run records the host calls of a
+// small import (connection included); then, for every k, a fresh Excel stand-in fails its kth
+// call (with E_FAIL, with 0x800AC472, and with 0x800AC472 for every call from the kth on, as when
+// Excel stops taking calls) and the conversion runs again as `quillgrid convert` runs it.
+// Whatever fails, Excel gets its screen updating and zoom back where it still takes calls, the
+// progress window is gone, and either the import fails without IMPORT_DONE, having sent the
+// companion only what the clean run sent up to there, and leaves the drawing already there alone,
+// or the failure is one that the add-in drops and the drawing is written complete.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -193,11 +195,13 @@ bool IsImportDone(const qg::companion::LinkMessage& m) {
   return m.id == WM_COMPANION_SIGNAL && m.lParam == IMPORT_DONE;
 }
 
-// Whether a is the first a.size() messages of b.
-bool IsPrefix(const Messages& a, const Messages& b) {
+// Whether a is the first a.size() messages of b; with `lastMayDiffer`, a's last message may
+// instead be another record in the place of b's.
+bool IsPrefix(const Messages& a, const Messages& b, bool lastMayDiffer = false) {
   if (a.size() > b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (!Same(a[i], b[i])) return false;
+    if (!Same(a[i], b[i]) && !(lastMayDiffer && i + 1 == a.size() && IsRecord(a[i]) && IsRecord(b[i])))
+      return false;
   return true;
 }
 
@@ -395,22 +399,43 @@ class Rules {
     }
   }
 
-  // The zoom stays at 100 % only when a call putting it back fails.
-  bool RestoresZoom(size_t i) const { return m_parts[i] != Part::ZoomRestore; }
-  // Screen updating stays off only when the call turning it back on fails.
-  bool RestoresScreen(size_t i) const { return m_parts[i] != Part::End; }
+  // When Excel stops taking calls at call i, the import it is in ends: only the last call
+  // (screen updating back on, whose failure is ignored) leaves the import complete, and a
+  // connection that fails keeps the import from starting.
+  Outcome OfRefusalFrom(size_t i) const { return i + 1 == m_calls.size() ? Outcome::Completes : Outcome::Fails; }
+
+  // The zoom stays at 100 % only when a call putting it back fails; when Excel takes no calls
+  // from i on, it stays as the zoom puts before i left it.
+  bool RestoresZoom(size_t i, bool fromThenOn) const {
+    if (!fromThenOn) return m_parts[i] != Part::ZoomRestore;
+    return std::count(m_calls.begin(), m_calls.begin() + i, Member::Window_Zoom_Put) % 2 == 0;
+  }
+  // Screen updating stays off when the call turning it back on fails (and every call from i
+  // on fails once it was turned off).
+  bool RestoresScreen(size_t i, bool fromThenOn) const {
+    if (!fromThenOn) return m_parts[i] != Part::End;
+    return std::count(m_calls.begin(), m_calls.begin() + i, Member::Application_ScreenUpdating_Put) % 2 == 0;
+  }
 
  private:
   const std::vector<Member>& m_calls;
   std::vector<Part> m_parts;
 };
 
+// How the host fails: the kth call alone, or (times 0) every call from the kth on, as when the
+// user starts editing a cell in the middle of an import.
+struct FaultMode {
+  HRESULT hr;
+  uint64_t times;
+};
+const FaultMode kModes[] = {{E_FAIL, 1}, {VBA_E_IGNORE, 1}, {VBA_E_IGNORE, 0}};
+
 const SweepCase kCases[] = {
     {"the whole sheet", &RichBook, {{u"TableObjOpt", 1}, {u"ImportObj", 0x17F}}},
     {"two areas of a selection, its defined name asked for", &SmallBook, {{u"UseRangeName", 1}}, true, "C2,A1:B2"},
 };
 
-TEST(ImportFaultSweep, EverySingleHostFailure) {
+TEST(ImportFaultSweep, EveryHostCallFailing) {
   const auto started = std::chrono::steady_clock::now();
   const fs::path dir = IsolatedEnvironment::Root() / "out";
   const fs::path dxf = dir / "sweep.dxf";
@@ -444,22 +469,33 @@ TEST(ImportFaultSweep, EverySingleHostFailure) {
     total += calls.size();
 
     size_t counts[3] = {};
-    for (HRESULT hr : {E_FAIL, VBA_E_IGNORE}) {
+    for (const FaultMode& mode : kModes) {
+      const HRESULT hr = mode.hr;
+      const bool fromThenOn = mode.times == 0;
       for (size_t k = 1; k <= calls.size(); ++k) {
-        const Outcome expected = rules.Of(k - 1, hr);
-        SCOPED_TRACE(::testing::Message() << "hr 0x" << std::hex << unsigned(hr) << std::dec << ", call " << k
-                                          << " (" << Name(calls[k - 1]) << ") " << Describe(expected));
+        const Outcome expected = fromThenOn ? rules.OfRefusalFrom(k - 1) : rules.Of(k - 1, hr);
+        SCOPED_TRACE(::testing::Message() << "hr 0x" << std::hex << unsigned(hr) << std::dec
+                                          << (fromThenOn ? ", every call from " : ", call ") << k << " ("
+                                          << Name(calls[k - 1]) << ") " << Describe(expected));
         ++counts[int(expected)];
         fs::remove_all(dir);
         fs::create_directories(dir);
         { std::ofstream(dxf, std::ios::binary) << oldDrawing; }
 
-        const RunResult run = Convert(c, dxf, [&](qg::host::ExcelHost& host) { host.FailOnCall(k, hr); });
-        ASSERT_EQ(run.failed, calls[k - 1]) << "the calls before the failure are those of the clean run";
-        ASSERT_EQ(run.injected, 1u);
+        std::vector<Member> seen;
+        const RunResult run = Convert(c, dxf, [&](qg::host::ExcelHost& host) {
+          host.RecordCalls(&seen);
+          host.FailOnCall(k, hr, mode.times);
+        });
+        ASSERT_GE(seen.size(), k);
+        ASSERT_TRUE(std::equal(calls.begin(), calls.begin() + k, seen.begin()))
+            << "the calls up to the failure are those of the clean run";
+        // Every call from the kth on failed, or the kth alone.
+        ASSERT_EQ(run.injected, fromThenOn ? seen.size() - k + 1 : 1u);
+        ASSERT_EQ(run.failed, fromThenOn ? seen.back() : calls[k - 1]);
 
-        EXPECT_EQ(run.screenUpdating, rules.RestoresScreen(k - 1)) << "screen updating back on";
-        EXPECT_EQ(run.zoom, rules.RestoresZoom(k - 1) ? kZoom : 100) << "zoom back";
+        EXPECT_EQ(run.screenUpdating, rules.RestoresScreen(k - 1, fromThenOn)) << "screen updating back on";
+        EXPECT_EQ(run.zoom, rules.RestoresZoom(k - 1, fromThenOn) ? kZoom : 100) << "zoom back";
         EXPECT_EQ(run.windowsShown, run.windowsClosed) << "a progress window is left";
 
         const auto& out = run.out;
@@ -468,7 +504,9 @@ TEST(ImportFaultSweep, EverySingleHostFailure) {
           EXPECT_FALSE(out.drawing) << "IMPORT_DONE was sent";
           EXPECT_TRUE(ReadAll(dxf) == oldDrawing) << "the earlier drawing was touched";
           EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a file was left";
-          EXPECT_TRUE(IsPrefix(run.messages, clean.messages))
+          // When Excel stops taking calls while a reader that drops errors runs, the cell's record
+          // still goes, without what that reader would have added; the import ends at the next call.
+          EXPECT_TRUE(IsPrefix(run.messages, clean.messages, fromThenOn))
               << "the companion got other than the clean run's messages up to the failure";
           EXPECT_TRUE(std::none_of(run.messages.begin(), run.messages.end(), IsImportDone));
           if (out.importResult != 0) {
@@ -476,7 +514,11 @@ TEST(ImportFaultSweep, EverySingleHostFailure) {
               EXPECT_EQ(out.importResult, long(VBA_E_IGNORE));
               EXPECT_TRUE(run.boxes.empty()) << "Excel refusing calls ends the import without a message";
             } else {
-              EXPECT_EQ(run.boxes.size(), 1u) << "the error's message";
+              // The message names the step that failed, and the step is the result.
+              ASSERT_EQ(run.boxes.size(), 1u) << "the error's message";
+              const std::string box = Utf16ToUtf8(std::u16string(run.boxes[0])) + ",";
+              EXPECT_NE(box.find(", " + std::to_string(out.importResult) + ","), std::string::npos)
+                  << box << " for result " << out.importResult;
             }
           } else {
             // Only a failed connection keeps the import from starting: no link window to ask.
@@ -511,7 +553,8 @@ TEST(ImportFaultSweep, EverySingleHostFailure) {
               << "the companion got other than the clean run's messages without the failing shape";
           EXPECT_EQ(run.boxes.size(), 1u);
           for (const CString& box : run.boxes)
-            EXPECT_EQ(std::u16string(box).rfind(u"Quillgrid - AutoShapes Error: ", 0), 0u) << Utf16ToUtf8(std::u16string(box));
+            EXPECT_EQ(std::u16string(box).rfind(u"Quillgrid - AutoShapes Error: ", 0), 0u)
+                << Utf16ToUtf8(std::u16string(box));
         }
       }
     }
