@@ -45,6 +45,14 @@ ULONG CXQGAddin::Release() {
 
 HRESULT CXQGAddin::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IXQGAddin::iid ? S_OK : S_FALSE; }
 
+void CXQGAddin::NotifyCompanion(LONG rows, LONG columns) {
+  if (m_pSignalDlg) m_pSignalDlg->NotifyCompanion(static_cast<WPARAM>(rows), static_cast<LPARAM>(columns));
+}
+
+void CXQGAddin::SendToCompanion(const void* record, DWORD size) {
+  if (m_pSignalDlg) m_pSignalDlg->SendToCompanion(record, size);
+}
+
 // ---- Connection -------------------------------------------------------------------------
 
 HRESULT CXQGAddin::OnConnection(IDispatch* application, LONG /*connectMode*/, IDispatch* /*addInInst*/,

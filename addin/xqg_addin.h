@@ -9,13 +9,15 @@
 #include "addin/excel/excel.h"
 #include "addin/interfaces.h"
 #include "import/log_file.h"
+#include "link/import_context.h"
 
 class CSignalDialog;
 
 class CXQGAddin : public ISupportErrorInfo,
                   public IXQGAddin,
                   public office::_IDTExtensibility2,
-                  public office::IRibbonExtensibility {
+                  public office::IRibbonExtensibility,
+                  public IImportContext {
  public:
   CXQGAddin();
   virtual ~CXQGAddin();
@@ -64,7 +66,19 @@ class CXQGAddin : public ISupportErrorInfo,
   // end; otherwise the failing step number, or VBA_E_IGNORE when Excel refused calls.
   LONG RunImport(BOOL bSelectedRange);
 
-  // Fields the readers use.
+  // IImportContext: the readers' view of the fields below.
+  void SetLine(LONG line) override { m_nLine = line; }
+  LONG GetLine() const override { return m_nLine; }
+  void WriteLog(const CString& text, int number) override { m_log.Write(text, number); }
+  void WriteLog(LPCWSTR text, int number) override { m_log.Write(text, number); }
+  bool IsLogOpen() const override { return m_log.IsOpen(); }
+  excel::_Application* GetApplication() override { return m_spApp; }
+  LONG GetExcelVersion() const override { return m_nExcelVersion; }
+  BOOL GetSupportWMF() const override { return m_bSupportWMF; }
+  void NotifyCompanion(LONG rows, LONG columns) override;
+  void SendToCompanion(const void* record, DWORD size) override;
+
+  // Fields the readers use, through IImportContext.
   LONG m_nLine = 0;                          // the step being executed
   CLogFile m_log;                            // the import log
   CComPtr<excel::_Application> m_spApp;      // the application connected to
@@ -75,10 +89,3 @@ class CXQGAddin : public ISupportErrorInfo,
  private:
   std::atomic<ULONG> m_refs{0};
 };
-
-// Stores a step number in m_nLine and writes it with the source file to the log.
-#define QG_STEP(addin)                      \
-  do {                                      \
-    (addin)->m_nLine = __LINE__;            \
-    (addin)->m_log.Write(u"" __FILE__, __LINE__); \
-  } while (0)

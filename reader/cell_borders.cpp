@@ -1,5 +1,4 @@
 // The borders of a cell, or of a met format condition.
-#include "addin/xqg_addin.h"
 #include "reader/cell_readers.h"
 #include "reader/variant_value.h"
 
@@ -57,7 +56,7 @@ void ReadDiagonal(excel::Borders* borders, LONG index, BorderLine& line) {
 
 }  // namespace
 
-void ReadCellBorders(CXQGAddin* /*addin*/, CellRecord& record, excel::Borders* borders, BOOL fromCondition,
+void ReadCellBorders(IImportContext* /*context*/, CellRecord& record, excel::Borders* borders, BOOL fromCondition,
                      BOOL gridlines) {
   if (!borders) return;
   try {

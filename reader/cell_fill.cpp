@@ -1,7 +1,7 @@
 // The fill of a cell, or of a met format condition.
 #include <cmath>
 
-#include "addin/xqg_addin.h"
+#include "link/import_context.h"
 #include "reader/cell_readers.h"
 #include "reader/variant_value.h"
 
@@ -26,8 +26,8 @@ DWORD TruncatedColor(double color) {
 
 }  // namespace
 
-void ReadCellFill(CXQGAddin* addin, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook) {
-  ReadCellFill(addin->m_nExcelVersion, record, interior, workbook);
+void ReadCellFill(IImportContext* context, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook) {
+  ReadCellFill(context->GetExcelVersion(), record, interior, workbook);
 }
 
 void ReadCellFill(LONG excelVersion, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook) {

@@ -1,6 +1,5 @@
 // The font of a cell, or of a met format condition, and the font runs of a cell whose font
 // changes inside its text.
-#include "addin/xqg_addin.h"
 #include "reader/cell_readers.h"
 #include "reader/char_font.h"
 #include "reader/field_text.h"
@@ -68,7 +67,8 @@ void BuildFontRuns(CellRecord& record, excel::Range* cell) {
 
 }  // namespace
 
-void ReadCellFont(CXQGAddin* /*addin*/, CellRecord& record, excel::Font* font, excel::Range* cell, BOOL cellFont) {
+void ReadCellFont(IImportContext* /*context*/, CellRecord& record, excel::Font* font, excel::Range* cell,
+                  BOOL cellFont) {
   if (!font) return;
   try {
     bool mixed = false;

@@ -8,7 +8,7 @@
 #include "addin/excel/excel.h"
 #include "link/cell_record.h"
 
-class CXQGAddin;
+class IImportContext;
 
 // Copies source into destination (units long, terminator included) with every backslash, "{"
 // and "}" preceded by a backslash, as MTEXT content needs; every other unit, line breaks
@@ -29,32 +29,32 @@ constexpr bool IsEscapedUnit(WCHAR unit) noexcept { return unit == u'\\' || unit
 // into szFormula. Gives the VARIANT type of the cell's value and the length of the text before
 // escaping (also when the text is too long to carry). An error reading the text or the value is
 // not caught; one reading the formula is dropped.
-void ReadCellText(CXQGAddin* addin, CellRecord& record, excel::Range* cell, LONG formulaFlag, VARTYPE* valueType,
-                  int* textLength);
+void ReadCellText(IImportContext* context, CellRecord& record, excel::Range* cell, LONG formulaFlag,
+                  VARTYPE* valueType, int* textLength);
 
 // Orientation, indent, wrap and the alignments; general alignment resolved from the value type.
 void ReadCellAlignment(CellRecord& record, excel::Range* cell, int textLength, VARTYPE valueType);
 
 // Bold, italic, underline, strike-through and colour; with cellFont also size, name and the
 // font runs of a cell whose font changes inside its text.
-void ReadCellFont(CXQGAddin* addin, CellRecord& record, excel::Font* font, excel::Range* cell, BOOL cellFont);
+void ReadCellFont(IImportContext* context, CellRecord& record, excel::Font* font, excel::Range* cell, BOOL cellFont);
 
 // The fill colour, index, pattern and pattern colour. Excel 2007 (version 12) and later report
 // the fill colour itself; older versions give it through the workbook's palette.
-void ReadCellFill(CXQGAddin* addin, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook);
-// The same for a given Excel major version (the add-in's m_nExcelVersion).
+void ReadCellFill(IImportContext* context, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook);
+// The same for a given Excel major version (the context's GetExcelVersion).
 void ReadCellFill(LONG excelVersion, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook);
 
 // The four edges (and the diagonals unless fromCondition); with gridlines, edges without a line
 // become thin continuous black lines.
-void ReadCellBorders(CXQGAddin* addin, CellRecord& record, excel::Borders* borders, BOOL fromCondition,
+void ReadCellBorders(IImportContext* context, CellRecord& record, excel::Borders* borders, BOOL fromCondition,
                      BOOL gridlines);
 
 // The formats of the cell's met conditional formats, written over the record. Errors are
 // dropped except VBA_E_IGNORE, which is raised again.
-void ApplyConditionalFormats(CXQGAddin* addin, CellRecord& record, excel::Range* cell, excel::_Workbook* workbook,
-                             excel::_Worksheet* sheet);
+void ApplyConditionalFormats(IImportContext* context, CellRecord& record, excel::Range* cell,
+                             excel::_Workbook* workbook, excel::_Worksheet* sheet);
 // The same for a given Excel major version, with the application that evaluates cell-value
-// conditions (the add-in's m_nExcelVersion and m_spApp).
+// conditions (the context's GetExcelVersion and GetApplication).
 void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRecord& record, excel::Range* cell,
                              excel::_Workbook* workbook, excel::_Worksheet* sheet);

@@ -81,8 +81,8 @@ std::size_t EscapeCellText(std::u16string_view source, WCHAR* destination, std::
   return out;
 }
 
-void ReadCellText(CXQGAddin* /*addin*/, CellRecord& record, excel::Range* cell, LONG formulaFlag, VARTYPE* valueType,
-                  int* textLength) {
+void ReadCellText(IImportContext* /*context*/, CellRecord& record, excel::Range* cell, LONG formulaFlag,
+                  VARTYPE* valueType, int* textLength) {
   _variant_t holder;
   const _variant_t text = cell->GetText();
   const std::u16string_view view = VariantToText(text, holder);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "addin/xqg_addin.h"
+#include "link/import_context.h"
 #include "reader/cell_readers.h"
 #include "reader/formula_rewrite.h"
 #include "util/uti_func.h"
@@ -140,9 +140,9 @@ bool IsExpressionResultMet(const VARIANT& result) {
   }
 }
 
-void ApplyConditionalFormats(CXQGAddin* addin, CellRecord& record, excel::Range* cell, excel::_Workbook* workbook,
-                             excel::_Worksheet* sheet) {
-  ApplyConditionalFormats(addin->m_nExcelVersion, addin->m_spApp, record, cell, workbook, sheet);
+void ApplyConditionalFormats(IImportContext* context, CellRecord& record, excel::Range* cell,
+                             excel::_Workbook* workbook, excel::_Worksheet* sheet) {
+  ApplyConditionalFormats(context->GetExcelVersion(), context->GetApplication(), record, cell, workbook, sheet);
 }
 
 void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRecord& record, excel::Range* cell,

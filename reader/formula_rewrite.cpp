@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "addin/xqg_addin.h"
+#include "link/import_context.h"
 #include "platform/mfc/msgbox.h"
 
 namespace {
@@ -155,9 +155,9 @@ CString MakeAbsoluteReference(const CString& token, LONG cellRow, LONG cellColum
   return FormatAbsoluteAddress(cellRow, cellColumn);
 }
 
-CString MakeAbsoluteFormula(CXQGAddin* addin, const CString& formula, const CString& cellAddress,
+CString MakeAbsoluteFormula(IImportContext* context, const CString& formula, const CString& cellAddress,
                             const CString& appliesTo) {
-  return MakeAbsoluteFormula(addin->m_nExcelVersion, formula, cellAddress, appliesTo);
+  return MakeAbsoluteFormula(context->GetExcelVersion(), formula, cellAddress, appliesTo);
 }
 
 CString MakeAbsoluteFormula(LONG excelVersion, const CString& formula, const CString& cellAddress,

@@ -9,7 +9,7 @@
 
 #include "platform/mfc/cstring.h"
 
-class CXQGAddin;
+class IImportContext;
 
 // The formula with its relative references made absolute for the cell (its absolute address,
 // e.g. "$C$7"), counted from the top-left cell of the applies-to areas (absolute A1 areas joined
@@ -17,9 +17,9 @@ class CXQGAddin;
 // be read, for a formula of 1024 units or more, and when the rewritten formula would not fit in
 // 1023 units. A reference that would land above row 1 or left of column 1 becomes the cell's own
 // address, after the message "Failed to get the absolute address: %d, %d.".
-CString MakeAbsoluteFormula(CXQGAddin* addin, const CString& formula, const CString& cellAddress,
+CString MakeAbsoluteFormula(IImportContext* context, const CString& formula, const CString& cellAddress,
                             const CString& appliesTo);
-// The same for a given Excel major version (the add-in's m_nExcelVersion).
+// The same for a given Excel major version (the context's GetExcelVersion).
 CString MakeAbsoluteFormula(LONG excelVersion, const CString& formula, const CString& cellAddress,
                             const CString& appliesTo);
 

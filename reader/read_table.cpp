@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "addin/xqg_addin.h"
+#include "link/import_context.h"
 #include "import/progress_dialog.h"
-#include "link/signal_dialog.h"
 #include "options/registry.h"
 #include "reader/cell_readers.h"
 #include "reader/field_text.h"
@@ -66,26 +65,26 @@ void CopyField(WCHAR (&field)[N], const _bstr_t& text) {
 
 }  // namespace
 
-void ReadTable(CXQGAddin* addin, excel::Range* area, excel::_Workbook* workbook, excel::_Worksheet* sheet,
+void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* workbook, excel::_Worksheet* sheet,
                LONG* row, LONG* column, const CString& areaAddress, const CString& sheetName, double* left,
                double* top, double* width, double* height, CProgressDialog* progress) {
-  QG_STEP(addin);
+  QG_STEP(context);
   if (!progress) return;
 
-  QG_STEP(addin);
+  QG_STEP(context);
   const BOOL gridlines = sheet->GetPageSetup()->GetPrintGridlines() != VARIANT_FALSE;
 
-  QG_STEP(addin);
+  QG_STEP(context);
   *top = ToDouble(area->GetTop());
   *left = ToDouble(area->GetLeft());
   *width = ToDouble(area->GetWidth());
   *height = ToDouble(area->GetHeight());
 
-  QG_STEP(addin);
+  QG_STEP(context);
   const LONG rows = area->GetRows()->GetCount();
   const LONG columns = area->GetColumns()->GetCount();
 
-  QG_STEP(addin);
+  QG_STEP(context);
   CString sizeText;
   sizeText.Format(u"Table Size: %d rows X %d columns", rows, columns);
   progress->SetText(sizeText);
@@ -93,17 +92,17 @@ void ReadTable(CXQGAddin* addin, excel::Range* area, excel::_Workbook* workbook,
   progress->m_progress.SetPos(0);
   progress->m_progress.SetStep(1);
 
-  QG_STEP(addin);
-  if (addin->m_pSignalDlg) addin->m_pSignalDlg->NotifyCompanion(static_cast<WPARAM>(rows), static_cast<LPARAM>(columns));
+  QG_STEP(context);
+  context->NotifyCompanion(rows, columns);
 
-  addin->m_nLine = __LINE__;
-  addin->m_log.Write(CString(workbook->GetFullName().str()), __LINE__);
-  addin->m_nLine = __LINE__;
-  addin->m_log.Write(sheetName, __LINE__);
-  addin->m_nLine = __LINE__;
-  addin->m_log.Write(areaAddress, __LINE__);
+  context->SetLine(__LINE__);
+  context->WriteLog(CString(workbook->GetFullName().str()), __LINE__);
+  context->SetLine(__LINE__);
+  context->WriteLog(sheetName, __LINE__);
+  context->SetLine(__LINE__);
+  context->WriteLog(areaAddress, __LINE__);
 
-  QG_STEP(addin);
+  QG_STEP(context);
   const LONG formulaFlag = static_cast<LONG>(CRegistry::GetProfileInt(kGlobalSection, u"TableObjOpt", 0));
 
   // One record, reused for every cell: filled with zeros once, then cleared of what each cell
@@ -115,77 +114,77 @@ void ReadTable(CXQGAddin* addin, excel::Range* area, excel::_Workbook* workbook,
   _variant_t columnIndex(0L);
   for (LONG r = 1; r <= rows; ++r) {
     *row = r;
-    addin->m_log.Write(u"iRow ", r);
+    context->WriteLog(u"iRow ", r);
     rowIndex.lVal = r;
     for (LONG c = 1; c <= columns; ++c) {
       *column = c;
-      addin->m_log.Write(u"iCol ", c);
+      context->WriteLog(u"iCol ", c);
 
-      QG_STEP(addin);
+      QG_STEP(context);
       ClearUsedCellRecord(record);
       record.cbSize = kCellRecordSize;
       CopyField(record.szAreaAddress, areaAddress);
       CopyField(record.szSheetName, sheetName);
 
-      QG_STEP(addin);
+      QG_STEP(context);
       columnIndex.lVal = c;
       CComPtr<excel::Range> cell = area->GetItem(rowIndex, columnIndex);
 
-      QG_STEP(addin);
+      QG_STEP(context);
       record.dWidth = ToDouble(cell->GetWidth());
       record.dHeight = ToDouble(cell->GetHeight());
 
       if (record.dWidth < CUtiFunc::kTolerance || record.dHeight < CUtiFunc::kTolerance) {
         progress->m_progress.StepIt();
-        if (addin->m_pSignalDlg) addin->m_pSignalDlg->SendToCompanion(&record, sizeof record);
+        context->SendToCompanion(&record, sizeof record);
         continue;
       }
 
-      QG_STEP(addin);
+      QG_STEP(context);
       CComPtr<excel::Range> mergeArea = cell->GetMergeArea();
       CComPtr<excel::Interior> interior = cell->GetInterior();
       CComPtr<excel::Font> font = cell->GetFont();
       CComPtr<excel::Borders> borders = cell->GetBorders();
 
-      QG_STEP(addin);
+      QG_STEP(context);
       const _bstr_t cellAddress = AbsoluteAddress(cell);
       CopyField(record.szAddress, cellAddress);
       // The address goes to the log as text only while the log is open.
-      if (addin->m_log.IsOpen()) addin->m_log.Write(CString(BstrView(cellAddress.GetBSTR())), __LINE__);
+      if (context->IsLogOpen()) context->WriteLog(CString(BstrView(cellAddress.GetBSTR())), __LINE__);
 
-      QG_STEP(addin);
+      QG_STEP(context);
       VARTYPE valueType = VT_EMPTY;
       int textLength = 0;
-      ReadCellText(addin, record, cell, formulaFlag, &valueType, &textLength);
+      ReadCellText(context, record, cell, formulaFlag, &valueType, &textLength);
 
-      QG_STEP(addin);
+      QG_STEP(context);
       ReadCellAlignment(record, cell, textLength, valueType);
 
-      QG_STEP(addin);
+      QG_STEP(context);
       record.dLeft = ToDouble(cell->GetLeft()) - *left;
       record.dTop = ToDouble(cell->GetTop()) - *top;
 
-      QG_STEP(addin);
+      QG_STEP(context);
       CopyField(record.szMergeAddress, AbsoluteAddress(mergeArea));
       record.dMergeWidth = ToDouble(mergeArea->GetWidth());
       record.dMergeHeight = ToDouble(mergeArea->GetHeight());
 
-      QG_STEP(addin);
-      ReadCellFill(addin, record, interior, workbook);
+      QG_STEP(context);
+      ReadCellFill(context, record, interior, workbook);
 
-      QG_STEP(addin);
-      ReadCellBorders(addin, record, borders, FALSE, gridlines);
+      QG_STEP(context);
+      ReadCellBorders(context, record, borders, FALSE, gridlines);
 
-      QG_STEP(addin);
+      QG_STEP(context);
       CComPtr<excel::Font> cellFont = cell->GetFont();
-      ReadCellFont(addin, record, cellFont, cell, TRUE);
+      ReadCellFont(context, record, cellFont, cell, TRUE);
 
-      QG_STEP(addin);
-      ApplyConditionalFormats(addin, record, cell, workbook, sheet);
+      QG_STEP(context);
+      ApplyConditionalFormats(context, record, cell, workbook, sheet);
 
       progress->m_progress.StepIt();
-      QG_STEP(addin);
-      if (addin->m_pSignalDlg) addin->m_pSignalDlg->SendToCompanion(&record, sizeof record);
+      QG_STEP(context);
+      context->SendToCompanion(&record, sizeof record);
     }
     *column = columns + 1;
   }

@@ -43,7 +43,6 @@ POSIX_HEADER = re.compile(
     r"|langinfo|ucontext)\.h")
 
 # Known exceptions, to be paid off rather than added to: (file, include) -> why it is here.
-BACK = "the readers take CXQGAddin* (log, step, application) instead of an import context object"
 PROGRESS = "ReadTable and ReadShapes drive import/'s CProgressDialog themselves"
 RUN_IMPORT = "CXQGAddin::RunImport is defined in import/"
 ALLOW = {
@@ -55,10 +54,6 @@ ALLOW = {
     ("host/picture/host_renderer.h", "host/excel/hooks.h"):
         "IShapePictureRenderer is declared in host/excel, which links host/picture",
 }
-for f in ("reader/cell_borders.cpp", "reader/cell_fill.cpp", "reader/cell_font.cpp", "reader/read_table.cpp",
-          "reader/conditional_formats.cpp", "reader/formula_rewrite.cpp", "shapes/read_shapes.cpp",
-          "shapes/picture_export.cpp"):
-    ALLOW[(f, "addin/xqg_addin.h")] = BACK
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')
 

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "addin/xqg_addin.h"
+#include "link/import_context.h"
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/win/gdi.h"
@@ -320,9 +320,9 @@ BOOL SaveClipboardMetafile(const CString& path) {
   return TRUE;
 }
 
-BOOL ExportPictureFile(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record, const CString& workbookPath,
+BOOL ExportPictureFile(IImportContext* context, excel::Shape* shape, ShapeRecord& record, const CString& workbookPath,
                        const CString& workbookName) {
-  QG_STEP(addin);
+  QG_STEP(context);
   const CString name(shape->GetName().str());
   DiagnosticF(u"Export the pricture %s.\n", static_cast<LPCWSTR>(name));
 
@@ -352,12 +352,12 @@ BOOL ExportPictureFile(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& recor
 
   DiagnosticF(u"Prepare to save the pricture %s.\n", static_cast<LPCWSTR>(path));
   if (picture) {
-    QG_STEP(addin);
+    QG_STEP(context);
     shape->DoCopy();
     path = SaveClipboardPicture(path);
     if (path.IsEmpty()) return FALSE;
   } else {
-    QG_STEP(addin);
+    QG_STEP(context);
     shape->DoCopyPicture(vtMissing(), vtMissing());
     if (!SaveChartBitmap(path, PixelsOf(record.dWidth), PixelsOf(record.dHeight))) return FALSE;
   }
@@ -365,11 +365,11 @@ BOOL ExportPictureFile(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& recor
   return TRUE;
 }
 
-BOOL ExportMetafileFile(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record, const CString& workbookPath,
+BOOL ExportMetafileFile(IImportContext* context, excel::Shape* shape, ShapeRecord& record, const CString& workbookPath,
                         const CString& workbookName) {
-  QG_STEP(addin);
+  QG_STEP(context);
   shape->DoCopy();
-  QG_STEP(addin);
+  QG_STEP(context);
   const CString name(shape->GetName().str());
   CString base;
   const CString path =

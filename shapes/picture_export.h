@@ -20,7 +20,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/clipboard.h"
 
-class CXQGAddin;
+class IImportContext;
 
 // The pictures folder with a trailing separator, created (one level) when missing: the option
 // "PicturesFolder" of the global section, by default the documents folder followed by
@@ -56,12 +56,12 @@ BOOL SaveClipboardMetafile(const CString& path);
 // The picture export sequence of a picture (nType 13) or chart (nType 3): reuse of an existing
 // image of a user-named picture, else the clipboard export; on success szPicturePath holds the
 // file's path. FALSE when the shape is not to be sent. COM errors propagate.
-BOOL ExportPictureFile(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record, const CString& workbookPath,
+BOOL ExportPictureFile(IImportContext* context, excel::Shape* shape, ShapeRecord& record, const CString& workbookPath,
                        const CString& workbookName);
 
 // The metafile export of an unconverted shape (SupportWMF on, with area): the shape's metafile
 // as a .wmf file named in szPicturePath. FALSE when the shape is not to be sent.
-BOOL ExportMetafileFile(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record, const CString& workbookPath,
+BOOL ExportMetafileFile(IImportContext* context, excel::Shape* shape, ShapeRecord& record, const CString& workbookPath,
                         const CString& workbookName);
 
 // The name with every character that may not stand in a file name replaced by "_": the path

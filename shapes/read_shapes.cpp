@@ -4,9 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "addin/xqg_addin.h"
+#include "link/import_context.h"
 #include "import/progress_dialog.h"
-#include "link/signal_dialog.h"
 #include "platform/com/dispatch.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/win/debug.h"
@@ -187,31 +186,31 @@ bool ReadActiveXCheckBox(excel::Shape* shape, ShapeRecord& record) {
   return true;
 }
 
-void ReadFormControl(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record) {
-  QG_STEP(addin);
+void ReadFormControl(IImportContext* context, excel::Shape* shape, ShapeRecord& record) {
+  QG_STEP(context);
   record.nFormControlType = shape->GetFormControlType();
   CComPtr<excel::ControlFormat> control = shape->GetControlFormat();
   if (!control) return;
   switch (record.nFormControlType) {
     case excel::xlCheckBox:
     case excel::xlOptionButton:
-      QG_STEP(addin);
+      QG_STEP(context);
       record.nValue = control->GetValue();
       break;
     case excel::xlScrollBar:
-      QG_STEP(addin);
+      QG_STEP(context);
       record.nValue = control->GetValue();
       record.nMax = control->GetMax();
       record.nMin = control->GetMin();
       break;
     case excel::xlDropDown: {
-      QG_STEP(addin);
+      QG_STEP(context);
       const LONG index = control->GetListIndex();
       if (index <= 0) break;
       CString address(control->GetListFillRange().str());
       address.Replace(u"popdowns!", u"");
-      QG_STEP(addin);
-      CComPtr<excel::Range> list = addin->m_spApp->GetRange(_variant_t(std::u16string_view(address)));
+      QG_STEP(context);
+      CComPtr<excel::Range> list = context->GetApplication()->GetRange(_variant_t(std::u16string_view(address)));
       if (!list) break;
       CComPtr<excel::Range> cell = list->GetItem(_variant_t(static_cast<long>(index)), _variant_t(1L));
       if (!cell) break;
@@ -234,9 +233,9 @@ void ReadArrowheads(excel::LineFormat* line, ShapeRecord& record) {
 
 // The text of a text-carrying shape and the font of its first character. False when the shape
 // has no area (it is then not sent).
-bool ReadText(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record, Kind kind) {
+bool ReadText(IImportContext* context, excel::Shape* shape, ShapeRecord& record, Kind kind) {
   if (IsZero(record.dWidth) || IsZero(record.dHeight)) return false;
-  QG_STEP(addin);
+  QG_STEP(context);
   CComPtr<excel::TextFrame> frame = shape->GetTextFrame();
   if (!frame) return true;
   CComPtr<excel::Characters> all = frame->GetCharacters();
@@ -245,7 +244,7 @@ bool ReadText(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record, Kind k
   if (text.length() == 0) return true;
   CopyField(record.szText, text.str());
 
-  QG_STEP(addin);
+  QG_STEP(context);
   CComPtr<excel::Characters> first = frame->GetCharacters(_variant_t(1L), _variant_t(1L));
   if (first) {
     CComPtr<excel::Font> font = first->GetFont();
@@ -260,7 +259,7 @@ bool ReadText(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record, Kind k
   }
 
   if (kind != Kind::FormControl) {
-    QG_STEP(addin);
+    QG_STEP(context);
     LONG value = 0;
     record.nHAlign = SUCCEEDED(frame->get_HorizontalAlignment(&value)) ? value : excel::xlLeft;
     value = 0;
@@ -271,27 +270,27 @@ bool ReadText(CXQGAddin* addin, excel::Shape* shape, ShapeRecord& record, Kind k
   return true;
 }
 
-void Send(CXQGAddin* addin, const ShapeRecord& record, const CShapeGeoExt& footprint, CShapeGeoExtArray& sent) {
+void Send(IImportContext* context, const ShapeRecord& record, const CShapeGeoExt& footprint, CShapeGeoExtArray& sent) {
   sent.Add(footprint);
-  QG_STEP(addin);
-  if (addin->m_pSignalDlg) addin->m_pSignalDlg->SendToCompanion(&record, kShapeRecordSize);
+  QG_STEP(context);
+  context->SendToCompanion(&record, kShapeRecordSize);
 }
 
 // Sets the window zoom back to what it was (only when it had to be changed).
-void RestoreZoom(CXQGAddin* addin, double savedZoom) {
-  if (addin->m_nExcelVersion >= 12 && !CUtiFunc::IsEqual(savedZoom, 100.0)) {
-    QG_STEP(addin);
-    addin->m_spApp->GetActiveWindow()->PutZoom(_variant_t(savedZoom));
+void RestoreZoom(IImportContext* context, double savedZoom) {
+  if (context->GetExcelVersion() >= 12 && !CUtiFunc::IsEqual(savedZoom, 100.0)) {
+    QG_STEP(context);
+    context->GetApplication()->GetActiveWindow()->PutZoom(_variant_t(savedZoom));
   }
 }
 
 }  // namespace
 
-void ReadShape(CXQGAddin* addin, ShapeRecord& record, excel::Shape* shape, int importObj, double left, double top,
-               BOOL selectedRange, double width, double height, const CString& workbookPath,
+void ReadShape(IImportContext* context, ShapeRecord& record, excel::Shape* shape, int importObj, double left,
+               double top, BOOL selectedRange, double width, double height, const CString& workbookPath,
                const CString& workbookName, CShapeGeoExtArray& sent) {
   // 1. Geometry, relative to the range; Excel's clockwise rotation with its sign reversed.
-  QG_STEP(addin);
+  QG_STEP(context);
   record.dLeft = static_cast<double>(shape->GetLeft()) - left;
   record.dTop = static_cast<double>(shape->GetTop()) - top;
   record.dWidth = static_cast<double>(shape->GetWidth());
@@ -299,7 +298,7 @@ void ReadShape(CXQGAddin* addin, ShapeRecord& record, excel::Shape* shape, int i
   record.dRotation = -static_cast<double>(shape->GetRotation());
 
   // 2. Visibility.
-  QG_STEP(addin);
+  QG_STEP(context);
   if (shape->GetVisible() == excel::msoFalse) return;
 
   // 3. Size.
@@ -318,22 +317,22 @@ void ReadShape(CXQGAddin* addin, ShapeRecord& record, excel::Shape* shape, int i
   }
 
   // 6. Kind.
-  const Kind kind = Classify(record, addin->m_bSupportWMF);
+  const Kind kind = Classify(record, context->GetSupportWMF());
 
   if (kind == Kind::Unconverted) {
     // 9. Shapes without a conversion of their own.
-    if (addin->m_bSupportWMF) {
+    if (context->GetSupportWMF()) {
       if (IsZero(record.dWidth) || IsZero(record.dHeight)) {
         record.nType = excel::msoLine;
         record.nAutoShapeType = excel::msoShapeMixed;
         record.nBeginArrowStyle = record.nEndArrowStyle = excel::msoArrowheadNone;
         record.nBeginArrowWidth = record.nEndArrowWidth = excel::msoArrowheadWidthMedium;
         record.nBeginArrowLength = record.nEndArrowLength = excel::msoArrowheadLengthMedium;
-      } else if (!ExportMetafileFile(addin, shape, record, workbookPath, workbookName)) {
+      } else if (!ExportMetafileFile(context, shape, record, workbookPath, workbookName)) {
         return;
       }
     }
-    Send(addin, record, footprint, sent);
+    Send(context, record, footprint, sent);
     return;
   }
 
@@ -348,42 +347,42 @@ void ReadShape(CXQGAddin* addin, ShapeRecord& record, excel::Shape* shape, int i
 
   switch (kind) {
     case Kind::Group: {
-      QG_STEP(addin);
+      QG_STEP(context);
       CComPtr<excel::GroupShapes> items = shape->GetGroupItems();
       if (!items) return;
       const LONG count = items->GetCount();
       for (LONG j = 1; j <= count; ++j) {
-        QG_STEP(addin);
+        QG_STEP(context);
         CComPtr<excel::Shape> member = items->GetItem(_variant_t(static_cast<long>(j)));
         if (!member) continue;
         ClearRecord(record);
         FillKind(record, member);
-        ReadShape(addin, record, member, importObj, left, top, selectedRange, width, height, workbookPath,
+        ReadShape(context, record, member, importObj, left, top, selectedRange, width, height, workbookPath,
                   workbookName, sent);
       }
       return;
     }
     case Kind::ActiveXControl:
       if (!(importObj & kImportFormControl)) return;
-      QG_STEP(addin);
+      QG_STEP(context);
       if (!ReadActiveXCheckBox(shape, record)) return;
       break;
     case Kind::FormControl:
       if (!(importObj & kImportFormControl)) return;
-      ReadFormControl(addin, shape, record);
+      ReadFormControl(context, shape, record);
       break;
     case Kind::FlowchartConnector: record.nAutoShapeType = excel::msoShapeOval; break;
     default: break;
   }
 
   // 8. The common part.
-  QG_STEP(addin);
+  QG_STEP(context);
   record.nHorizontalFlip = shape->GetHorizontalFlip();
   record.nVerticalFlip = shape->GetVerticalFlip();
   CComPtr<excel::LineFormat> line = shape->GetLine();
   CComPtr<excel::FillFormat> fill = shape->GetFill();
 
-  QG_STEP(addin);
+  QG_STEP(context);
   switch (kind) {
     case Kind::Line: ReadArrowheads(line, record); break;
     case Kind::RoundedRectangle: record.dAdjust1 = shape->GetAdjustments()->GetItem(1); break;
@@ -410,12 +409,12 @@ void ReadShape(CXQGAddin* addin, ShapeRecord& record, excel::Shape* shape, int i
     }
     case Kind::Picture:
     case Kind::Chart:
-      if (!ExportPictureFile(addin, shape, record, workbookPath, workbookName)) return;
+      if (!ExportPictureFile(context, shape, record, workbookPath, workbookName)) return;
       break;
     default: break;
   }
 
-  QG_STEP(addin);
+  QG_STEP(context);
   record.dLineWeight = line->GetWeight();
   record.dLineTransparency = line->GetTransparency();
   record.nLineDashStyle = line->GetDashStyle();
@@ -425,24 +424,24 @@ void ReadShape(CXQGAddin* addin, ShapeRecord& record, excel::Shape* shape, int i
   record.nFillVisible = fill->GetVisible();
   record.crFillColor = static_cast<DWORD>(fill->GetForeColor()->GetRGB());
 
-  if (CarriesText(kind, record.nFormControlType) && !ReadText(addin, shape, record, kind)) return;
+  if (CarriesText(kind, record.nFormControlType) && !ReadText(context, shape, record, kind)) return;
 
   // 10. Send.
-  Send(addin, record, footprint, sent);
+  Send(context, record, footprint, sent);
 }
 
-LONG ReadShapes(CXQGAddin* addin, excel::_Worksheet* sheet, LONG* nShape, int funcState, int importObj, double left,
-                double top, BOOL selectedRange, double width, double height, const CString& workbookPath,
-                const CString& workbookName) {
-  QG_STEP(addin);
+LONG ReadShapes(IImportContext* context, excel::_Worksheet* sheet, LONG* nShape, int funcState, int importObj,
+                double left, double top, BOOL selectedRange, double width, double height,
+                const CString& workbookPath, const CString& workbookName) {
+  QG_STEP(context);
   CComPtr<excel::Shapes> shapes = sheet->GetShapes();
   const LONG count = shapes ? shapes->GetCount() : 0;
   if (count <= 0) return 0;
 
   double savedZoom = 100.0;
-  if (addin->m_nExcelVersion >= 12) {
-    QG_STEP(addin);
-    CComPtr<excel::Window> window = addin->m_spApp->GetActiveWindow();
+  if (context->GetExcelVersion() >= 12) {
+    QG_STEP(context);
+    CComPtr<excel::Window> window = context->GetApplication()->GetActiveWindow();
     savedZoom = static_cast<double>(window->GetZoom());
     if (!CUtiFunc::IsEqual(savedZoom, 100.0)) window->PutZoom(_variant_t(100L));
   }
@@ -451,7 +450,7 @@ LONG ReadShapes(CXQGAddin* addin, excel::_Worksheet* sheet, LONG* nShape, int fu
 
   std::unique_ptr<CProgressDialog> progress;
   if (count >= 100) {
-    QG_STEP(addin);
+    QG_STEP(context);
     progress = std::make_unique<CProgressDialog>();
     progress->Create();
     progress->ShowWindow(SW_SHOW);
@@ -474,21 +473,21 @@ LONG ReadShapes(CXQGAddin* addin, excel::_Worksheet* sheet, LONG* nShape, int fu
     *nShape = i;
     ClearRecord(record);
     try {
-      QG_STEP(addin);
+      QG_STEP(context);
       CComPtr<excel::Shape> shape = shapes->GetItem(_variant_t(static_cast<long>(i)));
-      QG_STEP(addin);
+      QG_STEP(context);
       FillKind(record, shape);
-      ReadShape(addin, record, shape, importObj, left, top, selectedRange, width, height, workbookPath,
+      ReadShape(context, record, shape, importObj, left, top, selectedRange, width, height, workbookPath,
                 workbookName, sent);
     } catch (const _com_error& e) {
       CString message;
       message.Format(u"Quillgrid - AutoShapes Error: %s, %d, %d. Throw COM error ...", e.ErrorMessage(),
-                     static_cast<int>(addin->m_nLine), static_cast<int>(*nShape));
+                     static_cast<int>(context->GetLine()), static_cast<int>(*nShape));
       OutputDebugStringW(message);
       if (e.Error() == VBA_E_IGNORE) {
         closeProgress();
         try {
-          RestoreZoom(addin, savedZoom);
+          RestoreZoom(context, savedZoom);
         } catch (const _com_error&) {
           // Excel refuses calls: the zoom stays as it is.
         }
@@ -497,7 +496,7 @@ LONG ReadShapes(CXQGAddin* addin, excel::_Worksheet* sheet, LONG* nShape, int fu
       if (funcState != 2) AfxMessageBox(message, MB_OK);
     } catch (...) {
       CString message;
-      message.Format(u"Quillgrid - Unknown AutoShapes Error: %d, %d.", static_cast<int>(addin->m_nLine),
+      message.Format(u"Quillgrid - Unknown AutoShapes Error: %d, %d.", static_cast<int>(context->GetLine()),
                      static_cast<int>(*nShape));
       OutputDebugStringW(message);
       if (funcState != 2) AfxMessageBox(message, MB_OK);
@@ -506,6 +505,6 @@ LONG ReadShapes(CXQGAddin* addin, excel::_Worksheet* sheet, LONG* nShape, int fu
   }
 
   closeProgress();
-  RestoreZoom(addin, savedZoom);
+  RestoreZoom(context, savedZoom);
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "platform/mfc/cstring.h"
 #include "shapes/shape_geo_ext.h"
 
-class CXQGAddin;
+class IImportContext;
 
 // The ImportObj bits the shape reader looks at.
 inline constexpr int kImportAutoShape = 0x010;
@@ -21,13 +21,13 @@ inline constexpr int kImportFormControl = 0x100;
 // shows. A shape whose reading fails is reported (a message box unless funcState is 2) and
 // skipped. *nShape is the 1-based index of the shape being read.
 // Returns 0, or VBA_E_IGNORE's 32-bit value when Excel refused calls while shapes were read.
-LONG ReadShapes(CXQGAddin* addin, excel::_Worksheet* sheet, LONG* nShape, int funcState, int importObj, double left,
-                double top, BOOL selectedRange, double width, double height, const CString& workbookPath,
-                const CString& workbookName);
+LONG ReadShapes(IImportContext* context, excel::_Worksheet* sheet, LONG* nShape, int funcState, int importObj,
+                double left, double top, BOOL selectedRange, double width, double height,
+                const CString& workbookPath, const CString& workbookName);
 
 // Reads one shape into record (which holds cbSize, nType, nAutoShapeType and nConnector) and
 // sends it unless a filter drops it; a group's members are read and sent in its place. Appends
 // the footprint of each sent shape to sent. COM errors of the host propagate.
-void ReadShape(CXQGAddin* addin, ShapeRecord& record, excel::Shape* shape, int importObj, double left, double top,
-               BOOL selectedRange, double width, double height, const CString& workbookPath,
+void ReadShape(IImportContext* context, ShapeRecord& record, excel::Shape* shape, int importObj, double left,
+               double top, BOOL selectedRange, double width, double height, const CString& workbookPath,
                const CString& workbookName, CShapeGeoExtArray& sent);

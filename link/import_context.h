@@ -1,0 +1,42 @@
+// IImportContext: what the readers of an import (ReadTable and the cell readers, ReadShapes and
+// the picture export) need from the add-in that runs it. The readers take it instead of the
+// add-in object, so that nothing below addin/ includes addin/; CXQGAddin implements it.
+#pragma once
+
+#include "addin/excel/excel.h"
+#include "platform/mfc/cstring.h"
+
+class IImportContext {
+ public:
+  // Stores the step being executed (a source line): the number an error message reports.
+  virtual void SetLine(LONG line) = 0;
+  // The step stored last.
+  virtual LONG GetLine() const = 0;
+  // Writes "<text>: <number>" to the import log while it is open (CLogFile::Write).
+  virtual void WriteLog(const CString& text, int number) = 0;
+  // The same for a literal, converted only while the log is open.
+  virtual void WriteLog(LPCWSTR text, int number) = 0;
+  // Whether the import log is open, so that a text only the log would take is not made.
+  virtual bool IsLogOpen() const = 0;
+  // The Excel application connected to (list ranges, the active window, condition formulas).
+  virtual excel::_Application* GetApplication() = 0;
+  // Excel's major version, read at connection.
+  virtual LONG GetExcelVersion() const = 0;
+  // The registry's "SupportWMF", read at connection.
+  virtual BOOL GetSupportWMF() const = 0;
+  // Finds the companion afresh and sends it the size of the table about to be sent, when there
+  // is a link window.
+  virtual void NotifyCompanion(LONG rows, LONG columns) = 0;
+  // Sends one record to the companion found last, when there is a link window.
+  virtual void SendToCompanion(const void* record, DWORD size) = 0;
+
+ protected:
+  ~IImportContext() = default;
+};
+
+// Stores a step number in the context and writes it with the source file to the log.
+#define QG_STEP(context)                              \
+  do {                                                \
+    (context)->SetLine(__LINE__);                     \
+    (context)->WriteLog(u"" __FILE__, __LINE__);      \
+  } while (0)
