@@ -4,6 +4,7 @@
 #include "platform/win/crt.h"
 
 #include "addin/module.h"
+#include "import/progress_dialog.h"
 #include "link/signal_dialog.h"
 #include "options/registry.h"
 #include "platform/com/module.h"
@@ -52,6 +53,8 @@ void CXQGAddin::NotifyCompanion(LONG rows, LONG columns) {
 void CXQGAddin::SendToCompanion(const void* record, DWORD size) {
   if (m_pSignalDlg) m_pSignalDlg->SendToCompanion(record, size);
 }
+
+std::unique_ptr<IImportProgress> CXQGAddin::OpenProgress() { return OpenProgressDialog(); }
 
 // ---- Connection -------------------------------------------------------------------------
 

@@ -77,6 +77,7 @@ class CXQGAddin : public ISupportErrorInfo,
   BOOL GetSupportWMF() const override { return m_bSupportWMF; }
   void NotifyCompanion(LONG rows, LONG columns) override;
   void SendToCompanion(const void* record, DWORD size) override;
+  std::unique_ptr<IImportProgress> OpenProgress() override;
 
   // Fields the readers use, through IImportContext.
   LONG m_nLine = 0;                          // the step being executed

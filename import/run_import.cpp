@@ -46,9 +46,7 @@ class ProgressWindow {
  public:
   ~ProgressWindow() { Destroy(); }
   CProgressDialog* Create() {
-    m_dialog = std::make_unique<CProgressDialog>();
-    m_dialog->Create();
-    m_dialog->ShowWindow(SW_SHOW);
+    m_dialog = OpenProgressDialog();
     return m_dialog.get();
   }
   void Destroy() {

@@ -1,10 +1,25 @@
 // IImportContext: what the readers of an import (ReadTable and the cell readers, ReadShapes and
 // the picture export) need from the add-in that runs it. The readers take it instead of the
 // add-in object, so that nothing below addin/ includes addin/; CXQGAddin implements it.
+// IImportProgress: a progress window the readers drive; import/'s CProgressDialog implements it.
 #pragma once
+
+#include <memory>
 
 #include "addin/excel/excel.h"
 #include "platform/mfc/cstring.h"
+
+class IImportProgress {
+ public:
+  virtual ~IImportProgress() = default;
+
+  // Shows text on the line above the bar.
+  virtual void SetText(const CString& text) = 0;
+  // Sets the bar's range to 0 .. total, its position to 0 and its step to 1.
+  virtual void SetTotal(int total) = 0;
+  // Advances the bar by one step.
+  virtual void StepIt() = 0;
+};
 
 class IImportContext {
  public:
@@ -29,6 +44,8 @@ class IImportContext {
   virtual void NotifyCompanion(LONG rows, LONG columns) = 0;
   // Sends one record to the companion found last, when there is a link window.
   virtual void SendToCompanion(const void* record, DWORD size) = 0;
+  // Opens a progress window of its own, shown until the object goes (ReadShapes, many shapes).
+  virtual std::unique_ptr<IImportProgress> OpenProgress() = 0;
 
  protected:
   ~IImportContext() = default;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "link/import_context.h"
-#include "import/progress_dialog.h"
 #include "options/registry.h"
 #include "reader/cell_readers.h"
 #include "reader/field_text.h"
@@ -67,7 +66,7 @@ void CopyField(WCHAR (&field)[N], const _bstr_t& text) {
 
 void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* workbook, excel::_Worksheet* sheet,
                LONG* row, LONG* column, const CString& areaAddress, const CString& sheetName, double* left,
-               double* top, double* width, double* height, CProgressDialog* progress) {
+               double* top, double* width, double* height, IImportProgress* progress) {
   QG_STEP(context);
   if (!progress) return;
 
@@ -88,9 +87,7 @@ void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* wo
   CString sizeText;
   sizeText.Format(u"Table Size: %d rows X %d columns", rows, columns);
   progress->SetText(sizeText);
-  progress->m_progress.SetRange32(0, rows * columns);
-  progress->m_progress.SetPos(0);
-  progress->m_progress.SetStep(1);
+  progress->SetTotal(rows * columns);
 
   QG_STEP(context);
   context->NotifyCompanion(rows, columns);
@@ -135,7 +132,7 @@ void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* wo
       record.dHeight = ToDouble(cell->GetHeight());
 
       if (record.dWidth < CUtiFunc::kTolerance || record.dHeight < CUtiFunc::kTolerance) {
-        progress->m_progress.StepIt();
+        progress->StepIt();
         context->SendToCompanion(&record, sizeof record);
         continue;
       }
@@ -182,7 +179,7 @@ void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* wo
       QG_STEP(context);
       ApplyConditionalFormats(context, record, cell, workbook, sheet);
 
-      progress->m_progress.StepIt();
+      progress->StepIt();
       QG_STEP(context);
       context->SendToCompanion(&record, sizeof record);
     }

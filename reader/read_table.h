@@ -8,11 +8,11 @@
 #include "platform/mfc/cstring.h"
 
 class IImportContext;
-class CProgressDialog;
+class IImportProgress;
 
 // row/column receive the 1-based cell being read (row count + 1 and column count + 1 on
 // return); left/top/width/height receive the area's extent in points. Does nothing when
 // progress is null.
 void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* workbook, excel::_Worksheet* sheet,
                LONG* row, LONG* column, const CString& areaAddress, const CString& sheetName, double* left,
-               double* top, double* width, double* height, CProgressDialog* progress);
+               double* top, double* width, double* height, IImportProgress* progress);

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "link/import_context.h"
-#include "import/progress_dialog.h"
 #include "platform/com/dispatch.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/win/debug.h"
@@ -448,25 +447,15 @@ LONG ReadShapes(IImportContext* context, excel::_Worksheet* sheet, LONG* nShape,
 
   CShapeGeoExtArray sent;
 
-  std::unique_ptr<CProgressDialog> progress;
+  std::unique_ptr<IImportProgress> progress;
   if (count >= 100) {
     QG_STEP(context);
-    progress = std::make_unique<CProgressDialog>();
-    progress->Create();
-    progress->ShowWindow(SW_SHOW);
+    progress = context->OpenProgress();
     CString text;
     text.Format(u"Reading %ld shapes.", static_cast<long>(count));
     progress->SetText(text);
-    progress->m_progress.SetRange32(0, count);
-    progress->m_progress.SetPos(0);
-    progress->m_progress.SetStep(1);
+    progress->SetTotal(count);
   }
-  auto closeProgress = [&] {
-    if (progress) {
-      progress->DestroyWindow();
-      progress.reset();
-    }
-  };
 
   ShapeRecord record;
   for (LONG i = 1; i <= count; ++i) {
@@ -485,7 +474,7 @@ LONG ReadShapes(IImportContext* context, excel::_Worksheet* sheet, LONG* nShape,
                      static_cast<int>(context->GetLine()), static_cast<int>(*nShape));
       OutputDebugStringW(message);
       if (e.Error() == VBA_E_IGNORE) {
-        closeProgress();
+        progress.reset();
         try {
           RestoreZoom(context, savedZoom);
         } catch (const _com_error&) {
@@ -501,10 +490,10 @@ LONG ReadShapes(IImportContext* context, excel::_Worksheet* sheet, LONG* nShape,
       OutputDebugStringW(message);
       if (funcState != 2) AfxMessageBox(message, MB_OK);
     }
-    if (progress) progress->m_progress.StepIt();
+    if (progress) progress->StepIt();
   }
 
-  closeProgress();
+  progress.reset();
   RestoreZoom(context, savedZoom);
   return 0;
 }
