@@ -5,6 +5,7 @@
 
 #include "addin/module.h"
 #include "import/progress_dialog.h"
+#include "import/run_import.h"
 #include "link/signal_dialog.h"
 #include "options/registry.h"
 #include "platform/com/module.h"
@@ -145,6 +146,11 @@ HRESULT CXQGAddin::ImportWorksheet(LONG bSelectedRange) {
   QG_ADDIN_MODULE_STATE();
   RunImport(bSelectedRange != 0);
   return S_OK;
+}
+
+LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
+  QG_ADDIN_MODULE_STATE();
+  return ::RunImport(this, m_log, m_pSignalDlg, bSelectedRange);
 }
 
 // ---- Commands that arrive with the ribbon ---------------------------------------------------

@@ -1,16 +1,16 @@
 // RunImport: one import from the choice of range to the completion signal.
+#include "import/run_import.h"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "addin/xqg_addin.h"
-#include "addin/module.h"
+#include "import/log_file.h"
 #include "import/progress_dialog.h"
 #include "link/signal_dialog.h"
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
-#include "platform/mfc/resources.h"
 #include "reader/read_table.h"
 #include "shapes/read_shapes.h"
 #include "util/tokenizer.h"
@@ -67,17 +67,15 @@ CComPtr<excel::Range> AsRange(IDispatch* dispatch) { return CComPtr<excel::Range
 
 }  // namespace
 
-LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
-  QG_ADDIN_MODULE_STATE();
-
+LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& link, BOOL bSelectedRange) {
   CString logPath = CUtiFunc::GetMyDocumentsFolder();
   CUtiFunc::AddBackslash(logPath);
   logPath += u"Quillgrid-Import.log";
-  m_log.Open(logPath);
+  log.Open(logPath);
 
-  if (!m_spApp) {
-    QG_STEP(this);
-    return m_nLine;
+  if (!context->GetApplication()) {
+    QG_STEP(context);
+    return context->GetLine();
   }
 
   LONG nRow = 0, nColumn = 0, nShape = -1;
@@ -88,54 +86,54 @@ LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
   int funcState = 0;
 
   try {
-    QG_STEP(this);
+    QG_STEP(context);
     CRegistry::SetRegistryKey(HKEY_CURRENT_USER, kCompanyKey);
     funcState = static_cast<int>(CRegistry::GetProfileInt(kGlobalSection, u"FuncState", 0));
 
-    screen.emplace(m_spApp);
+    screen.emplace(context->GetApplication());
 
-    QG_STEP(this);
+    QG_STEP(context);
     const CString section = CRegistry::GetImportSection(funcState);
     const int importObj = static_cast<int>(CRegistry::GetProfileInt(section, u"ImportObj", 0x7F));
 
     CComPtr<excel::_Worksheet> sheet;
     {
       IDispatch* active = nullptr;
-      HRESULT hr = m_spApp->get_ActiveSheet(&active);
+      HRESULT hr = context->GetApplication()->get_ActiveSheet(&active);
       CComPtr<IDispatch> activeSheet = AdoptRef(active);
       if (SUCCEEDED(hr) && activeSheet) sheet = CComPtr<excel::_Worksheet>(activeSheet.p());
       if (FAILED(hr) && hr == VBA_E_IGNORE) _com_issue_error(hr);
       if (!sheet) {
         CString message;
-        message.Format(u"Invalid active worksheet: 0x%x, %d", SUCCEEDED(hr) ? E_NOINTERFACE : hr, m_nLine);
+        message.Format(u"Invalid active worksheet: 0x%x, %d", SUCCEEDED(hr) ? E_NOINTERFACE : hr, context->GetLine());
         AfxMessageBox(message, MB_OK);
-        return m_nLine;
+        return context->GetLine();
       }
     }
 
     CComPtr<excel::Range> range;
-    QG_STEP(this);
+    QG_STEP(context);
     if (bSelectedRange) {
       IDispatch* selected = nullptr;
-      HRESULT hr = m_spApp->get_Selection(&selected);
+      HRESULT hr = context->GetApplication()->get_Selection(&selected);
       CComPtr<IDispatch> selection = AdoptRef(selected);
       if (hr == VBA_E_IGNORE) _com_issue_error(hr);
       if (FAILED(hr) || !selection) {
         CString message;
-        message.Format(u"Invalid selection: 0x%x, %d", FAILED(hr) ? hr : E_POINTER, m_nLine);
+        message.Format(u"Invalid selection: 0x%x, %d", FAILED(hr) ? hr : E_POINTER, context->GetLine());
         AfxMessageBox(message, MB_OK);
-        return m_nLine;
+        return context->GetLine();
       }
-      QG_STEP(this);
+      QG_STEP(context);
       range = AsRange(selection);
       if (!range) {
         CString message;
-        message.Format(u"Invalid selected range: 0x%x, %d", E_NOINTERFACE, m_nLine);
+        message.Format(u"Invalid selected range: 0x%x, %d", E_NOINTERFACE, context->GetLine());
         AfxMessageBox(message, MB_OK);
-        return m_nLine;
+        return context->GetLine();
       }
       address = Truncated(CString(range->GetAddress().str()), kAddressChars);
-      QG_STEP(this);
+      QG_STEP(context);
       if (CRegistry::GetProfileInt(section, u"UseRangeName", 0)) {
         try {
           _variant_t nameVariant = range->GetName();
@@ -151,12 +149,12 @@ LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
     } else {
       bool done = false;
       if (CRegistry::GetProfileInt(section, u"OnlyPrintArea", 0)) {
-        QG_STEP(this);
+        QG_STEP(context);
         CString printArea(sheet->GetPageSetup()->GetPrintArea().str());
-        QG_STEP(this);
+        QG_STEP(context);
         if (!printArea.IsEmpty()) {
           range = sheet->GetRange(_variant_t(std::u16string_view(printArea)));
-          QG_STEP(this);
+          QG_STEP(context);
           bSelectedRange = TRUE;
           done = true;
         }
@@ -175,25 +173,25 @@ LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
           used = nullptr;
           rows = 400, columns = 200;
         }
-        QG_STEP(this);
-        QG_STEP(this);
+        QG_STEP(context);
+        QG_STEP(context);
         if (used && rows < 300 && columns < 100) {
           range = used;
         } else {
           LONG rowLimit = rows, columnLimit = columns;
           if (rows >= 300) {
-            QG_STEP(this);
+            QG_STEP(context);
             CComPtr<excel::Range> last =
                 sheet->GetCells()->DoFind(_variant_t(u"*"), _variant_t(excel::xlByRows), excel::xlPrevious);
             if (last) rowLimit = std::min(rows, static_cast<LONG>(last->GetRow() * 1.2));
           }
-          QG_STEP(this);
+          QG_STEP(context);
           if (columns >= 100) {
             CComPtr<excel::Range> last =
                 sheet->GetCells()->DoFind(_variant_t(u"*"), _variant_t(excel::xlByColumns), excel::xlPrevious);
             if (last) columnLimit = std::min(columns, static_cast<LONG>(last->GetColumn() * 1.2));
           }
-          QG_STEP(this);
+          QG_STEP(context);
           CComPtr<excel::Range> cells = sheet->GetCells();
           CComPtr<excel::Range> first = cells->GetItem(_variant_t(1L), _variant_t(1L));
           CComPtr<excel::Range> lastCell = cells->GetItem(_variant_t(rowLimit), _variant_t(columnLimit));
@@ -203,28 +201,28 @@ LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
             CString message;
             message.Format(u"Invalid range: %ld, %ld", static_cast<long>(rowLimit), static_cast<long>(columnLimit));
             AfxMessageBox(message, MB_OK);
-            return m_nLine;
+            return context->GetLine();
           }
         }
       }
     }
 
-    QG_STEP(this);
+    QG_STEP(context);
     CProgressDialog* progressDialog = progress.Create();
 
-    QG_STEP(this);
-    CComPtr<excel::_Workbook> workbook = m_spApp->GetActiveWorkbook();
+    QG_STEP(context);
+    CComPtr<excel::_Workbook> workbook = context->GetApplication()->GetActiveWorkbook();
     workbookName = CString(workbook->GetName().str());
     workbookFolder = CString(workbook->GetPath().str());
 
-    QG_STEP(this);
+    QG_STEP(context);
     sheetName = Truncated(CString(sheet->GetName().str()), kSheetNameChars);
 
     auto readArea = [&](excel::Range* area, const CString& areaAddress) {
-      ReadTable(this, area, workbook, sheet, &nRow, &nColumn, areaAddress, sheetName, &left, &top, &width, &height,
+      ReadTable(context, area, workbook, sheet, &nRow, &nColumn, areaAddress, sheetName, &left, &top, &width, &height,
                 progressDialog);
       if (WantsShapes(importObj)) {
-        LONG rc = ReadShapes(this, sheet, &nShape, funcState, importObj, left, top, bSelectedRange, width, height,
+        LONG rc = ReadShapes(context, sheet, &nShape, funcState, importObj, left, top, bSelectedRange, width, height,
                              workbookFolder, workbookName);
         if (rc == VBA_E_IGNORE) _com_issue_error(VBA_E_IGNORE);
       }
@@ -232,25 +230,25 @@ LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
 
     if (bSelectedRange && funcState == 0 && address.Find(u',') >= 0) {
       CTokenizer parts(address, u",");
-      QG_STEP(this);
+      QG_STEP(context);
       CString part;
       while (parts.NextToken(part)) {
         CComPtr<excel::Range> area = sheet->GetRange(_variant_t(std::u16string_view(part)));
         readArea(area, part);
       }
     } else {
-      QG_STEP(this);
+      QG_STEP(context);
       readArea(range, address);
     }
 
-    QG_STEP(this);
+    QG_STEP(context);
     if (funcState == 0 && CRegistry::GetProfileInt(kGlobalSection, u"SaveLatestFolder", 1))
       CRegistry::WriteProfileString(kGlobalSection, u"LatestFolder", workbookFolder);
 
-    QG_STEP(this);
-    if (m_pSignalDlg) m_pSignalDlg->SignalCompanion(IMPORT_DONE);
+    QG_STEP(context);
+    if (link) link->SignalCompanion(IMPORT_DONE);
 
-    QG_STEP(this);
+    QG_STEP(context);
     progress.Destroy();
     return 0;
   } catch (const _com_error& e) {
@@ -259,17 +257,17 @@ LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
     if (CRegistry::GetProfileInt(kGlobalSection, u"ShowError", 1)) {
       CString message;
       message.Format(u"Tarvo Quillgrid Error: %s, %d, %d, %d, %d", static_cast<LPCWSTR>(CString(e.Description())),
-                     m_nLine, nShape, nRow, nColumn);
+                     context->GetLine(), nShape, nRow, nColumn);
       AfxMessageBox(message, MB_OK);
     }
-    return m_nLine;
+    return context->GetLine();
   } catch (...) {
     progress.Destroy();
     if (CRegistry::GetProfileInt(kGlobalSection, u"ShowError", 1)) {
       CString message;
-      message.Format(u"Unknown Error: %d, %d, %d, %d", m_nLine, nShape, nRow, nColumn);
+      message.Format(u"Unknown Error: %d, %d, %d, %d", context->GetLine(), nShape, nRow, nColumn);
       AfxMessageBox(message, MB_OK);
     }
-    return m_nLine;
+    return context->GetLine();
   }
 }

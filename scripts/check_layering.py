@@ -43,10 +43,7 @@ POSIX_HEADER = re.compile(
     r"|langinfo|ucontext)\.h")
 
 # Known exceptions, to be paid off rather than added to: (file, include) -> why it is here.
-RUN_IMPORT = "CXQGAddin::RunImport is defined in import/"
 ALLOW = {
-    ("import/run_import.cpp", "addin/xqg_addin.h"): RUN_IMPORT,
-    ("import/run_import.cpp", "addin/module.h"): RUN_IMPORT,
     ("link/signal_dialog.cpp", "addin/xqg_addin.h"): "CSignalDialog calls back into CXQGAddin",
     ("host/picture/host_renderer.h", "host/excel/hooks.h"):
         "IShapePictureRenderer is declared in host/excel, which links host/picture",
