@@ -10,14 +10,14 @@
 #include "addin/interfaces.h"
 #include "import/log_file.h"
 #include "link/import_context.h"
-
-class CSignalDialog;
+#include "link/signal_dialog.h"
 
 class CXQGAddin : public ISupportErrorInfo,
                   public IXQGAddin,
                   public office::_IDTExtensibility2,
                   public office::IRibbonExtensibility,
-                  public IImportContext {
+                  public IImportContext,
+                  public IImportRequestHandler {
  public:
   CXQGAddin();
   virtual ~CXQGAddin();
@@ -63,8 +63,9 @@ class CXQGAddin : public ISupportErrorInfo,
   HRESULT GetCustomUI(BSTR ribbonId, BSTR* ribbonXml) override;
 
   // Runs one import (whole sheet, or the selection when bSelectedRange). 0 when it ran to its
-  // end; otherwise the failing step number, or VBA_E_IGNORE when Excel refused calls.
-  LONG RunImport(BOOL bSelectedRange);
+  // end; otherwise the failing step number, or VBA_E_IGNORE when Excel refused calls. The link
+  // window's import requests come here too (IImportRequestHandler).
+  LONG RunImport(BOOL bSelectedRange) override;
 
   // IImportContext: the readers' view of the fields below.
   void SetLine(LONG line) override { m_nLine = line; }

@@ -1,13 +1,11 @@
 #include "link/signal_dialog.h"
 
-#include "addin/xqg_addin.h"
-
 BEGIN_MESSAGE_MAP(CSignalDialog, CDialog)
   ON_MESSAGE(WM_IMPORT_REQUEST, OnImportRequest)
 END_MESSAGE_MAP()
 
-CSignalDialog::CSignalDialog(CXQGAddin* addin, CWnd* parent)
-    : CDialog(kSignalDialogTemplate, parent), m_pAddin(addin) {}
+CSignalDialog::CSignalDialog(IImportRequestHandler* handler, CWnd* parent)
+    : CDialog(kSignalDialogTemplate, parent), m_pHandler(handler) {}
 
 BOOL CSignalDialog::Create() { return CDialog::Create(kSignalDialogTemplate, nullptr); }
 
@@ -39,6 +37,6 @@ BOOL CSignalDialog::SendToCompanion(const void* record, DWORD size) {
 }
 
 LRESULT CSignalDialog::OnImportRequest(WPARAM, LPARAM lParam) {
-  if (!m_pAddin) return 0;
-  return m_pAddin->RunImport(lParam != 0);
+  if (!m_pHandler) return 0;
+  return m_pHandler->RunImport(lParam != 0);
 }

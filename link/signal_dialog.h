@@ -7,14 +7,22 @@
 #include "link/messages.h"
 #include "platform/mfc/dialog.h"
 
-class CXQGAddin;
-
 // The dialog template of the hidden window; its caption is kAddinWindowCaption.
 inline constexpr const WCHAR* kSignalDialogTemplate = u"IDD_1BB651A6_7851_4B35_88D0_5E157812D3A4";
 
+// What the hidden window hands the companion's import requests to: the add-in.
+class IImportRequestHandler {
+ public:
+  // Runs one import (whole sheet, or the selection when bSelectedRange) and returns its result.
+  virtual LONG RunImport(BOOL bSelectedRange) = 0;
+
+ protected:
+  ~IImportRequestHandler() = default;
+};
+
 class CSignalDialog : public CDialog {
  public:
-  explicit CSignalDialog(CXQGAddin* addin, CWnd* parent = nullptr);
+  explicit CSignalDialog(IImportRequestHandler* handler, CWnd* parent = nullptr);
 
   // Creates the window, modeless and without parent, from the template.
   BOOL Create();
@@ -33,8 +41,8 @@ class CSignalDialog : public CDialog {
   // WM_IMPORT_REQUEST: runs an import (lParam: the selected-range flag) and returns its result.
   LRESULT OnImportRequest(WPARAM wParam, LPARAM lParam);
 
-  HWND m_hCompanion = nullptr;     // the companion window found last
-  CXQGAddin* m_pAddin = nullptr;   // not owned
+  HWND m_hCompanion = nullptr;                  // the companion window found last
+  IImportRequestHandler* m_pHandler = nullptr;  // runs the requested imports; not owned
 
   DECLARE_MESSAGE_MAP()
 };

@@ -44,7 +44,6 @@ POSIX_HEADER = re.compile(
 
 # Known exceptions, to be paid off rather than added to: (file, include) -> why it is here.
 ALLOW = {
-    ("link/signal_dialog.cpp", "addin/xqg_addin.h"): "CSignalDialog calls back into CXQGAddin",
     ("host/picture/host_renderer.h", "host/excel/hooks.h"):
         "IShapePictureRenderer is declared in host/excel, which links host/picture",
 }
