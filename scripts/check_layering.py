@@ -43,10 +43,7 @@ POSIX_HEADER = re.compile(
     r"|langinfo|ucontext)\.h")
 
 # Known exceptions, to be paid off rather than added to: (file, include) -> why it is here.
-ALLOW = {
-    ("host/picture/host_renderer.h", "host/excel/hooks.h"):
-        "IShapePictureRenderer is declared in host/excel, which links host/picture",
-}
+ALLOW = {}
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')
 

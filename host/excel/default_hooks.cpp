@@ -2,7 +2,7 @@
 // for Evaluate, no shape renderer, and the process's clipboard for Copy and CopyPicture. This
 // is the one file to change to wire in other implementations.
 #include "host/excel/hooks.h"
-#include "host/picture/host_renderer.h"
+#include "host/excel/shape_renderer.h"
 
 namespace qg::host {
 

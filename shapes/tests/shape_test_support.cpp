@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/model/builder.h"
-#include "host/picture/host_renderer.h"
+#include "host/excel/shape_renderer.h"
 #include "options/registry.h"
 #include "platform/win/registry.h"
 #include "platform/win/utf.h"

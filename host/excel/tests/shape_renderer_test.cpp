@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "host/excel/host.h"
+#include "host/excel/shape_renderer.h"
 #include "host/model/builder.h"
 #include "host/picture/chart_picture.h"
-#include "host/picture/host_renderer.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/gdi.h"
 

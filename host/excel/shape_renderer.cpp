@@ -1,4 +1,4 @@
-#include "host/picture/host_renderer.h"
+#include "host/excel/shape_renderer.h"
 
 #include <cmath>
 

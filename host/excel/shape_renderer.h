@@ -1,5 +1,5 @@
 // The Excel stand-in's shape renderer: what Shape.Copy and Shape.CopyPicture put on the
-// clipboard as a metafile, drawn by this library. The host takes it with
+// clipboard as a metafile, drawn by host/picture. The host takes it with
 // ExcelHost::SetPictureRenderer (or as its default renderer).
 #pragma once
 
