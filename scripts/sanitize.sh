@@ -5,10 +5,11 @@
 #   build/asan  every test, under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer
 #   build/tsan  the test executables of QG_TSAN_TESTS below, under ThreadSanitizer
 #
-# Both trees are Debug (assertions on) at -O1, without benchmarks. Once build/asan is built, its
-# tests run while build/tsan builds: the tests leave the cores idle while they wait on processes
-# and files, and the build fills them. Any finding fails the run. The only suppressions, of leaks
-# in third-party libraries, are in scripts/lsan.supp.
+# Both trees are Debug builds (assertions on) without benchmarks, at -Og -g1: with the sanitizers
+# that compiles in half the time of -O1 -g, and every report still has its functions and lines.
+# Once build/asan is built, its tests run while build/tsan builds: the tests leave the cores idle
+# while they wait on processes and files, and the build fills them. Any finding fails the run.
+# The only suppressions, of leaks in third-party libraries, are in scripts/lsan.supp.
 set -euo pipefail
 
 # The test executables (CMake targets; each test case carries its executable's name as a CTest
@@ -41,7 +42,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1"
 export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1"
 
 configure() {  # tree, sanitizers
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-Og -g1" -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
     -DQG_SANITIZE="$2" -DQG_BUILD_BENCHMARKS=OFF -DQG_PROFILE=off >/dev/null
 }
 run_tests() {  # tree, ctest arguments...
