@@ -16,17 +16,13 @@ set -euo pipefail
 # label) whose code runs on several threads of one process, for ThreadSanitizer. Grown or shrunk
 # as threads come into or leave the code.
 QG_TSAN_TESTS=(
-  com_tests               # the BSTR block cache of each thread, reference counts of free-threaded objects
-  window_test             # windows and message queues shared between threads; peers in a helper process
-  clipboard_test          # the clipboard opened and filled from other threads
-  qg_host_numfmt_tests    # font metrics shared by threads that measure at once
-  qg_host_excel_tests     # cells_ahead: threads working out the cells ahead of the reader; object pools per thread
-  qg_host_xlsx_tests      # a worksheet parsed in stretches on several threads
-  companion_tests         # the message_worker ring and its thread; DXF pieces formatted in parallel
-  companion_window_tests  # the companion window handing records to its worker
-  addin_tests             # imports into a companion on its worker thread, in this process and another
-  convert_run_test        # a whole conversion in one process: font lookup, loading, reading, drawing threads
-  companion_command_test  # the quillgrid companion, with its threads, in another process
+  com_tests                # the BSTR block cache of each thread; reference counts of free-threaded objects
+  window_test              # windows and message queues used from several threads
+  clipboard_test           # the clipboard opened and filled from other threads
+  qg_host_numfmt_tests     # font metrics shared by threads that measure at once
+  qg_host_excel_tests      # cells_ahead (threads working out the cells ahead of the reader); object pools of threads that end
+  convert_run_test         # a whole conversion in one process, cells_ahead beside the reader
+  import_fault_sweep_test  # conversions that fail at every host call in turn, cells_ahead stopped midway
 )
 
 cd "$(dirname "$0")/.."
