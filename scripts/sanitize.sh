@@ -16,11 +16,11 @@ set -euo pipefail
 # label) whose code runs on several threads of one process, for ThreadSanitizer. Grown or shrunk
 # as threads come into or leave the code.
 QG_TSAN_TESTS=(
-  com_tests                # the BSTR block cache of each thread; reference counts of free-threaded objects
+  com_tests                # reference counts of objects released on other threads
   window_test              # windows and message queues used from several threads
   clipboard_test           # the clipboard opened and filled from other threads
   qg_host_numfmt_tests     # font metrics shared by threads that measure at once
-  qg_host_excel_tests      # cells_ahead (threads working out the cells ahead of the reader); object pools of threads that end
+  qg_host_excel_tests      # cells_ahead: threads working out the cells ahead of the reader, stopped as the model changes
   convert_run_test         # a whole conversion in one process, cells_ahead beside the reader
   import_fault_sweep_test  # conversions that fail at every host call in turn, cells_ahead stopped midway
 )
