@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -37,7 +38,10 @@ namespace {
 constexpr sqlite3_int64 kHiveClassesRoot = 1;
 constexpr sqlite3_int64 kHiveCurrentUser = 2;
 constexpr sqlite3_int64 kHiveLocalMachine = 3;
-constexpr int kBusyTimeoutMs = 10000;
+constexpr int kBusyTimeoutMs = qg_win::kLockWaitSeconds * 1000;
+// Processes sharing the registry wait on each other for milliseconds all the time; a wait is
+// told (RegSetWaitNotify) only once it has lasted this long.
+constexpr int kWaitNoticeMs = 100;
 
 // Thrown by the statement helpers; caught at every entry point and turned into a Win32 code.
 struct SqlError {
@@ -51,6 +55,7 @@ struct Win32Error {
 LONG MapSqliteError(int code, bool writing) {
   switch (code & 0xFF) {
     case SQLITE_NOMEM: return ERROR_OUTOFMEMORY;
+    case SQLITE_BUSY: return ERROR_SHARING_VIOLATION;  // another process held the lock past the timeout
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return ERROR_BADDB;
     case SQLITE_CANTOPEN: return ERROR_CANTOPEN;
@@ -65,6 +70,11 @@ LONG MapSqliteError(int code, bool writing) {
 pthread_mutex_t g_mutex;
 sqlite3* g_db = nullptr;
 std::string g_pathOverride;
+std::string g_openPath;  // the file g_db was opened from
+RegWaitNotify g_waitNotify = nullptr;
+// The wait in progress (calls are serialised by g_mutex, so there is at most one).
+std::chrono::steady_clock::time_point g_waitStart;
+bool g_waitTold = false;
 // Never destroyed: the exit handler below may still finalize the statements after the static
 // objects of this file are gone (the order of the two is not the same under every runtime).
 std::map<std::string, sqlite3_stmt*>& g_statements = *new std::map<std::string, sqlite3_stmt*>;
@@ -74,6 +84,7 @@ unsigned g_forkGeneration = 0;  // counts fork() children; a batch begun before 
 struct KeyHandle {
   sqlite3_int64 id;
   REGSAM access;
+  std::size_t depth;  // levels below the hive (0 for a hive)
 };
 std::unordered_map<ULONG_PTR, KeyHandle> g_handles;
 ULONG_PTR g_nextHandle = 0x1000;
@@ -203,6 +214,28 @@ const char kSchema[] =
     " (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');"
     "PRAGMA user_version = 1;";
 
+// SQLite's busy handler: called while another connection holds the lock a statement needs, with
+// count 0 at the start of each wait. Returns 0 to give up (the statement fails with SQLITE_BUSY).
+int WaitForLock(void* /*unused*/, int count) {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (count == 0) {
+    g_waitStart = now;
+    g_waitTold = false;
+  }
+  const auto waited = duration_cast<milliseconds>(now - g_waitStart).count();
+  if (waited >= kBusyTimeoutMs) return 0;
+  if (!g_waitTold && waited >= kWaitNoticeMs) {
+    g_waitTold = true;
+    if (g_waitNotify) g_waitNotify(g_openPath);
+  }
+  // Short sleeps first: most waits end within a few milliseconds.
+  static const int kSleepMs[] = {1, 2, 5, 10, 20, 50};
+  const int sleep = count < 6 ? kSleepMs[count] : 50;
+  usleep(static_cast<useconds_t>(std::min<long long>(sleep, kBusyTimeoutMs - waited)) * 1000);
+  return 1;
+}
+
 // Opens the database on first use; throws Win32Error when it cannot be opened.
 void EnsureDatabase() {
   if (g_db) return;
@@ -219,7 +252,8 @@ void EnsureDatabase() {
     LONG code = MapSqliteError(rc, true);
     throw Win32Error{code == ERROR_CANTWRITE ? ERROR_CANTOPEN : code};
   }
-  sqlite3_busy_timeout(g_db, kBusyTimeoutMs);
+  g_openPath = path;
+  sqlite3_busy_handler(g_db, WaitForLock, nullptr);
   try {
     // Both steps need the write lock only the first time, so that opening the database does not
     // wait for another process's long transaction.
@@ -379,9 +413,9 @@ REGSAM NormalizeAccess(REGSAM sam) {
 // The key id and rights of a handle; throws ERROR_INVALID_HANDLE for an unknown handle.
 KeyHandle LookupHandle(HKEY hKey) {
   auto value = reinterpret_cast<ULONG_PTR>(hKey);
-  if (value == reinterpret_cast<ULONG_PTR>(HKEY_CLASSES_ROOT)) return {kHiveClassesRoot, KEY_ALL_ACCESS};
-  if (value == reinterpret_cast<ULONG_PTR>(HKEY_CURRENT_USER)) return {kHiveCurrentUser, KEY_ALL_ACCESS};
-  if (value == reinterpret_cast<ULONG_PTR>(HKEY_LOCAL_MACHINE)) return {kHiveLocalMachine, KEY_ALL_ACCESS};
+  if (value == reinterpret_cast<ULONG_PTR>(HKEY_CLASSES_ROOT)) return {kHiveClassesRoot, KEY_ALL_ACCESS, 0};
+  if (value == reinterpret_cast<ULONG_PTR>(HKEY_CURRENT_USER)) return {kHiveCurrentUser, KEY_ALL_ACCESS, 0};
+  if (value == reinterpret_cast<ULONG_PTR>(HKEY_LOCAL_MACHINE)) return {kHiveLocalMachine, KEY_ALL_ACCESS, 0};
   auto it = g_handles.find(value);
   if (it == g_handles.end()) throw Win32Error{ERROR_INVALID_HANDLE};
   return it->second;
@@ -391,10 +425,10 @@ void Require(const KeyHandle& h, REGSAM rights) {
   if ((h.access & rights) == 0) throw Win32Error{ERROR_ACCESS_DENIED};
 }
 
-HKEY NewHandle(sqlite3_int64 id, REGSAM access) {
+HKEY NewHandle(sqlite3_int64 id, REGSAM access, std::size_t depth) {
   ULONG_PTR value = g_nextHandle;
   g_nextHandle += 4;
-  g_handles[value] = KeyHandle{id, access};
+  g_handles[value] = KeyHandle{id, access, depth};
   return reinterpret_cast<HKEY>(value);
 }
 
@@ -412,8 +446,11 @@ std::u16string ToU16(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(
 
 std::string FoldedUtf8(std::u16string_view name) { return Utf16ToUtf8(qg_win::FoldCase(name)); }
 
-// Splits a subkey path at backslashes. A single trailing backslash is allowed.
-std::vector<std::u16string> SplitPath(LPCWSTR subKey) {
+// Splits a subkey path below base at backslashes (a single trailing backslash is allowed) and
+// holds it to the limits: an empty component is ERROR_BAD_PATHNAME, one longer than a key name
+// may be ERROR_INVALID_PARAMETER, a path reaching below the deepest level ERROR_BADKEY. Nothing
+// is looked up before the whole path has passed.
+std::vector<std::u16string> SplitPath(const KeyHandle& base, LPCWSTR subKey) {
   std::vector<std::u16string> parts;
   std::u16string path = ToU16(subKey);
   if (path.empty()) return parts;
@@ -424,10 +461,12 @@ std::vector<std::u16string> SplitPath(LPCWSTR subKey) {
     size_t end = path.find(u'\\', start);
     std::u16string part = path.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
     if (part.empty()) throw Win32Error{ERROR_BAD_PATHNAME};
+    if (part.size() > qg_win::kMaxKeyNameLength) throw Win32Error{ERROR_INVALID_PARAMETER};
     parts.push_back(std::move(part));
     if (end == std::u16string::npos) break;
     start = end + 1;
   }
+  if (base.depth + parts.size() > qg_win::kMaxKeyDepth) throw Win32Error{ERROR_BADKEY};
   return parts;
 }
 
@@ -504,12 +543,12 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM s
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   return Guarded(false, [&]() -> LONG {
     KeyHandle h = LookupHandle(hKey);
-    auto parts = SplitPath(lpSubKey);
+    auto parts = SplitPath(h, lpSubKey);
     Txn txn(false);
     RequireAlive(h.id);
     sqlite3_int64 id = Resolve(h.id, parts);
     txn.Commit();
-    *phkResult = NewHandle(id, NormalizeAccess(samDesired));
+    *phkResult = NewHandle(id, NormalizeAccess(samDesired), h.depth + parts.size());
     return ERROR_SUCCESS;
   });
 }
@@ -521,7 +560,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   return Guarded(true, [&]() -> LONG {
     KeyHandle h = LookupHandle(hKey);
-    auto parts = SplitPath(lpSubKey);
+    auto parts = SplitPath(h, lpSubKey);
     {
       // Most calls open a key that exists: find it without taking the write lock.
       Txn read(false);
@@ -532,7 +571,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
       }
       read.Commit();
       if (id != 0) {
-        *phkResult = NewHandle(id, NormalizeAccess(samDesired));
+        *phkResult = NewHandle(id, NormalizeAccess(samDesired), h.depth + parts.size());
         if (lpdwDisposition) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
         return ERROR_SUCCESS;
       }
@@ -556,7 +595,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
       id = child;
     }
     txn.Commit();
-    *phkResult = NewHandle(id, NormalizeAccess(samDesired));
+    *phkResult = NewHandle(id, NormalizeAccess(samDesired), h.depth + parts.size());
     if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
   });
@@ -587,6 +626,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
     KeyHandle h = LookupHandle(hKey);
     Require(h, KEY_SET_VALUE);
     std::u16string name = ToU16(lpValueName);
+    if (name.size() > qg_win::kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
     Txn txn(true);
     RequireAlive(h.id);
     {
@@ -625,7 +665,7 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   return Guarded(true, [&]() -> LONG {
     KeyHandle h = LookupHandle(hKey);
     Require(h, KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE);
-    auto parts = SplitPath(lpSubKey);
+    auto parts = SplitPath(h, lpSubKey);
     Txn txn(true);
     RequireAlive(h.id);
     sqlite3_int64 id = Resolve(h.id, parts);
@@ -646,7 +686,7 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   return Guarded(true, [&]() -> LONG {
     KeyHandle h = LookupHandle(hKey);
     Require(h, KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE);
-    auto parts = SplitPath(lpSubKey);
+    auto parts = SplitPath(h, lpSubKey);
     Txn txn(true);
     RequireAlive(h.id);
     sqlite3_int64 id = Resolve(h.id, parts);
@@ -760,6 +800,11 @@ void RegSetDatabasePath(const std::string& path) {
 std::string RegGetDatabasePath() {
   Lock lock;
   return ResolveDatabasePath();
+}
+
+void RegSetWaitNotify(RegWaitNotify notify) {
+  Lock lock;
+  g_waitNotify = notify;
 }
 
 RegistryTransaction::RegistryTransaction() {

@@ -13,6 +13,17 @@
 // a key with subkeys cannot be deleted by RegDeleteKeyW; a handle whose key was deleted answers
 // ERROR_KEY_DELETED; results are Win32 error codes (ERROR_SUCCESS on success).
 //
+// Limits are Windows': a key name (one component of a path) holds at most 255 characters, a value
+// name at most 16,383, and keys lie at most 512 levels below their hive (HKEY_CURRENT_USER\a is
+// level 1). A name too long is refused with ERROR_INVALID_PARAMETER, as Windows refuses a name that
+// is not a valid key or value name; a path that would reach below level 512 with ERROR_BADKEY (no
+// such key can be valid), whether it is being created or opened, so that a database made deeper by
+// other means is never walked past the limit.
+//
+// A call that finds the database locked by another process's transaction waits for it up to
+// qg_win::kLockWaitSeconds; a wait that lasts is told to the function given to RegSetWaitNotify,
+// and one that runs out fails with ERROR_SHARING_VIOLATION.
+//
 // Differences from Windows, on purpose: HKEY_CLASSES_ROOT is a hive of its own, not a merged view
 // of the per-user and machine classes; HKEY_LOCAL_MACHINE is per user like the rest; there are no
 // security descriptors, classes, volatile keys, links or change notifications.
@@ -21,6 +32,7 @@
 #include "platform/com/types.h"
 #include "platform/win/error.h"
 
+#include <cstddef>
 #include <string>
 
 struct HKEY__;
@@ -81,6 +93,13 @@ inline constexpr REGSAM GENERIC_ALL = 0x10000000;
 inline constexpr REGSAM GENERIC_WRITE = 0x40000000;
 inline constexpr REGSAM GENERIC_READ = 0x80000000;
 
+namespace qg_win {
+inline constexpr std::size_t kMaxKeyNameLength = 255;      // characters of one key name
+inline constexpr std::size_t kMaxValueNameLength = 16383;  // characters of a value name
+inline constexpr std::size_t kMaxKeyDepth = 512;           // levels below the hive
+inline constexpr int kLockWaitSeconds = 10;  // how long a call waits for another process's lock
+}  // namespace qg_win
+
 // RegCreateKeyExW options and dispositions.
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 inline constexpr DWORD REG_OPTION_VOLATILE = 1;  // accepted; the key is kept like any other
@@ -88,13 +107,14 @@ inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // Opens hKey\lpSubKey. A null or empty lpSubKey opens a new handle to hKey's own key. A path may
-// end with one backslash; a leading backslash or an empty component gives ERROR_BAD_PATHNAME.
-// ERROR_FILE_NOT_FOUND when a key of the path is missing.
+// end with one backslash; a leading backslash or an empty component gives ERROR_BAD_PATHNAME, a
+// component longer than 255 characters ERROR_INVALID_PARAMETER, a key below level 512
+// ERROR_BADKEY. ERROR_FILE_NOT_FOUND when a key of the path is missing.
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 
 // Opens hKey\lpSubKey, creating it and any missing keys on the way. *lpdwDisposition (when not
 // null) tells REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. lpClass and lpSecurityAttributes
-// are ignored.
+// are ignored. Paths are checked as for RegOpenKeyExW before anything is created.
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                         REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
                         LPDWORD lpdwDisposition);
@@ -110,6 +130,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPD
 
 // Stores cbData bytes as a value of type dwType, replacing any value of that name (whose name
 // keeps its first spelling). REG_SZ data should include the terminating NUL, as on Windows.
+// ERROR_INVALID_PARAMETER for a name longer than 16,383 characters.
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                        DWORD cbData);
 
@@ -153,6 +174,12 @@ LSTATUS RegCloseKey(HKEY hKey);
 void RegSetDatabasePath(const std::string& path);
 // The database file that is or will be used.
 std::string RegGetDatabasePath();
+
+// Chooses the function told when a registry call of this process starts to wait for another
+// process's transaction on the database (null: wait in silence). It is called on the waiting
+// thread with the database file, inside the registry's lock: it must not call the registry.
+using RegWaitNotify = void (*)(const std::string& databasePath);
+void RegSetWaitNotify(RegWaitNotify notify);
 
 // A batch of registry calls made as one transaction: either all of them take effect or none.
 // While it lives, other threads of this process wait for registry calls; other processes wait

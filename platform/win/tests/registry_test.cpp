@@ -1,9 +1,13 @@
 // Registry semantics against a temporary database: sizes and ERROR_MORE_DATA with poisoned
 // buffers, case-insensitive names that keep their case, enumeration, deletion rules, dead
-// handles, access rights, batches, the database location, and two processes writing at once.
+// handles, access rights, the limits of names and depth, batches, the database location, waiting
+// for another process, and two processes writing at once.
 #include "platform/win/registry.h"
 
+#include "platform/win/tests/registry_sql.h"
+
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -400,6 +404,167 @@ TEST_F(RegistryTest, BadHandles) {
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(k));
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(k));
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_CURRENT_USER));
+}
+
+// A path of `levels` keys named `name`.
+std::u16string Chain(size_t levels, const char16_t* name) {
+  std::u16string path;
+  for (size_t i = 0; i < levels; ++i) path += (i ? u"\\" : u"") + std::u16string(name);
+  return path;
+}
+
+// Each limit at its edge, through every function that takes a path: the last length or level
+// that passes, the first that is refused, with its code, before anything is created.
+TEST_F(RegistryTest, NameLengthsAndDepthAreLimited) {
+  const std::u16string name255(255, u'n'), name256(256, u'n');
+  struct Case {
+    const char* what;
+    std::u16string subKey;  // below HKEY_CURRENT_USER
+    LONG expected;
+  } cases[] = {
+      {"512 levels", Chain(512, u"A"), ERROR_SUCCESS},
+      {"513 levels", Chain(513, u"B"), ERROR_BADKEY},
+      {"a name of 255 characters", u"Software\\" + name255, ERROR_SUCCESS},
+      {"a name of 256 characters", u"Software\\" + name256, ERROR_INVALID_PARAMETER},
+      {"a name of 256 characters deep in the path", u"C\\" + name256 + u"\\x", ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HKEY k = nullptr;
+    EXPECT_EQ(c.expected, RegCreateKeyExW(HKEY_CURRENT_USER, c.subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, &k, nullptr));
+    if (k) RegCloseKey(k);
+    k = nullptr;
+    EXPECT_EQ(c.expected, RegOpenKeyExW(HKEY_CURRENT_USER, c.subKey.c_str(), 0, KEY_READ, &k));
+    if (k) RegCloseKey(k);
+    if (c.expected != ERROR_SUCCESS) {
+      EXPECT_EQ(c.expected, RegDeleteTreeW(HKEY_CURRENT_USER, c.subKey.c_str()));
+      EXPECT_EQ(c.expected, RegDeleteKeyW(HKEY_CURRENT_USER, c.subKey.c_str()));
+      // Refused before anything was made: not even the first key of the path exists.
+      const std::u16string first = c.subKey.substr(0, c.subKey.find(u'\\'));
+      if (first != u"Software") {
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CURRENT_USER, first.c_str(), 0, KEY_READ, &k));
+      }
+    }
+  }
+
+  const std::u16string value16383(16383, u'v'), value16384(16384, u'v');
+  EXPECT_EQ(ERROR_SUCCESS, SetDword(m_key, value16383.c_str(), 1));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, SetDword(m_key, value16384.c_str(), 2));
+  DWORD values = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                            nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(1u, values);
+}
+
+// A handle knows how deep its key lies, so a path below it is held to the limit as a path from
+// the hive is, and so is a handle opened from it.
+TEST_F(RegistryTest, PathsBelowAHandleCountItsDepth) {
+  HKEY deep = nullptr, again = nullptr, k = nullptr;
+  // m_key is HKEY_CURRENT_USER\Software\QgTest, level 2.
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(m_key, Chain(509, u"D").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deep, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(deep, nullptr, 0, KEY_ALL_ACCESS, &again));
+  for (HKEY base : {deep, again}) {
+    EXPECT_EQ(ERROR_BADKEY, RegCreateKeyExW(base, u"x\\y", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(base, u"x", 0, KEY_READ, &k));
+  }
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(again, u"x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  HKEY below = nullptr;
+  EXPECT_EQ(ERROR_BADKEY, RegCreateKeyExW(k, u"y", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &below, nullptr));
+  RegCloseKey(k);
+  RegCloseKey(again);
+  RegCloseKey(deep);
+}
+
+// A database made deeper than the registry allows (by other means than these functions) is
+// opened down to level 512 and refused below it, and its tree is still deleted whole.
+TEST_F(RegistryTest, DatabaseDeeperThanTheLimit) {
+  ASSERT_TRUE(qg_test::AppendKeyChain(RegGetDatabasePath(), "Software\\QgTest", 20000, "D"));
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(m_key, Chain(510, u"d").c_str(), 0, KEY_READ, &k));
+  HKEY child = nullptr;
+  char16_t name[8];
+  DWORD cch = 8;
+  EXPECT_EQ(ERROR_SUCCESS, RegEnumKeyExW(k, 0, name, &cch, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_BADKEY, RegOpenKeyExW(k, name, 0, KEY_READ, &child));
+  RegCloseKey(k);
+  EXPECT_EQ(ERROR_BADKEY, RegOpenKeyExW(m_key, Chain(511, u"D").c_str(), 0, KEY_READ, &k));
+
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(m_key, u"D"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(m_key, u"D", 0, KEY_READ, &k));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(RegGetDatabasePath().c_str(), &db));
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT count(*) FROM keys", -1, &count, nullptr));
+  ASSERT_EQ(SQLITE_ROW, sqlite3_step(count));
+  EXPECT_EQ(5, sqlite3_column_int(count, 0));  // the three hives, Software and QgTest
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+}
+
+// Holds the database's write lock from another process until the returned pipe is closed (or
+// for `holdMs`), once the child has the lock.
+pid_t HoldWriteLock(const std::string& path, int* release, int holdMs) {
+  int ready[2], done[2];
+  if (pipe(ready) != 0 || pipe(done) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(done[1]);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      _exit(2);
+    }
+    (void)!write(ready[1], "r", 1);
+    pollfd p{done[0], POLLIN, 0};
+    poll(&p, 1, holdMs);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char byte = 0;
+  if (read(ready[0], &byte, 1) != 1) pid = -1;
+  close(ready[0]);
+  *release = done[1];
+  return pid;
+}
+
+std::vector<std::string> g_waits;
+void RecordWait(const std::string& path) { g_waits.push_back(path); }
+
+// A call that meets another process's transaction says once that it waits, for which file, and
+// goes on when the lock goes; one that waits past the timeout fails with its own code.
+TEST_F(RegistryTest, WaitingForAnotherProcessIsTold) {
+  g_waits.clear();
+  RegSetWaitNotify(RecordWait);
+  int release = -1;
+  pid_t holder = HoldWriteLock(RegGetDatabasePath(), &release, 600);
+  ASSERT_GT(holder, 0);
+  EXPECT_EQ(ERROR_SUCCESS, SetDword(m_key, u"after", 1));  // waits the 600 ms out
+  ASSERT_EQ(1u, g_waits.size());
+  EXPECT_EQ(RegGetDatabasePath(), g_waits[0]);
+  close(release);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // Without another process nothing is told.
+  g_waits.clear();
+  EXPECT_EQ(ERROR_SUCCESS, SetDword(m_key, u"again", 2));
+  EXPECT_TRUE(g_waits.empty());
+
+  holder = HoldWriteLock(RegGetDatabasePath(), &release, 15000);
+  ASSERT_GT(holder, 0);
+  EXPECT_EQ(ERROR_SHARING_VIOLATION, SetDword(m_key, u"never", 3));
+  EXPECT_EQ(1u, g_waits.size());
+  close(release);
+  waitpid(holder, &status, 0);
+  RegSetWaitNotify(nullptr);
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(m_key, u"never", nullptr, nullptr, nullptr, &size));
 }
 
 TEST_F(RegistryTest, HivesAreSeparate) {
