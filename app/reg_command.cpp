@@ -357,7 +357,7 @@ int RunRegSet(const RegArgs& args) {
   unsigned long type = 0;
   std::basic_string<unsigned char> bytes;
   std::string error;
-  if (!ParseSetData(args.type, args.data, &type, &bytes, &error)) {
+  if (!ParseSetData(args.type, args.data, &type, &bytes, &error) || !CheckValueName(Utf8ToUtf16(args.value), &error)) {
     Error(error);
     return kExitUsage;
   }

@@ -3,6 +3,7 @@
 #include "platform/win/registry_fold.h"
 #include "platform/win/utf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -294,7 +295,8 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
   return lines;
 }
 
-LONG ExportKey(HKEY h, const KeyPath& path, std::u16string* out) {
+// Writes a key's section: its name and its values.
+LONG ExportValues(HKEY h, const KeyPath& path, std::u16string* out) {
   *out += u"[" + FormatKeyPath(path) + u"]\r\n";
   DWORD maxName = 0, maxData = 0;
   LONG rc = RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData,
@@ -312,30 +314,68 @@ LONG ExportKey(HKEY h, const KeyPath& path, std::u16string* out) {
     *out += FormatRegLine(v) + u"\r\n";
   }
   *out += u"\r\n";
-  std::vector<std::u16string> children;
+  return ERROR_SUCCESS;
+}
+
+// The names of a key's subkeys, in the registry's order.
+LONG ListSubkeys(HKEY h, std::vector<std::u16string>* names) {
   std::vector<char16_t> keyName(256);
   for (DWORD i = 0;; ++i) {
     DWORD cch = static_cast<DWORD>(keyName.size());
-    rc = RegEnumKeyExW(h, i, keyName.data(), &cch, nullptr, nullptr, nullptr, nullptr);
+    LONG rc = RegEnumKeyExW(h, i, keyName.data(), &cch, nullptr, nullptr, nullptr, nullptr);
     if (rc == ERROR_MORE_DATA) {
       keyName.resize(keyName.size() * 4);
       --i;
       continue;
     }
-    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
     if (rc != ERROR_SUCCESS) return rc;
-    children.emplace_back(keyName.data(), cch);
+    names->emplace_back(keyName.data(), cch);
   }
-  for (const auto& child : children) {
-    if (child.find_first_of(u"\r\n") != std::u16string::npos) return ERROR_INVALID_NAME;
+}
+
+// A key on the way down: its handle, the length of its path, and its subkeys still to export.
+struct ExportLevel {
+  HKEY handle;
+  size_t pathLength;
+  std::vector<std::u16string> children;
+  size_t next = 0;
+};
+
+// Exports the key open as top (which the caller closes) and everything below it, each key before
+// its subkeys, in the registry's order. The walk keeps its own stack of levels, not the call
+// stack's: a database deeper than the registry allows ends in the registry's refusal to open a key
+// below level 512 (ERROR_BADKEY), never in a stack overflow.
+LONG ExportTree(HKEY top, const KeyPath& key, std::u16string* out) {
+  KeyPath path = key;
+  std::vector<ExportLevel> levels;
+  auto enter = [&](HKEY h) {
+    levels.push_back(ExportLevel{h, path.subKey.size(), {}});
+    LONG rc = ExportValues(h, path, out);
+    return rc == ERROR_SUCCESS ? ListSubkeys(h, &levels.back().children) : rc;
+  };
+  LONG rc = enter(top);
+  while (rc == ERROR_SUCCESS && !levels.empty()) {
+    ExportLevel& level = levels.back();
+    if (level.next == level.children.size()) {
+      if (levels.size() > 1) RegCloseKey(level.handle);
+      levels.pop_back();
+      continue;
+    }
+    const std::u16string& child = level.children[level.next++];
+    if (child.find_first_of(u"\r\n") != std::u16string::npos) {
+      rc = ERROR_INVALID_NAME;
+      break;
+    }
     HKEY sub = nullptr;
-    rc = RegOpenKeyExW(h, child.c_str(), 0, KEY_READ, &sub);
-    if (rc != ERROR_SUCCESS) return rc;
-    rc = ExportKey(sub, ChildKey(path, child), out);
-    RegCloseKey(sub);
-    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegOpenKeyExW(level.handle, child.c_str(), 0, KEY_READ, &sub);
+    if (rc != ERROR_SUCCESS) break;
+    path.subKey.resize(level.pathLength);
+    path = ChildKey(path, child);
+    rc = enter(sub);
   }
-  return ERROR_SUCCESS;
+  for (size_t i = 1; i < levels.size(); ++i) RegCloseKey(levels[i].handle);
+  return rc;
 }
 
 }  // namespace
@@ -359,11 +399,34 @@ bool ParseKeyPath(std::u16string_view text, KeyPath* out, std::string* error) {
       *error = "empty key name in \"" + U8(text) + "\"";
       return false;
     }
+    // The registry refuses these too; here they are named (without the path, which can be long).
+    size_t levels = 0;
+    for (size_t start = 0; start <= rest.size(); ++levels) {
+      size_t end = std::min(rest.find(u'\\', start), rest.size());
+      if (end - start > qg_win::kMaxKeyNameLength) {
+        *error = "a key name of " + std::to_string(end - start) + " characters (the registry allows " +
+                 std::to_string(qg_win::kMaxKeyNameLength) + ")";
+        return false;
+      }
+      start = end + 1;
+    }
+    if (levels > qg_win::kMaxKeyDepth) {
+      *error = "a key " + std::to_string(levels) + " levels deep (the registry allows " +
+               std::to_string(qg_win::kMaxKeyDepth) + ")";
+      return false;
+    }
   }
   out->hive = hive->handle;
   out->hiveName = hive->full;
   out->subKey = std::u16string(rest);
   return true;
+}
+
+bool CheckValueName(std::u16string_view name, std::string* error) {
+  if (name.size() <= qg_win::kMaxValueNameLength) return true;
+  *error = "a value name of " + std::to_string(name.size()) + " characters (the registry allows " +
+           std::to_string(qg_win::kMaxValueNameLength) + ")";
+  return false;
 }
 
 std::u16string FormatKeyPath(const KeyPath& key) {
@@ -532,7 +595,7 @@ bool ParseRegFile(std::string_view bytes, const std::string& fileName, std::vect
     size_t pos = 1;
     if (t[0] == u'"') {
       pos = 0;
-      if (!ParseQuoted(t, &pos, &value.name, &what)) return fail(i, what);
+      if (!ParseQuoted(t, &pos, &value.name, &what) || !CheckValueName(value.name, &what)) return fail(i, what);
     }
     while (pos < t.size() && IsSpace(t[pos])) ++pos;
     if (pos >= t.size() || t[pos] != u'=') return fail(i, "expected \"=\" after the value name");
@@ -615,7 +678,7 @@ LONG ExportRegText(const KeyPath& key, std::u16string* text) {
   LONG rc = RegOpenKeyExW(key.hive, key.subKey.empty() ? nullptr : key.subKey.c_str(), 0, KEY_READ, &h);
   if (rc != ERROR_SUCCESS) return rc;
   *text = u"Windows Registry Editor Version 5.00\r\n\r\n";
-  rc = ExportKey(h, key, text);
+  rc = ExportTree(h, key, text);
   RegCloseKey(h);
   txn.Rollback();
   return rc;
@@ -643,10 +706,15 @@ std::string DescribeError(LONG code) {
     case ERROR_INVALID_NAME: return "a name that cannot be written to a file";
     case ERROR_BAD_PATHNAME: return "bad key path";
     case ERROR_KEY_DELETED: return "the key was deleted";
-    case ERROR_BADDB: return "the registry database is damaged";
-    case ERROR_CANTOPEN: return "the registry database cannot be opened";
-    case ERROR_CANTREAD: return "the registry database cannot be read";
-    case ERROR_CANTWRITE: return "the registry database cannot be written (busy or read-only)";
+    case ERROR_BADKEY:
+      return "a key more than " + std::to_string(qg_win::kMaxKeyDepth) + " levels deep (the registry's limit)";
+    case ERROR_BADDB: return "the registry database " + RegGetDatabasePath() + " is corrupt";
+    case ERROR_CANTOPEN: return "the registry database " + RegGetDatabasePath() + " cannot be opened";
+    case ERROR_CANTREAD: return "the registry database " + RegGetDatabasePath() + " cannot be read";
+    case ERROR_CANTWRITE: return "the registry database " + RegGetDatabasePath() + " cannot be written";
+    case ERROR_SHARING_VIOLATION:
+      return "the registry database " + RegGetDatabasePath() + " is still in use by another process after " +
+             std::to_string(qg_win::kLockWaitSeconds) + " s";
     default: return "error " + std::to_string(code);
   }
 }

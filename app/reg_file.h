@@ -32,8 +32,11 @@ struct KeyPath {
 };
 
 // Parses "HKCU\Software\X" or "HKEY_CURRENT_USER\Software\X" (hive names without regard to case,
-// one trailing backslash allowed). False with *error set for an unknown hive or an empty component.
+// one trailing backslash allowed). False with *error set for an unknown hive, an empty component,
+// a key name longer than the registry allows or a path deeper than its 512 levels.
 bool ParseKeyPath(std::u16string_view text, KeyPath* out, std::string* error);
+// False with *error set for a value name longer than the registry allows (16,383 characters).
+bool CheckValueName(std::u16string_view name, std::string* error);
 // "HKEY_CURRENT_USER\Software\X", as the registry editor writes it.
 std::u16string FormatKeyPath(const KeyPath& key);
 // key's subkey of that name.
@@ -74,13 +77,15 @@ bool ParseRegFile(std::string_view bytes, const std::string& fileName, std::vect
 bool ApplyRegOperations(const std::vector<RegOperation>& ops, const std::string& fileName, std::string* error);
 
 // The text of a .reg file holding key with all its values and subkeys (header included, CRLF line
-// ends). Returns a Win32 error (ERROR_FILE_NOT_FOUND for a missing key).
+// ends). Returns a Win32 error (ERROR_FILE_NOT_FOUND for a missing key, ERROR_BADKEY when the
+// database holds keys below it deeper than the registry allows).
 LONG ExportRegText(const KeyPath& key, std::u16string* text);
 
 // UTF-16LE bytes with a byte order mark.
 std::string EncodeUtf16Le(std::u16string_view text);
 
-// A short description of a Win32 registry error for messages.
+// A short description of a Win32 registry error for messages; those about the database name its
+// file.
 std::string DescribeError(LONG code);
 
 }  // namespace qg_app

@@ -4,6 +4,7 @@
 #include "app/reg_file.h"
 
 #include "platform/win/registry.h"
+#include "platform/win/tests/registry_sql.h"
 #include "platform/win/utf.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,13 @@ Dump DumpTree(const std::string& db, const char16_t* subKey) {
   }
   RegSetDatabasePath("");
   return dump;
+}
+
+// A key path of `levels` keys named `name`, backslash-separated.
+std::string Chain(size_t levels, const std::string& name) {
+  std::string path;
+  for (size_t i = 0; i < levels; ++i) path += (i ? "\\" : "") + name;
+  return path;
 }
 
 std::vector<BYTE> Sz(std::u16string_view s) {
@@ -268,6 +276,11 @@ TEST(RegFileParse, BadFilesNameTheLine) {
       {header + "[-HKCU\\S]\n\"v\"=\"x\"\n", "bad.reg:3: value in a section that deletes its key"},
       {header + "junk\n", "bad.reg:2: expected a key"},
       {"\xFF\xFE\x41", "bad.reg: not a registry file"},
+      {header + "[HKCU\\" + Chain(513, "k") + "]\n", "bad.reg:2: a key 513 levels deep (the registry allows 512)"},
+      {header + "[-HKCU\\" + Chain(600, "k") + "]\n", "bad.reg:2: a key 600 levels deep"},
+      {header + "[HKCU\\S\\" + std::string(256, 'n') + "]\n", "bad.reg:2: a key name of 256 characters"},
+      {header + "[HKCU\\S]\n\"" + std::string(16384, 'v') + "\"=dword:1\n",
+       "bad.reg:3: a value name of 16384 characters (the registry allows 16383)"},
   };
   for (const auto& c : cases) {
     std::vector<RegOperation> ops;
@@ -407,6 +420,9 @@ TEST_F(RegCommandTest, QuerySetDelete) {
       {{"delete", "HKCU"}, 2, "a root key cannot be deleted"},
       {{"delete", "HKCU\\Software\\Missing"}, 1, "not found"},
       {{"import", (m_dir / "missing.reg").string()}, 1, "cannot open"},
+      {{"set", "HKCU\\S", std::string(16384, 'v'), "dword", "1"}, 2, "a value name of 16384 characters"},
+      {{"set", "HKCU\\S\\" + std::string(256, 'n'), "v", "dword", "1"}, 2, "a key name of 256 characters"},
+      {{"set", "HKCU\\" + Chain(513, "S"), "v", "dword", "1"}, 2, "a key 513 levels deep"},
       {{"frobnicate"}, 2, ""},
   };
   for (const auto& f : failures) {
@@ -424,6 +440,51 @@ TEST_F(RegCommandTest, QuerySetDelete) {
   EXPECT_EQ(0, reg({"delete", "HKCU\\Software\\Tarvo"}).exitCode);
   EXPECT_EQ(1, reg({"query", "HKCU\\Software\\Tarvo\\Quillgrid\\CurrentOptions"}).exitCode);
   EXPECT_EQ(0, reg({"query", "HKCU\\Software"}).exitCode);
+}
+
+// Keys at the registry's depth limit go out and come back; a file reaching below it is refused
+// by line with nothing changed; a database made deeper by other means (20,000 levels) is refused
+// at export with a message, never with a crash, and can still be deleted.
+TEST_F(RegCommandTest, DeepKeys) {
+  const std::string db = Db("deep.sqlite3");
+  auto reg = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--registry", db, "reg"});
+    return RunQuillgrid(m_dir, args);
+  };
+  const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+  // Level 1 is Software, so the chain below it reaches level 512.
+  const std::string deepest = "HKEY_CURRENT_USER\\Software\\" + Chain(511, "L");
+  WriteFile(m_dir / "512.reg", header + "[" + deepest + "]\r\n\"v\"=dword:00000001\r\n");
+  RunResult r = reg({"import", (m_dir / "512.reg").string()});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  r = reg({"export", "HKCU\\Software", (m_dir / "out.reg").string()});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::string bytes = ReadFile(m_dir / "out.reg");
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    text += static_cast<char16_t>(static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8));
+  }
+  EXPECT_NE(std::u16string::npos, text.find(Utf8ToUtf16("[" + deepest + "]\r\n\"v\"=dword:00000001\r\n"))) << bytes.size();
+
+  Dump before = DumpTree(db, u"Software");
+  WriteFile(m_dir / "513.reg", header + "[HKEY_CURRENT_USER\\Software\\New]\r\n\r\n[" + deepest +
+                                   "\\L]\r\n\"v\"=dword:00000002\r\n");
+  r = reg({"import", (m_dir / "513.reg").string()});
+  EXPECT_EQ(1, r.exitCode) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("513.reg:5: a key 513 levels deep (the registry allows 512)")) << r.err;
+  EXPECT_TRUE(before == DumpTree(db, u"Software"));
+
+  ASSERT_EQ(0, reg({"set", "HKCU\\Software\\Deep", "v", "dword", "1"}).exitCode);
+  ASSERT_TRUE(qg_test::AppendKeyChain(db, "Software\\Deep", 20000, "D"));
+  r = reg({"export", "HKCU\\Software\\Deep", (m_dir / "deep.reg").string()});
+  EXPECT_EQ(1, r.exitCode) << r.err;  // an exit code: no signal ended it
+  EXPECT_EQ("quillgrid reg: cannot export \"HKEY_CURRENT_USER\\Software\\Deep\": a key more than 512 levels deep "
+            "(the registry's limit)\n",
+            r.err);
+  EXPECT_FALSE(fs::exists(m_dir / "deep.reg"));
+  r = reg({"delete", "HKCU\\Software\\Deep"});
+  EXPECT_EQ(0, r.exitCode) << r.err;
+  EXPECT_EQ(1, reg({"query", "HKCU\\Software\\Deep"}).exitCode);
 }
 
 TEST_F(RegCommandTest, RegistryFromEnvironment) {
