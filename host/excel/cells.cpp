@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/formula/canonical.h"
+
 namespace qg::host {
 
 namespace {
@@ -54,7 +56,7 @@ std::u16string CellFormula(const SheetRef& sheet, int32_t row, int32_t col, cons
   const model::Worksheet& ws = sheet.ws();
   if (cell.hasFormula) {
     std::u16string_view f = ws.Formula(row, col);
-    if (!f.empty()) return std::u16string(f);
+    if (!f.empty()) return formula::CanonicalFormulaText(f);
   }
   switch (cell.type) {
     case model::CellType::Empty: return {};

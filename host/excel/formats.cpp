@@ -7,6 +7,7 @@
 #include "host/excel/internal/cell_formats.h"
 #include "host/excel/internal/cells.h"
 #include "host/excel/internal/objects.h"
+#include "host/formula/canonical.h"
 
 namespace qg::host {
 
@@ -763,7 +764,7 @@ class FormatConditionObject final : public XlObject<FormatConditionObject, excel
         default: break;
       }
       if (i >= c->formulas.size()) return kXlError;
-      *out = AllocBstr(c->formulas[i]);
+      *out = AllocBstr(formula::CanonicalFormulaText(c->formulas[i]));
       return S_OK;
     });
   }

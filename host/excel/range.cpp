@@ -5,6 +5,7 @@
 #include "host/excel/internal/args.h"
 #include "host/excel/internal/cells.h"
 #include "host/excel/internal/objects.h"
+#include "host/formula/canonical.h"
 
 namespace qg::host {
 
@@ -146,7 +147,8 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       if (!best) return kXlError;
       std::u16string text = best->IsBuiltin() ? best->name.substr(6) : best->name;
       if (best->localSheet >= 0) text = QuoteSheetName(wb.Sheet(size_t(best->localSheet)).name) + u"!" + text;
-      SetDispatch(out, CComPtr<excel::Name>(MakeCom<NameObject>(coreRef(), text, best->refersTo).p()));
+      SetDispatch(out, CComPtr<excel::Name>(
+                           MakeCom<NameObject>(coreRef(), text, formula::CanonicalFormulaText(best->refersTo)).p()));
       return S_OK;
     });
   }

@@ -22,7 +22,8 @@ bool IsNameChar(char16_t c) {
 class Lexer {
  public:
   // Lexes `s`, which starts at offset `base` of the whole text, into `shape`.
-  Lexer(std::u16string_view s, size_t base, FormulaShape* shape) : s_(s), base_(base), shape_(shape) {}
+  Lexer(std::u16string_view s, size_t base, FormulaShape* shape, LexMode mode)
+      : s_(s), base_(base), shape_(shape), mode_(mode) {}
 
   // Splits the whole text into tokens (the last one is End) and its references. A sheet name
   // directly followed by a reference becomes part of that reference's token.
@@ -44,6 +45,7 @@ class Lexer {
         f->pos += base_;
         return f;
       }
+      t.end = base_ + i_;
       if (t.kind == Tok::Ref) {
         if (!t.space_before && !out->empty() && out->back().kind == Tok::Sheet) {
           ref_.sheet = shape_->text(out->back());
@@ -317,6 +319,7 @@ class Lexer {
       i_ = j;
       return std::nullopt;
     }
+    if (c == u'[' && mode_ == LexMode::kRender) return LexBracket(t);
     ++i_;
     switch (c) {
       case u'+': t->kind = Tok::Plus; break;
@@ -359,6 +362,25 @@ class Lexer {
     return std::nullopt;
   }
 
+  // A bracketed part up to its matching "]"; inside it "'" escapes the next character.
+  std::optional<LexFailure> LexBracket(Token* t) {
+    int depth = 0;
+    size_t j = i_;
+    while (j < s_.size()) {
+      const char16_t ch = s_[j++];
+      if (ch == u'\'' && j < s_.size()) {
+        ++j;
+      } else if (ch == u'[') {
+        ++depth;
+      } else if (ch == u']' && --depth == 0) {
+        t->kind = Tok::Bracket;
+        i_ = j;
+        return std::nullopt;
+      }
+    }
+    return Fail(i_, "'[' without its ']'");
+  }
+
   // A token's text is appended to the shape's chars between BeginText and EndText.
   void BeginText(Token* t) const { t->text_begin = static_cast<uint32_t>(shape_->chars.size()); }
   void EndText(Token* t) const {
@@ -373,6 +395,7 @@ class Lexer {
   std::u16string_view s_;
   size_t base_;
   FormulaShape* shape_;
+  LexMode mode_;
   size_t i_ = 0;
   RefSpec ref_;  // the reference of the Ref token being read
 };
@@ -409,7 +432,7 @@ void AppendKey(const FormulaShape& shape, const Token& t, std::u16string* key) {
 
 }  // namespace
 
-std::optional<LexFailure> LexFormula(std::u16string_view text, FormulaShape* out) {
+std::optional<LexFailure> LexFormula(std::u16string_view text, FormulaShape* out, LexMode mode) {
   out->tokens.clear();
   out->refs.clear();
   out->chars.clear();
@@ -420,7 +443,7 @@ std::optional<LexFailure> LexFormula(std::u16string_view text, FormulaShape* out
   size_t start = 0;
   while (start < text.size() && text[start] == u' ') ++start;
   if (start < text.size() && text[start] == u'=') ++start;
-  Lexer lexer(text.substr(start), start, out);
+  Lexer lexer(text.substr(start), start, out, mode);
   if (auto f = lexer.Run()) return f;
   for (const Token& t : out->tokens) AppendKey(*out, t, &out->key);
   return std::nullopt;

@@ -23,6 +23,14 @@ enum class Tok : uint8_t {
   End, Number, String, Bool, Error, Ref, Name, Func, Sheet,
   Plus, Minus, Star, Slash, Caret, Amp, Eq, Ne, Lt, Le, Gt, Ge, Percent, Colon,
   LParen, RParen, Comma, Semicolon, LBrace, RBrace,
+  Bracket,  // [...] as structured and external references write it; only LexMode::kRender
+};
+
+// How LexFormula reads a text.
+enum class LexMode : uint8_t {
+  kEvaluate,  // the grammar the parser reads
+  kRender,    // the same, and a bracketed part ("[Sales]", "[[#This Row],[Qty]]", "[1]") as one
+              // Bracket token, so that a text can be written again token by token
 };
 
 // One token. Plain data: its text lives in FormulaShape::chars, so that lexing a text whose
@@ -36,6 +44,7 @@ struct Token {
   uint32_t text_begin = 0;  // String, Name, Func (upper-cased), Sheet: its text in
   uint32_t text_size = 0;   //   FormulaShape::chars
   size_t pos = 0;           // UTF-16 offset in the whole text (leading "=" included)
+  size_t end = 0;           // offset just past the token (a Func token's "(" included)
   double number = 0;
 };
 
@@ -60,8 +69,10 @@ struct FormulaShape {
 
 // Splits `text` (with or without its leading "=", leading spaces allowed) into `out`, whose
 // buffers are reused. Fails for a text beyond kMaxFormulaLength (TooComplex), a text constant
-// beyond 255 characters (TooComplex) or characters that form no token (SyntaxError).
-std::optional<LexFailure> LexFormula(std::u16string_view text, FormulaShape* out);
+// beyond 255 characters (TooComplex) or characters that form no token (SyntaxError); the
+// tokens before the failure stay in `out` (without End).
+std::optional<LexFailure> LexFormula(std::u16string_view text, FormulaShape* out,
+                                     LexMode mode = LexMode::kEvaluate);
 
 // The parse of a shape, which every text of that shape shares.
 struct ShapeParse {
