@@ -48,7 +48,9 @@ HRESULT CallRegistrationExport(const std::string& library, bool unregister, std:
 HRESULT CreateAddin(CComPtr<IXQGAddin>& addin, bool registerIfMissing) {
   CLSID clsid{};
   HRESULT hr = CLSIDFromProgID(kAddinProgId, &clsid);
-  if (FAILED(hr) && registerIfMissing) {
+  // Only a ProgID that is missing calls for registering; a registry that cannot be read (corrupt,
+  // locked) would fail registering too, and its own error is the one to tell.
+  if (hr == CO_E_CLASSSTRING && registerIfMissing) {
     std::string library = BundledAddinLibrary();
     if (library.empty()) return hr;
     std::fprintf(stderr, "quillgrid: the add-in is not registered; registering %s\n", library.c_str());

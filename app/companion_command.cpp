@@ -10,6 +10,7 @@
 #include "app/drawing_report.h"
 #include "app/insertion_point.h"
 #include "app/output_path.h"
+#include "app/registry_check.h"
 #include "app/stop_signal.h"
 #include "companion/companion_window.h"
 #include "platform/win/window.h"
@@ -41,6 +42,11 @@ int RunCompanion(const CompanionOptions& o) {
       std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
       return kExitFailure;
     }
+  }
+  // The drawing options and the values for the add-in live in the registry.
+  if (!CheckRegistry(&error)) {
+    std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
+    return kExitFailure;
   }
   InstallStopSignals();
 

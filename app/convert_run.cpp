@@ -7,6 +7,7 @@
 
 #include "addin/interfaces.h"
 #include "app/addin_library.h"
+#include "app/registry_check.h"
 #include "host/excel/host.h"
 #include "link/messages.h"
 #include "platform/com/com_error.h"
@@ -50,6 +51,9 @@ void RemoveDrawing(const qg::companion::DrawingWritten& d) {
 
 ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const ConvertRequest& request) {
   ConvertOutcome out;
+  // The add-in is found, registered and configured through the registry: a database that cannot
+  // be used is told first, and alone.
+  if (!CheckRegistry(&out.error)) return out;
   qg::host::ExcelHost host(std::move(workbook));
   if (request.prepareHost) request.prepareHost(host);
   // The workbook came from a file and nothing but the add-in's calls reads it now.

@@ -12,6 +12,7 @@
 #include "addin/interfaces.h"
 #include "app/addin_library.h"
 #include "app/command.h"
+#include "app/registry_check.h"
 #include "app/workbook_session.h"
 #include "host/excel/host.h"
 #include "link/messages.h"
@@ -64,6 +65,7 @@ int RunImportCommand(const ImportOptions& o) {
   // Without a companion the add-in would read the whole sheet and send it nowhere.
   if (!FindWindowW(nullptr, kCompanionWindowCaption))
     return Fail("no companion is running (start `quillgrid companion` first)");
+  if (!CheckRegistry(&error)) return Fail(error);
 
   qg::host::ExcelHost host(std::move(workbook));
   // The workbook came from a file and nothing but the add-in's calls reads it now.

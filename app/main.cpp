@@ -1,6 +1,7 @@
 // quillgrid: the command-line program. Global options come first (or anywhere after the
 // command); each command is registered by its own app/<name>_command.cpp.
 #include "app/command.h"
+#include "app/registry_check.h"
 
 #include "platform/win/registry.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     return rc == 0 ? qg_app::kExitOk : qg_app::kExitUsage;
   }
   if (!registry.empty()) RegSetDatabasePath(registry);
+  qg_app::ReportRegistryWaits();
   for (auto& [sub, action] : actions) {
     if (sub->parsed()) return action();
   }

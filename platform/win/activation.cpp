@@ -20,10 +20,14 @@ struct LoadedLibrary {
 std::mutex g_mutex;
 std::vector<LoadedLibrary> g_libraries;
 
-// Reads the default value of HKEY_CLASSES_ROOT\path; empty when missing.
-std::u16string ReadDefault(const std::u16string& path) {
+// Reads the default value of HKEY_CLASSES_ROOT\path; empty when missing. *status (when given)
+// receives the result of opening the key, so that a registry that cannot be read is not taken for
+// a class that is not registered.
+std::u16string ReadDefault(const std::u16string& path, LONG* status = nullptr) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  const LONG rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key);
+  if (status) *status = rc;
+  if (rc != ERROR_SUCCESS) return {};
   DWORD type = 0, size = 0;
   std::u16string value;
   if (RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ && size) {
@@ -53,7 +57,9 @@ void* LoadLibraryOnce(const std::u16string& path) {
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
   if (!progId || !clsid) return E_INVALIDARG;
-  std::u16string text = ReadDefault(std::u16string(progId) + u"\\CLSID");
+  LONG status = ERROR_SUCCESS;
+  std::u16string text = ReadDefault(std::u16string(progId) + u"\\CLSID", &status);
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(status);
   auto guid = GuidFromString(text);
   if (!guid) return CO_E_CLASSSTRING;
   *clsid = *guid;

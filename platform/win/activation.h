@@ -9,7 +9,8 @@
 
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 
-// CO_E_CLASSSTRING when the ProgID is not registered (or its CLSID value is malformed).
+// CO_E_CLASSSTRING when the ProgID is not registered (or its CLSID value is malformed); the
+// registry's own error as an HRESULT (HRESULT_FROM_WIN32(ERROR_BADDB), ...) when it cannot be read.
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 // REGDB_E_CLASSNOTREG when the class or its InprocServer32 path is missing; CO_E_DLLNOTFOUND
 // when the library cannot be loaded or lacks DllGetClassObject.

@@ -1,8 +1,11 @@
-// Builds keys in a registry database straight through SQLite, past what the registry functions
-// allow (deeper than 512 levels), as a database written by other means may hold them.
+// The registry database reached straight through SQLite, as another program may: keys past what
+// the registry functions allow (deeper than 512 levels), and a lock held by another process.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -48,6 +51,36 @@ inline bool AppendKeyChain(const std::string& database, const std::string& paren
   ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
+}
+
+// Holds the database's write lock from a child process until *release is closed or holdMs have
+// passed; returns once the child has the lock, with its pid (-1 when it could not take it).
+inline pid_t HoldWriteLock(const std::string& path, int* release, int holdMs) {
+  int ready[2], done[2];
+  // Close-on-exec: a program the test starts meanwhile must not hold the release end open.
+  if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(done[1]);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      _exit(2);
+    }
+    (void)!write(ready[1], "r", 1);
+    pollfd p{done[0], POLLIN, 0};
+    poll(&p, 1, holdMs);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char byte = 0;
+  if (pid < 0 || read(ready[0], &byte, 1) != 1) pid = -1;
+  close(ready[0]);
+  *release = done[1];
+  return pid;
 }
 
 }  // namespace qg_test

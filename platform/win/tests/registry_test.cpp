@@ -7,7 +7,6 @@
 #include "platform/win/tests/registry_sql.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -503,35 +502,6 @@ TEST_F(RegistryTest, DatabaseDeeperThanTheLimit) {
   sqlite3_close(db);
 }
 
-// Holds the database's write lock from another process until the returned pipe is closed (or
-// for `holdMs`), once the child has the lock.
-pid_t HoldWriteLock(const std::string& path, int* release, int holdMs) {
-  int ready[2], done[2];
-  if (pipe(ready) != 0 || pipe(done) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(ready[0]);
-    close(done[1]);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      _exit(2);
-    }
-    (void)!write(ready[1], "r", 1);
-    pollfd p{done[0], POLLIN, 0};
-    poll(&p, 1, holdMs);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    _exit(0);
-  }
-  close(ready[1]);
-  close(done[0]);
-  char byte = 0;
-  if (read(ready[0], &byte, 1) != 1) pid = -1;
-  close(ready[0]);
-  *release = done[1];
-  return pid;
-}
-
 std::vector<std::string> g_waits;
 void RecordWait(const std::string& path) { g_waits.push_back(path); }
 
@@ -541,7 +511,7 @@ TEST_F(RegistryTest, WaitingForAnotherProcessIsTold) {
   g_waits.clear();
   RegSetWaitNotify(RecordWait);
   int release = -1;
-  pid_t holder = HoldWriteLock(RegGetDatabasePath(), &release, 600);
+  pid_t holder = qg_test::HoldWriteLock(RegGetDatabasePath(), &release, 600);
   ASSERT_GT(holder, 0);
   EXPECT_EQ(ERROR_SUCCESS, SetDword(m_key, u"after", 1));  // waits the 600 ms out
   ASSERT_EQ(1u, g_waits.size());
@@ -556,7 +526,7 @@ TEST_F(RegistryTest, WaitingForAnotherProcessIsTold) {
   EXPECT_EQ(ERROR_SUCCESS, SetDword(m_key, u"again", 2));
   EXPECT_TRUE(g_waits.empty());
 
-  holder = HoldWriteLock(RegGetDatabasePath(), &release, 15000);
+  holder = qg_test::HoldWriteLock(RegGetDatabasePath(), &release, 15000);
   ASSERT_GT(holder, 0);
   EXPECT_EQ(ERROR_SHARING_VIOLATION, SetDword(m_key, u"never", 3));
   EXPECT_EQ(1u, g_waits.size());
