@@ -1,8 +1,11 @@
 // Evaluate through the formula engine: the engine's view of a workbook over the model.
+#include <cmath>
 #include <mutex>
 
+#include "addin/excel/constants.h"
 #include "host/excel/hooks.h"
 #include "host/formula/engine.h"
+#include "host/model/units.h"
 #include "host/numfmt/number_format.h"
 
 namespace qg::host {
@@ -79,6 +82,35 @@ class ModelContext final : public fx::EvalContext {
     ctx.date1904 = wb_.date1904;
     return numfmt::FormatCellValue(numfmt::CellValue::Number(number), format, ctx).text;
   }
+  bool HasFormula(int sheet, int row, int col) const override {
+    return wb_.Sheet(size_t(sheet)).GetCell(row, col).hasFormula;
+  }
+  fx::CellDetails Details(int sheet, int row, int col) const override {
+    const model::Worksheet& ws = wb_.Sheet(size_t(sheet));
+    const model::Cell cell = ws.GetCell(row, col);
+    fx::CellDetails d;
+    if (cell.style < wb_.styles.formats.size()) {
+      const model::CellFormat& f = wb_.styles.formats[cell.style];
+      d.number_format = std::u16string(wb_.styles.NumberFormatCode(f.numberFormat));
+      d.locked = f.locked;
+      switch (f.alignment.horizontal) {
+        case excel::xlGeneral: d.align = fx::CellDetails::Align::General; break;
+        case excel::xlLeft: d.align = fx::CellDetails::Align::Left; break;
+        case excel::xlCenter: case excel::xlCenterAcrossSelection: d.align = fx::CellDetails::Align::Center; break;
+        case excel::xlRight: d.align = fx::CellDetails::Align::Right; break;
+        case excel::xlFill: d.align = fx::CellDetails::Align::Fill; break;
+        default: d.align = fx::CellDetails::Align::Other; break;
+      }
+    }
+    const int32_t pixels = int32_t(std::lround(ws.ColumnWidth(col) / model::kPointsPerPixel));
+    d.column_width = int(model::PixelsToDisplayedColumnWidth(pixels, wb_.maxDigitWidth));
+    const model::ColumnRange* c = ws.FindColumn(col);
+    d.default_width = !c || std::isnan(c->width);
+    return d;
+  }
+  std::u16string SheetName(int sheet) const override { return wb_.Sheet(size_t(sheet)).name; }
+  std::u16string WorkbookName() const override { return wb_.name; }
+  std::u16string WorkbookFolder() const override { return wb_.path; }
 
  private:
   const qg::host::EvalContext& c_;

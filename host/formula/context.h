@@ -39,6 +39,19 @@ struct CellAddress {
   int col = 1;
 };
 
+// What CELL reports of a cell beside its value and position.
+struct CellDetails {
+  // The horizontal alignment of the cell's format (CELL("prefix")).
+  enum class Align : uint8_t { General, Left, Center, Right, Fill, Other };
+
+  std::u16string number_format = u"General";  // the format code (CELL("format"))
+  bool locked = true;                          // CELL("protect")
+  Align align = Align::General;
+  int column_width = 8;        // the column's width in characters, as Range.ColumnWidth shows
+                               // it, without its fraction (CELL("width"))
+  bool default_width = true;   // the column has no width of its own
+};
+
 // Excel's two date systems: serial 1 is 1900-01-01 (with the fictitious 1900-02-29 as serial
 // 60), or serial 0 is 1904-01-01 (workbooks from the old Macintosh versions).
 enum class DateSystem : uint8_t { k1900, k1904 };
@@ -92,6 +105,26 @@ class EvalContext {
     (void)format;
     return std::nullopt;
   }
+
+  // Whether the cell holds a formula (ISFORMULA). Default: no cell does.
+  virtual bool HasFormula(int sheet, int row, int col) const {
+    (void)sheet, (void)row, (void)col;
+    return false;
+  }
+  // The format and column of a cell, for CELL. Default: a cell of the default format in a
+  // column of the default width.
+  virtual CellDetails Details(int sheet, int row, int col) const {
+    (void)sheet, (void)row, (void)col;
+    return {};
+  }
+  // The sheet's name ("" when unknown), and the workbook's file name and folder ("" for a
+  // workbook never saved), for CELL("address") of another sheet and CELL("filename").
+  virtual std::u16string SheetName(int sheet) const {
+    (void)sheet;
+    return {};
+  }
+  virtual std::u16string WorkbookName() const { return {}; }
+  virtual std::u16string WorkbookFolder() const { return {}; }
 };
 
 }  // namespace qg::formula

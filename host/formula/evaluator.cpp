@@ -52,6 +52,17 @@ struct DepthGuard {
   int* d;
 };
 
+// The references of a formula evaluated inside another one (a defined name's, INDIRECT's text)
+// stand in for the outer formula's while it is evaluated.
+struct RefsScope {
+  RefsScope(std::span<const RefSpec>* slot, std::span<const RefSpec> inner) : slot(slot), outer(*slot) {
+    *slot = inner;
+  }
+  ~RefsScope() { *slot = outer; }
+  std::span<const RefSpec>* slot;
+  std::span<const RefSpec> outer;
+};
+
 }  // namespace
 
 Value CoerceNumber(const Value& v, DateSystem dates) {
@@ -376,16 +387,25 @@ Operand Evaluator::EvalName(const Formula& f, const Node& n) {
   if (!parsed.ok()) return Operand::Error(ErrorCode::Name);
   // The definition's formula and references (kept alive by `parsed`) stand in for the outer
   // formula's while it is evaluated.
-  struct RefsScope {
-    RefsScope(std::span<const RefSpec>* slot, std::span<const RefSpec> inner) : slot(slot), outer(*slot) {
-      *slot = inner;
-    }
-    ~RefsScope() { *slot = outer; }
-    std::span<const RefSpec>* slot;
-    std::span<const RefSpec> outer;
-  } scope(&refs_, parsed.refs);
+  RefsScope scope(&refs_, parsed.refs);
   const Formula& nf = *parsed.formula;
   return Eval(nf, nf.root);
+}
+
+Operand Evaluator::EvalReferenceText(std::u16string_view text) {
+  // Excel reads the text as a reference only: no "=", no leading space, no expression.
+  if (text.empty() || text.front() == u'=' || text.front() == u' ') return Operand::Error(ErrorCode::Ref);
+  const ParseResult parsed = names_ ? names_->Get(text) : ParseFormula(text);
+  if (!parsed.ok()) return Operand::Error(ErrorCode::Ref);
+  const Formula& nf = *parsed.formula;
+  const NodeKind kind = nf.nodes[static_cast<size_t>(nf.root)].kind;
+  if (kind != NodeKind::Reference && kind != NodeKind::Name && kind != NodeKind::Range) {
+    return Operand::Error(ErrorCode::Ref);
+  }
+  RefsScope scope(&refs_, parsed.refs);
+  Operand o = Eval(nf, nf.root);
+  if (!o.is_ref) return Operand::Error(ErrorCode::Ref);
+  return o;
 }
 
 Operand Evaluator::EvalRangeOp(const Node& n, Operand a, Operand b) {

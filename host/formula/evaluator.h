@@ -88,6 +88,10 @@ class Evaluator {
 
   // Evaluates one node of the formula being run (by Run, or a defined name's formula).
   Operand Eval(const Formula& f, int32_t node);
+  // The reference that a text denotes, as INDIRECT reads it: an A1 reference ("B3",
+  // "Sheet2!A1:C4", "'My Sheet'!$A$1", "A:A", "Sheet2!A1:Sheet2!B2") or a defined name that
+  // refers to cells; #REF! for anything else ("A1+1", "=A1", "1").
+  Operand EvalReferenceText(std::u16string_view text);
 
   EvalContext& context() const { return ctx_; }
   DateSystem dates() const { return dates_; }

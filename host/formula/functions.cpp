@@ -14,7 +14,7 @@ using Table = std::unordered_map<std::u16string_view, const FunctionInfo*>;
 Table BuildTable() {
   Table t;
   for (const FunctionInfo* list : {kLogicalFunctions, kTextFunctions, kMathFunctions, kStatFunctions,
-                                   kDateFunctions, kInfoFunctions, kLookupFunctions}) {
+                                   kDateFunctions, kInfoFunctions, kLookupFunctions, kIfsFunctions}) {
     for (const FunctionInfo* f = list; !f->name.empty(); ++f) t.emplace(f->name, f);
   }
   return t;
@@ -26,7 +26,7 @@ const FunctionInfo* FindFunction(std::u16string_view name) {
   static const Table table = BuildTable();
   std::u16string upper = ToUpper(name);
   std::u16string_view key = upper;
-  for (std::u16string_view prefix : {u"_XLFN._XLWS.", u"_XLFN.", u"_XLWS."}) {
+  for (std::u16string_view prefix : {u"_XLFN._XLWS.", u"_XLFN.", u"_XLWS.", u"_XLUDF."}) {
     if (key.substr(0, prefix.size()) == prefix) {
       key.remove_prefix(prefix.size());
       break;

@@ -36,8 +36,9 @@ struct FunctionInfo {
   bool IsRaw(size_t i) const { return (raw >> (i < 31 ? i : 31)) & 1u; }
 };
 
-// The function called `name` (any case; the "_xlfn." prefix of newer functions in files is
-// ignored), or nullptr for a function this evaluator does not know.
+// The function called `name` (any case; the prefixes that files give newer functions,
+// "_xlfn.", "_xlws." and "_xludf.", are ignored), or nullptr for a function this evaluator does
+// not know.
 const FunctionInfo* FindFunction(std::u16string_view name);
 
 // The tables of the areas, each ending with an entry whose name is empty.
@@ -48,5 +49,6 @@ extern const FunctionInfo kStatFunctions[];
 extern const FunctionInfo kDateFunctions[];
 extern const FunctionInfo kInfoFunctions[];
 extern const FunctionInfo kLookupFunctions[];
+extern const FunctionInfo kIfsFunctions[];
 
 }  // namespace qg::formula

@@ -1,4 +1,4 @@
-// Logical functions: AND, OR, XOR, NOT, IF, IFERROR, IFNA, CHOOSE, TRUE, FALSE.
+// Logical functions: AND, OR, XOR, NOT, IF, IFS, IFERROR, IFNA, CHOOSE, TRUE, FALSE.
 #include <algorithm>
 #include <cmath>
 
@@ -132,6 +132,49 @@ Operand FnChoose(Evaluator& ev, const Formula& f, std::span<const int32_t> args)
   return ev.Eval(f, args[static_cast<size_t>(i)]);
 }
 
+// IFS(condition1, value1, ...): the value of the first condition that holds, #N/A when none
+// does. Conditions are evaluated in order and only up to the one that holds, and only its value
+// is evaluated; a condition that is an array makes the rest go element by element.
+Operand FnIfs(Evaluator& ev, const Formula& f, std::span<const int32_t> args) {
+  if (args.size() % 2) return Value::Error(ErrorCode::Value);
+  for (size_t i = 0; i < args.size(); i += 2) {
+    const Value cond = ev.ToValue(ev.Eval(f, args[i]));
+    if (cond.is_array()) {
+      // From here on every condition and value is needed, element by element.
+      std::vector<Value> rest{cond};
+      rest.push_back(ev.ToValue(ev.Eval(f, args[i + 1])));
+      for (size_t j = i + 2; j < args.size(); ++j) rest.push_back(ev.ToValue(ev.Eval(f, args[j])));
+      int rows = 1, cols = 1;
+      for (const Value& v : rest) {
+        rows = std::max(rows, Rows(v));
+        cols = std::max(cols, Cols(v));
+      }
+      if (static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols) > kMaxArrayCells) {
+        return Value::Error(ErrorCode::Value);
+      }
+      auto out = Value::NewArray(rows, cols);
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+          Value result = Value::Error(ErrorCode::NA);
+          for (size_t k = 0; k < rest.size(); k += 2) {
+            const Value b = CoerceBool(BroadcastAt(rest[k], r, c));
+            if (b.is_error() || b.boolean()) {
+              result = b.is_error() ? b : BroadcastAt(rest[k + 1], r, c);
+              break;
+            }
+          }
+          out->cells[static_cast<size_t>(r) * cols + c] = std::move(result);
+        }
+      }
+      return Value::MakeArray(std::move(out));
+    }
+    const Value b = CoerceBool(cond);
+    if (b.is_error()) return b;
+    if (b.boolean()) return ev.Eval(f, args[i + 1]);
+  }
+  return Value::Error(ErrorCode::NA);
+}
+
 }  // namespace
 
 const FunctionInfo kLogicalFunctions[] = {
@@ -142,6 +185,7 @@ const FunctionInfo kLogicalFunctions[] = {
     {u"TRUE", 0, 0, 0, FnTrue},
     {u"FALSE", 0, 0, 0, FnFalse},
     {u"IF", 2, 3, 0, nullptr, FnIf},
+    {u"IFS", 2, 254, 0, nullptr, FnIfs},
     {u"IFERROR", 2, 2, 0, nullptr, FnIfError},
     {u"IFNA", 2, 2, 0, nullptr, FnIfNa},
     {u"CHOOSE", 2, 255, 0, nullptr, FnChoose},

@@ -1,4 +1,5 @@
-// Lookup functions: MATCH, INDEX, VLOOKUP, HLOOKUP.
+// Lookup and reference functions: MATCH, INDEX, VLOOKUP, HLOOKUP, INDIRECT, OFFSET.
+#include <algorithm>
 #include <cmath>
 
 #include "host/formula/function_util.h"
@@ -163,6 +164,131 @@ Operand FnIndex(Evaluator& ev, std::span<Operand> a) {
   return t.at(static_cast<int>(r) - 1, static_cast<int>(c) - 1);
 }
 
+// One coordinate of an R1C1 reference at s[*i]: the letter, then a row or column number
+// ("R3"), an offset from the active cell in brackets ("R[-1]") or nothing (the active cell's
+// own). Returns false when the letter is not there or what follows is malformed.
+bool ReadR1C1Coordinate(std::u16string_view s, size_t* i, char16_t letter, int here, int limit, int* out) {
+  if (*i >= s.size() || FoldUpper(s[*i]) != letter) return false;
+  size_t j = *i + 1;
+  auto digits = [&](long long* n) {
+    const size_t start = j;
+    *n = 0;
+    while (j < s.size() && s[j] >= u'0' && s[j] <= u'9' && j - start < 8) *n = *n * 10 + (s[j++] - u'0');
+    return j > start && !(j < s.size() && s[j] >= u'0' && s[j] <= u'9');
+  };
+  long long n = 0;
+  if (j < s.size() && s[j] == u'[') {
+    ++j;
+    const bool negative = j < s.size() && s[j] == u'-';
+    if (j < s.size() && (s[j] == u'-' || s[j] == u'+')) ++j;
+    if (!digits(&n) || j >= s.size() || s[j] != u']') return false;
+    ++j;
+    n = here + (negative ? -n : n);
+  } else if (j < s.size() && s[j] >= u'0' && s[j] <= u'9') {
+    if (!digits(&n)) return false;
+  } else {
+    n = here;
+  }
+  if (n < 1 || n > limit) return false;
+  *out = static_cast<int>(n);
+  *i = j;
+  return true;
+}
+
+// An R1C1 reference without its sheet, relative to the active cell: a cell (R2C3, R[1]C,
+// RC[-2]), whole rows (R2, R[1]:R[3]) or whole columns (C2, C[-1]:C) or a range of two of one
+// kind (R1C1:R2C3).
+bool ParseR1C1(std::u16string_view s, CellAddress at, Area* out) {
+  struct Part {
+    int row = 0, col = 0;
+    bool has_row = false, has_col = false;
+  };
+  auto part = [&](size_t* i, Part* p) {
+    p->has_row = ReadR1C1Coordinate(s, i, u'R', at.row, kMaxRows, &p->row);
+    p->has_col = ReadR1C1Coordinate(s, i, u'C', at.col, kMaxCols, &p->col);
+    return p->has_row || p->has_col;
+  };
+  size_t i = 0;
+  Part a, b;
+  if (!part(&i, &a)) return false;
+  b = a;
+  if (i < s.size() && s[i] == u':') {
+    ++i;
+    if (!part(&i, &b) || b.has_row != a.has_row || b.has_col != a.has_col) return false;
+  }
+  if (i != s.size()) return false;
+  out->row1 = a.has_row ? std::min(a.row, b.row) : 1;
+  out->row2 = a.has_row ? std::max(a.row, b.row) : kMaxRows;
+  out->col1 = a.has_col ? std::min(a.col, b.col) : 1;
+  out->col2 = a.has_col ? std::max(a.col, b.col) : kMaxCols;
+  out->whole_cols = !a.has_row;
+  out->whole_rows = !a.has_col;
+  return true;
+}
+
+// INDIRECT(ref_text, [a1]): the reference that the text names, in A1 style (the default) or,
+// with a1 FALSE, in R1C1 style relative to the active cell; #REF! when the text names none.
+Operand FnIndirect(Evaluator& ev, std::span<Operand> a) {
+  std::u16string text;
+  Value err;
+  if (!GetText(a[0], &text, &err)) return err;
+  bool a1 = true;
+  if (HasArg(a, 1) && !GetBool(a[1], &a1, &err)) return err;
+  if (a1) return ev.EvalReferenceText(text);
+  // The sheet before the last "!", quoted or not.
+  EvalContext& ctx = ev.context();
+  int sheet = ctx.CurrentSheet();
+  std::u16string_view ref = text;
+  if (const size_t bang = ref.rfind(u'!'); bang != std::u16string_view::npos) {
+    std::u16string_view name = ref.substr(0, bang);
+    std::u16string unquoted;
+    if (name.size() >= 2 && name.front() == u'\'' && name.back() == u'\'') {
+      name = name.substr(1, name.size() - 2);
+      for (size_t k = 0; k < name.size(); ++k) {
+        unquoted.push_back(name[k]);
+        if (name[k] == u'\'' && k + 1 < name.size() && name[k + 1] == u'\'') ++k;
+      }
+      name = unquoted;
+    }
+    sheet = name.empty() ? -1 : ctx.FindSheet(name);
+    if (sheet < 0) return Value::Error(ErrorCode::Ref);
+    ref = ref.substr(bang + 1);
+  }
+  Ref r;
+  r.first.sheet = sheet;
+  if (!ParseR1C1(ref, ctx.ActiveCell(), &r.first)) return Value::Error(ErrorCode::Ref);
+  return Operand(std::move(r));
+}
+
+// OFFSET(reference, rows, cols, [height], [width]): the reference moved by rows and columns,
+// as high and wide as given (the reference's own size when omitted). A negative height or
+// width reaches up or left from the moved corner, as Excel has always allowed; 0 and a result
+// off the sheet give #REF!.
+Operand FnOffset(Evaluator& ev, std::span<Operand> a) {
+  if (!a[0].is_ref) return a[0].value.is_error() ? a[0].value : Value::Error(ErrorCode::Value);
+  if (a[0].ref.area_count() != 1) return Value::Error(ErrorCode::Value);
+  const Area& from = a[0].ref.first;
+  double rows = 0, cols = 0;
+  double height = from.row2 - from.row1 + 1, width = from.col2 - from.col1 + 1;
+  Value err;
+  if (!GetNumber(ev, a[1], &rows, &err) || !GetNumber(ev, a[2], &cols, &err)) return err;
+  if (HasArg(a, 3) && !GetNumber(ev, a[3], &height, &err)) return err;
+  if (HasArg(a, 4) && !GetNumber(ev, a[4], &width, &err)) return err;
+  rows = std::trunc(rows);
+  cols = std::trunc(cols);
+  height = std::trunc(height);
+  width = std::trunc(width);
+  if (height == 0 || width == 0) return Value::Error(ErrorCode::Ref);
+  const double top = from.row1 + rows, left = from.col1 + cols;
+  const double r1 = height > 0 ? top : top + height + 1, r2 = height > 0 ? top + height - 1 : top;
+  const double c1 = width > 0 ? left : left + width + 1, c2 = width > 0 ? left + width - 1 : left;
+  if (r1 < 1 || c1 < 1 || r2 > kMaxRows || c2 > kMaxCols) return Value::Error(ErrorCode::Ref);
+  Ref r;
+  r.first = Area{from.sheet, static_cast<int>(r1), static_cast<int>(c1), static_cast<int>(r2), static_cast<int>(c2),
+                 from.whole_cols && r1 == 1 && r2 == kMaxRows, from.whole_rows && c1 == 1 && c2 == kMaxCols};
+  return Operand(std::move(r));
+}
+
 }  // namespace
 
 const FunctionInfo kLookupFunctions[] = {
@@ -170,6 +296,8 @@ const FunctionInfo kLookupFunctions[] = {
     {u"VLOOKUP", 3, 4, 0b0010, FnVLookup},
     {u"HLOOKUP", 3, 4, 0b0010, FnHLookup},
     {u"INDEX", 2, 3, 0b001, FnIndex},
+    {u"INDIRECT", 1, 2, 0, FnIndirect, nullptr, true},
+    {u"OFFSET", 3, 5, 0b00001, FnOffset, nullptr, true},
     {u"", 0, 0, 0, nullptr},
 };
 

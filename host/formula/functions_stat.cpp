@@ -1,5 +1,5 @@
 // Statistical functions: AVERAGE, MIN, MAX, MEDIAN, COUNT, COUNTA, COUNTBLANK, COUNTIF,
-// COUNTIFS, LARGE, SMALL, RANK, PERCENTILE, STDEV, STDEVP, VAR, VARP.
+// LARGE, SMALL, RANK, PERCENTILE, STDEV, STDEVP, VAR, VARP (COUNTIFS: functions_ifs.cpp).
 #include <algorithm>
 #include <cmath>
 
@@ -97,40 +97,6 @@ Operand FnCountIf(Evaluator& ev, std::span<Operand> a) {
   return Value::Number(n);
 }
 
-// COUNTIFS(range1, criteria1, ...): cells of equal-sized ranges that meet all their criteria.
-Operand FnCountIfs(Evaluator& ev, std::span<Operand> a) {
-  if (a.size() % 2) return Value::Error(ErrorCode::Value);
-  std::vector<Value> arrays;
-  std::vector<Criteria> crits;
-  uint64_t cells = 0;
-  for (size_t i = 0; i < a.size(); i += 2) {
-    Value v = OperandArray(ev, a[i]);
-    if (v.is_error()) return v;
-    const uint64_t count = a[i].is_ref ? a[i].ref.first.cell_count() : v.array().cells.size();
-    if (!arrays.empty() && (v.array().rows != arrays[0].array().rows || v.array().cols != arrays[0].array().cols ||
-                            count != cells)) {
-      return Value::Error(ErrorCode::Value);
-    }
-    cells = count;
-    arrays.push_back(std::move(v));
-    crits.push_back(Criteria::Parse(ev.ToValue(a[i + 1]), ev.dates()));
-  }
-  const size_t n = arrays[0].array().cells.size();
-  double matched = 0;
-  for (size_t k = 0; k < n; ++k) {
-    bool all = true;
-    for (size_t j = 0; j < arrays.size() && all; ++j) all = crits[j].Matches(arrays[j].array().cells[k]);
-    if (all) ++matched;
-  }
-  // Cells of whole columns beyond the used area are blank.
-  if (cells > n) {
-    const bool blankMatches =
-        std::all_of(crits.begin(), crits.end(), [](const Criteria& c) { return c.Matches(Value()); });
-    if (blankMatches) matched += static_cast<double>(cells - n);
-  }
-  return Value::Number(matched);
-}
-
 // LARGE(array, k) and SMALL: the k-th largest or smallest number.
 Operand Nth(Evaluator& ev, std::span<Operand> a, bool largest) {
   std::vector<double> xs;
@@ -219,7 +185,6 @@ const FunctionInfo kStatFunctions[] = {
     {u"COUNTA", 1, 255, kAllRaw, FnCountA},
     {u"COUNTBLANK", 1, 1, kAllRaw, FnCountBlank},
     {u"COUNTIF", 2, 2, 0b01, FnCountIf},
-    {u"COUNTIFS", 2, 254, kAllRaw, FnCountIfs},
     {u"LARGE", 2, 2, 0b01, FnLarge},
     {u"SMALL", 2, 2, 0b01, FnSmall},
     {u"RANK", 2, 3, 0b010, FnRank},
