@@ -35,10 +35,17 @@ enum class TokenKind : std::uint8_t {
 // The digit parts of a section.
 enum class DigitPart : std::uint8_t { Integer, Fraction, Exponent, Numerator, DenominatorDigits };
 
+// Where a token of a fraction section stands: elsewhere, between the integer placeholders and
+// the numerator (the gap: the ':' of #\:?/?), or in the fraction itself (the numerator, what
+// follows it up to the bar, the bar, what follows the bar up to the denominator, and the
+// denominator).
+enum class FractionZone : std::uint8_t { Outside, Gap, Body };
+
 struct Token {
   TokenKind kind = TokenKind::Literal;
   char16_t ch = 0;
   DigitPart part = DigitPart::Integer;
+  FractionZone zone = FractionZone::Outside;
   int count = 0;
   std::u16string text;
 };
@@ -78,6 +85,13 @@ struct Section {
   bool intHasHash = false;      // integer placeholders include '#' or '?' (engineering exponent)
   int scale = 0;                // power of ten applied to the value (+2 per %, -3 per scaling comma)
   std::u16string fracPattern;   // the fraction placeholder characters, left to right
+  // Fraction: the last integer placeholder and the first numerator placeholder (0 when none),
+  // whether the numerator has a '0' and whether any placeholder of the section is a '?'.
+  char16_t lastIntegerCh = 0;
+  char16_t firstNumeratorCh = 0;
+  bool numeratorHasZero = false;
+  bool fractionHasQuestion = false;
+  std::u16string denPattern;    // the denominator placeholder characters, left to right
   // DateTime
   int subSecondDigits = 0;      // most fractional-second digits shown
   bool hour12 = false;          // AM/PM present

@@ -344,7 +344,8 @@ void Tidy(Section& s, bool keepTextValue) {
   out.reserve(s.tokens.size());
   for (Token& t : s.tokens) {
     if (t.kind == TokenKind::TextValue && !keepTextValue) continue;
-    if (t.kind == TokenKind::Literal && !out.empty() && out.back().kind == TokenKind::Literal) {
+    if (t.kind == TokenKind::Literal && !out.empty() && out.back().kind == TokenKind::Literal &&
+        out.back().zone == t.zone) {
       out.back().text += t.text;
       continue;
     }
@@ -515,48 +516,75 @@ void AnalyzeScientific(Section& s, int percents) {
   Tidy(s, false);
 }
 
-// A fraction section: [integer placeholders] literals numerator '/' denominator.
+// A fraction section: [integer placeholders, the gap] numerator [text] '/' [text] denominator.
+// The numerator is the last run of adjacent placeholders before the bar (text may stand
+// between it and the bar: "#=/=#"); placeholders before it, apart from it, are the integer
+// part (# ?/? and #-#-#\:#/#). The denominator is the first run of placeholders after the
+// bar, or a number written there ("?/8").
 bool AnalyzeFraction(Section& s, int percents) {
   auto& tk = s.tokens;
+  auto isText = [](const Token& t) {
+    return t.kind == TokenKind::Literal || t.kind == TokenKind::Skip || t.kind == TokenKind::Fill;
+  };
   std::size_t slash = 0;
   while (slash < tk.size() && tk[slash].kind != TokenKind::Slash) ++slash;
-  std::size_t numStart = slash;
+  std::size_t numEnd = slash;
+  while (numEnd > 0 && isText(tk[numEnd - 1])) --numEnd;
+  std::size_t numStart = numEnd;
   while (numStart > 0 && tk[numStart - 1].kind == TokenKind::Digit) --numStart;
-  if (numStart == slash) return false;  // no numerator: the bar is a literal
+  if (numStart == numEnd) return false;  // no numerator: the bar is a literal
+  std::size_t intEnd = numStart;         // just past the last integer placeholder
+  while (intEnd > 0 && tk[intEnd - 1].kind != TokenKind::Digit) --intEnd;
   s.kind = SectionKind::Fraction;
+  bool denominatorDone = false;
   for (std::size_t i = 0; i < tk.size(); ++i) {
     Token& t = tk[i];
-    if (i < numStart) {
+    if (t.kind == TokenKind::Digit && t.ch == u'?') s.fractionHasQuestion = true;
+    if (i < intEnd) {
       if (t.kind == TokenKind::Digit) {
         t.part = DigitPart::Integer;
         ++s.intDigits;
+        s.lastIntegerCh = t.ch;
       } else if (t.kind == TokenKind::Comma) {
-        bool between = i > 0 && tk[i - 1].kind == TokenKind::Digit && i + 1 < numStart &&
+        bool between = i > 0 && tk[i - 1].kind == TokenKind::Digit && i + 1 < intEnd &&
                        tk[i + 1].kind == TokenKind::Digit;
         if (between) s.grouping = true;
         t.kind = TokenKind::Literal;
         t.text.clear();
         if (!between) t.text.push_back(u',');
-      } else if (t.kind != TokenKind::Literal && t.kind != TokenKind::Skip &&
-                 t.kind != TokenKind::Fill) {
+      } else if (!isText(t)) {
         ToLiteral(t, TokenSourceText(t));
       }
-    } else if (i < slash) {
+    } else if (i < numStart) {
+      if (!isText(t)) ToLiteral(t, TokenSourceText(t));
+      if (intEnd > 0) t.zone = FractionZone::Gap;
+    } else if (i < numEnd) {
       t.part = DigitPart::Numerator;
+      t.zone = FractionZone::Body;
+      if (s.numDigits == 0) s.firstNumeratorCh = t.ch;
+      if (t.ch == u'0') s.numeratorHasZero = true;
       ++s.numDigits;
-    } else if (i == slash) {
-      // the bar
-    } else if (i == slash + 1 && t.kind == TokenKind::Denominator) {
+    } else if (i <= slash) {
+      t.zone = FractionZone::Body;  // text up to the bar, and the bar
+    } else if (!denominatorDone && t.kind == TokenKind::Denominator && s.denDigits == 0) {
       s.fixedDenominator = std::max(1, t.count);
-    } else if (t.kind == TokenKind::Digit && s.fixedDenominator == 0 &&
-               (i == slash + 1 || (tk[i - 1].kind == TokenKind::Digit &&
-                                   tk[i - 1].part == DigitPart::DenominatorDigits))) {
+      t.zone = FractionZone::Body;
+      denominatorDone = true;
+    } else if (!denominatorDone && t.kind == TokenKind::Digit) {
       t.part = DigitPart::DenominatorDigits;
+      t.zone = FractionZone::Body;
       ++s.denDigits;
-    } else if (t.kind != TokenKind::Literal && t.kind != TokenKind::Skip &&
-               t.kind != TokenKind::Fill) {
+      s.denPattern.push_back(t.ch);
+      denominatorDone = i + 1 >= tk.size() || tk[i + 1].kind != TokenKind::Digit;
+    } else if (!denominatorDone && isText(t)) {
+      t.zone = FractionZone::Body;  // text between the bar and the denominator
+    } else if (!isText(t)) {
       ToLiteral(t, TokenSourceText(t));
     }
+  }
+  // Text after the bar that no denominator follows stays outside the fraction.
+  if (!denominatorDone) {
+    for (std::size_t i = slash + 1; i < tk.size(); ++i) tk[i].zone = FractionZone::Outside;
   }
   if (s.fixedDenominator == 0 && s.denDigits == 0) s.denDigits = 1;
   s.scale += 2 * percents;

@@ -199,21 +199,58 @@ void BestRational(double x, std::int64_t maxDen, std::int64_t* num, std::int64_t
   *den = q1;
 }
 
+// How a fraction section shows the fraction of a value (its body: the numerator up to the
+// denominator) and the gap between the integer part and the numerator.
+enum class Show : std::uint8_t { Digits, Spaces, Nothing };
+
+// The width in spaces of a token shown as spaces.
+std::size_t SpaceWidth(const Token& t, int fixedDenominator) {
+  switch (t.kind) {
+    case TokenKind::Literal: return t.text.size();
+    case TokenKind::Digit: case TokenKind::Skip: case TokenKind::Slash: return 1;
+    case TokenKind::Denominator: return ToDigits(static_cast<std::uint64_t>(fixedDenominator)).size();
+    default: return 0;
+  }
+}
+
+// A denominator's digits under its placeholders (a numerator's are right-aligned as integer
+// digits are): the zeros of '0' placeholders in front, the spaces of '?' placeholders behind
+// ("??" shows 2 as "2 ", "000" shows 4 as "004").
+std::u16string DenominatorText(const std::string& digits, const std::u16string& pattern) {
+  std::u16string front, back;
+  for (std::size_t i = 0; i + digits.size() < pattern.size(); ++i) {
+    if (pattern[i] == u'0') front.push_back(u'0');
+    else if (pattern[i] == u'?') back.push_back(u' ');
+  }
+  std::u16string text = front;
+  for (char c : digits) text.push_back(static_cast<char16_t>(c));
+  return text + back;
+}
+
+// Fractions as Excel shows them. With an integer part, a value without a fraction shows its
+// fraction as 0/1 when the numerator has a '0' placeholder, as spaces when any placeholder is
+// a '?', else not at all (the gap goes with it). A value below 1 leaves the integer
+// placeholders empty ('0' shows 0, '?' a space, '#' nothing), and then the gap shows as spaces
+// when the last integer or the first numerator placeholder is a '?', else not at all; zero
+// itself shows a 0 under a last integer placeholder '0' or '?', or under '#' when no fraction
+// shows.
 void RenderFraction(const Section& s, double v, Output& out) {
   double x = v * std::pow(10.0, s.scale);
   if (!std::isfinite(x)) x = std::numeric_limits<double>::max();
-  Decimal big = ToDecimal(x);  // 15 digits, as every number is shown
   const bool hasInt = s.intDigits > 0;
   std::string integer, numerator, denominator;
-  bool blank = false;  // the fraction shows as spaces (an integer)
+  bool noFraction = false;  // the value is a whole number (at the precision shown)
   if (x >= 1e15) {
     // No fraction left to show at 15 significant digits.
+    Decimal big = ToDecimal(x);
     RoundDecimals(big, 0);
     if (hasInt) {
       integer = big.IntegerDigits();
-      blank = true;
+      noFraction = true;
+      numerator = "0";
+      denominator = "1";
     } else {
-      // No fraction left: the value over 1, or times the fixed denominator.
+      // The value over 1, or times the fixed denominator.
       Decimal n = s.fixedDenominator ? ToDecimal(x * s.fixedDenominator) : big;
       RoundDecimals(n, 0);
       numerator = n.zero() ? "0" : n.IntegerDigits();
@@ -239,49 +276,49 @@ void RenderFraction(const Section& s, double v, Output& out) {
       whole += 1;
       num -= den;
     }
-    if (hasInt && num == 0) blank = true;
+    if (hasInt && num == 0) {
+      noFraction = true;
+      if (!s.fixedDenominator) den = 1;
+    }
     integer = whole >= 1 ? ToDigits(static_cast<std::uint64_t>(whole)) : "";
-    if (blank && integer.empty()) integer = "0";
     numerator = ToDigits(static_cast<std::uint64_t>(num));
     denominator = ToDigits(static_cast<std::uint64_t>(den));
   }
-  int intIndex = 0, numIndex = 0, denIndex = 0;
+  Show body = Show::Digits;
+  if (noFraction && !s.numeratorHasZero) body = s.fractionHasQuestion ? Show::Spaces : Show::Nothing;
+  if (hasInt && integer.empty() && noFraction &&
+      (body != Show::Digits || s.lastIntegerCh == u'0' || s.lastIntegerCh == u'?')) {
+    integer = "0";  // zero
+  }
+  Show gap = body;
+  if (body == Show::Digits && integer.empty() && s.lastIntegerCh != u'0') {
+    gap = (s.lastIntegerCh == u'?' || s.firstNumeratorCh == u'?') ? Show::Spaces : Show::Nothing;
+  }
+  int intIndex = 0, numIndex = 0;
+  bool denominatorShown = false;
   for (const Token& t : s.tokens) {
+    const Show show = t.zone == FractionZone::Body ? body : t.zone == FractionZone::Gap ? gap : Show::Digits;
+    if (show == Show::Nothing) continue;
+    if (show == Show::Spaces) {
+      out.Add(std::u16string(SpaceWidth(t, s.fixedDenominator), u' '));
+      continue;
+    }
     switch (t.kind) {
       case TokenKind::Digit:
         if (t.part == DigitPart::Integer) {
           IntegerPlaceholder(integer, s.intDigits, intIndex++, t.ch, s.grouping, out);
         } else if (t.part == DigitPart::Numerator) {
-          if (blank) out.Add(u' ');
-          else IntegerPlaceholder(numerator, s.numDigits, numIndex++, t.ch, false, out);
-        } else {  // denominator placeholders: digits from the left, padding on the right
-          if (blank) {
-            out.Add(u' ');
-          } else {
-            if (denIndex < static_cast<int>(denominator.size())) {
-              out.Add(static_cast<char16_t>(denominator[static_cast<std::size_t>(denIndex)]));
-            } else if (t.ch == u'?') {
-              out.Add(u' ');
-            } else if (t.ch == u'0') {
-              out.Add(u'0');
-            }
-            ++denIndex;
-            if (denIndex == s.denDigits) {
-              // a denominator longer than its placeholders (cannot happen: q < 10^digits)
-              for (std::size_t k = static_cast<std::size_t>(denIndex); k < denominator.size(); ++k) {
-                out.Add(static_cast<char16_t>(denominator[k]));
-              }
-            }
-          }
+          IntegerPlaceholder(numerator, s.numDigits, numIndex++, t.ch, false, out);
+        } else if (!denominatorShown) {  // the run of denominator placeholders, at its first
+          out.Add(DenominatorText(denominator, s.denPattern));
+          denominatorShown = true;
         }
         break;
       case TokenKind::Slash:
-        out.Add(blank ? u' ' : u'/');
-        if (s.fixedDenominator) {
-          std::string fixed = ToDigits(static_cast<std::uint64_t>(s.fixedDenominator));
-          if (blank) out.Add(std::u16string(fixed.size(), u' '));
-          else out.AddAscii(fixed);
-        }
+        out.Add(u'/');
+        break;
+      case TokenKind::Denominator:
+        out.AddAscii(ToDigits(static_cast<std::uint64_t>(s.fixedDenominator)));
         break;
       default:
         Common(t, out);
