@@ -149,9 +149,13 @@ class FormulaEngineEvaluator final : public FormulaEvaluator {
     std::lock_guard<std::mutex> lock(mutex_);
     return FromValue(engine_.Evaluate(expression, ctx));
   }
+  std::vector<std::u16string> MissingFunctions() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return engine_.missing_functions();
+  }
 
  private:
-  std::mutex mutex_;  // the engine's parse cache is shared by every call
+  mutable std::mutex mutex_;  // the engine's parse cache is shared by every call
   fx::FormulaEngine engine_;
 };
 

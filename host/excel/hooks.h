@@ -81,6 +81,9 @@ class FormulaEvaluator {
   // or function gives #NAME?; references give the cells' values (an array for more than one
   // cell).
   virtual EvalValue Evaluate(const EvalContext& context, std::u16string_view expression) = 0;
+  // The functions that the expressions evaluated so far called and that this evaluator does
+  // not have (they gave #NAME?), each once, in the order first met. Default: none.
+  virtual std::vector<std::u16string> MissingFunctions() const { return {}; }
 };
 
 // ---- shape pictures and the clipboard ------------------------------------------------------

@@ -134,6 +134,7 @@ void ExcelHost::SetModelFixed(bool fixed) {
 void ExcelHost::SetEvaluator(std::shared_ptr<FormulaEvaluator> e) {
   core_->evaluator = e ? std::move(e) : MakeDefaultEvaluator();
 }
+std::vector<std::u16string> ExcelHost::MissingFunctions() const { return core_->evaluator->MissingFunctions(); }
 void ExcelHost::SetPictureRenderer(std::shared_ptr<IShapePictureRenderer> r) { core_->pictureRenderer = std::move(r); }
 void ExcelHost::SetClipboard(std::shared_ptr<ClipboardSink> c) { core_->clipboard = std::move(c); }
 

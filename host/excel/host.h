@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -114,6 +115,10 @@ class ExcelHost {
   // --- seams ----------------------------------------------------------------------------------
   void SetCellText(std::shared_ptr<CellTextProvider> provider);
   void SetEvaluator(std::shared_ptr<FormulaEvaluator> evaluator);
+  // The worksheet functions that Evaluate was asked for and that the evaluator does not have
+  // (those calls gave #NAME?, so the conditions that use them were not met), each once, in the
+  // order first met: what a conversion reports.
+  std::vector<std::u16string> MissingFunctions() const;
   void SetPictureRenderer(std::shared_ptr<IShapePictureRenderer> renderer);
   void SetClipboard(std::shared_ptr<ClipboardSink> clipboard);
 

@@ -16,7 +16,8 @@ enum class NodeKind : uint8_t {
   Constant,   // number, text, boolean, error or array constant: `constant`
   Reference,  // a cell, area, whole columns or whole rows: the reference in `slot`
   Name,       // a defined name: texts[text], optionally sheet-qualified (texts[sheet_text])
-  Call,       // a function call: `func` (null: unknown, #NAME?), args[first_arg .. +arg_count]
+  Call,       // a function call: `func` (null: unknown, #NAME?, with its name in texts[text]),
+              // args[first_arg .. +arg_count]
   Missing,    // an omitted function argument, as in ROUND(1.5,)
   Negate,     // unary minus of `a`
   Plus,       // unary plus of `a` (no conversion)
@@ -46,7 +47,7 @@ struct Node {
   uint16_t depth = 1;          // height of the subtree rooted here
   int32_t a = -1, b = -1;      // operands
   int32_t slot = -1;           // Reference: index into the references of the formula's text
-  int32_t text = -1;           // Name: index into Formula::texts
+  int32_t text = -1;           // Name, and Call of an unknown function: index into Formula::texts
   int32_t sheet_text = -1;     // Name: index into Formula::texts of its sheet, -1 when unqualified
   int32_t first_arg = 0;       // Call: index into Formula::args
   int32_t arg_count = 0;       // Call: number of arguments

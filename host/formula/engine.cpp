@@ -11,7 +11,7 @@ Value FormulaEngine::ParseFailureValue(const ParseResult& r) {
 Value FormulaEngine::Evaluate(std::u16string_view formula, EvalContext& ctx, const EvalOptions& options) {
   const ParseResult parsed = cache_.Get(formula);
   if (!parsed.ok()) return ParseFailureValue(parsed);
-  Evaluator ev(ctx, &cache_, options);
+  Evaluator ev(ctx, &cache_, WithSink(options));
   return ev.Finish(ev.Run(*parsed.formula, parsed.refs));
 }
 
@@ -22,7 +22,7 @@ Evaluation FormulaEngine::EvaluateEx(std::u16string_view formula, EvalContext& c
     out.value = ParseFailureValue(parsed);
     return out;
   }
-  Evaluator ev(ctx, &cache_, options);
+  Evaluator ev(ctx, &cache_, WithSink(options));
   const Operand o = ev.Run(*parsed.formula, parsed.refs);
   if (o.is_ref) {
     for (size_t i = 0; i < o.ref.area_count(); ++i) out.reference.push_back(o.ref.area(i).range());

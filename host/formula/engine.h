@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,8 +53,21 @@ class FormulaEngine {
 
   ParseCache& cache() { return cache_; }
 
+  // The functions that formulas evaluated so far called and that the evaluator does not have
+  // (they gave #NAME?), each once, in the order first met; options that name a list of their
+  // own collect there instead.
+  const std::vector<std::u16string>& missing_functions() const { return missing_; }
+  void ClearMissingFunctions() { missing_.clear(); }
+
  private:
+  EvalOptions WithSink(const EvalOptions& options) {
+    EvalOptions o = options;
+    if (!o.missing_functions) o.missing_functions = &missing_;
+    return o;
+  }
+
   ParseCache cache_;
+  std::vector<std::u16string> missing_;
 };
 
 }  // namespace qg::formula

@@ -454,7 +454,14 @@ Operand Evaluator::EvalRangeOp(const Node& n, Operand a, Operand b) {
 
 Operand Evaluator::EvalCall(const Formula& f, const Node& n) {
   const FunctionInfo* fi = n.func;
-  if (!fi) return Operand::Error(ErrorCode::Name);
+  if (!fi) {
+    if (options_.missing_functions && n.text >= 0) {
+      const std::u16string_view name = FunctionBaseName(f.texts[static_cast<size_t>(n.text)]);
+      std::vector<std::u16string>& missing = *options_.missing_functions;
+      if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.emplace_back(name);
+    }
+    return Operand::Error(ErrorCode::Name);
+  }
   const size_t argc = static_cast<size_t>(n.arg_count);
   if (argc < fi->min_args || (fi->max_args != 255 && argc > fi->max_args)) {
     return Operand::Error(ErrorCode::Value);

@@ -37,6 +37,9 @@ enum class RangeMode : uint8_t {
 
 struct EvalOptions {
   RangeMode range_mode = RangeMode::kArray;
+  // Where a call of a function the evaluator does not have (it gives #NAME?) leaves the
+  // function's name, each name once, in the order they are first met; null: nowhere.
+  std::vector<std::u16string>* missing_functions = nullptr;
 };
 
 // A rectangle of cells on one sheet, as a reference denotes it.

@@ -22,17 +22,20 @@ Table BuildTable() {
 
 }  // namespace
 
-const FunctionInfo* FindFunction(std::u16string_view name) {
-  static const Table table = BuildTable();
-  std::u16string upper = ToUpper(name);
-  std::u16string_view key = upper;
+std::u16string_view FunctionBaseName(std::u16string_view upper) {
   for (std::u16string_view prefix : {u"_XLFN._XLWS.", u"_XLFN.", u"_XLWS.", u"_XLUDF."}) {
-    if (key.substr(0, prefix.size()) == prefix) {
-      key.remove_prefix(prefix.size());
+    if (upper.substr(0, prefix.size()) == prefix) {
+      upper.remove_prefix(prefix.size());
       break;
     }
   }
-  auto it = table.find(key);
+  return upper;
+}
+
+const FunctionInfo* FindFunction(std::u16string_view name) {
+  static const Table table = BuildTable();
+  const std::u16string upper = ToUpper(name);
+  auto it = table.find(FunctionBaseName(upper));
   return it == table.end() ? nullptr : it->second;
 }
 

@@ -40,6 +40,8 @@ struct FunctionInfo {
 // "_xlfn.", "_xlws." and "_xludf.", are ignored), or nullptr for a function this evaluator does
 // not know.
 const FunctionInfo* FindFunction(std::u16string_view name);
+// A function name in upper case without those prefixes ("_XLFN.IFS" -> "IFS").
+std::u16string_view FunctionBaseName(std::u16string_view upper);
 
 // The tables of the areas, each ending with an entry whose name is empty.
 extern const FunctionInfo kLogicalFunctions[];

@@ -275,6 +275,7 @@ class Parser {
     n.kind = NodeKind::Call;
     n.func = FindFunction(name);
     if (n.func && n.func->is_volatile) f_->is_volatile = true;
+    if (!n.func) n.text = AddText(t);  // the name, for the note of a missing function
     std::vector<int32_t> args;
     if (!Accept(Tok::RParen)) {
       while (true) {

@@ -62,5 +62,19 @@ TEST(EvaluateModel, FormulasFormatsColumnsAndSheets) {
   }
 }
 
+TEST(EvaluateModel, MissingFunctionsAreNotedOnceEach) {
+  ExcelHost host(Book());
+  auto ws = ActiveSheet(host);
+  EXPECT_TRUE(host.MissingFunctions().empty());
+  for (const char16_t* e : {u"=_xludf.MyCheck(A2)>0", u"=SUM(A2)", u"=mycheck(A3)", u"=AND(A2>0,_xlfn.NEWFN(1))"}) {
+    ws->DoEvaluate(_variant_t(e));
+  }
+  EXPECT_EQ(ErrorOf([&] { ws->DoEvaluate(_variant_t(u"=MYCHECK(1)")); }), S_OK);
+  EXPECT_EQ(host.MissingFunctions(), (std::vector<std::u16string>{u"MYCHECK", u"NEWFN"}));
+  // A new evaluator starts with nothing noted.
+  host.SetEvaluator(nullptr);
+  EXPECT_TRUE(host.MissingFunctions().empty());
+}
+
 }  // namespace
 }  // namespace qg::host

@@ -319,5 +319,27 @@ TEST_F(ConditionFunctions, SingleIsImplicitIntersection) {
   });
 }
 
+// A function the evaluator does not have gives #NAME? and is noted once, when a formula calls it.
+TEST_F(ConditionFunctions, MissingFunctionsAreNotedOnce) {
+  Check({
+      {u"FOO(1)+_xlfn.BAR(A1)", E(ErrorCode::Name)},
+      {u"IF(FALSE,NOTREACHED(),1)", N(1)},
+      {u"foo(2)", E(ErrorCode::Name)},
+      {u"_xlfn._xlws.BAR(3)>0", E(ErrorCode::Name)},
+      {u"SUM(1,2)", N(3)},
+      {u"NoSuchName+1", E(ErrorCode::Name)},  // a name, not a function
+  });
+  EXPECT_EQ(engine.missing_functions(), (std::vector<std::u16string>{u"FOO", u"BAR"}));
+  // Options with a list of their own collect there.
+  std::vector<std::u16string> own;
+  EvalOptions options;
+  options.missing_functions = &own;
+  EXPECT_TRUE(SameValue(engine.Evaluate(u"QUUX(1)", ctx, options), E(ErrorCode::Name)));
+  EXPECT_EQ(own, std::vector<std::u16string>{u"QUUX"});
+  EXPECT_EQ(engine.missing_functions().size(), 2u);
+  engine.ClearMissingFunctions();
+  EXPECT_TRUE(engine.missing_functions().empty());
+}
+
 }  // namespace
 }  // namespace qg::formula::testing
