@@ -1,0 +1,150 @@
+// Whole conversions of workbooks whose conditional formats are stored as other programs write
+// them: lower-case references and function names, future-function prefixes. The rules are met
+// where Excel meets them, which the cell records that reach the companion show.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/convert_run.h"
+#include "companion/capture.h"
+#include "companion/tests/isolation.h"
+#include "host/xlsx/tests/package_builder.h"
+#include "host/xlsx/xlsx_reader.h"
+#include "link/cell_record.h"
+#include "link/messages.h"
+#include "platform/mfc/scripted_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qg::test::IsolatedEnvironment;
+using qg::xlsx::testing::PackageBuilder;
+
+constexpr DWORD kRed = 0x0000FF;    // 0x00BBGGRR
+constexpr DWORD kGreen = 0x00FF00;
+
+// Styles with the default font, one cell format and two looks: dxf 0 fills red, dxf 1 green.
+std::string Styles() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+         "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+         "<dxfs count=\"2\">"
+         "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFF0000\"/></patternFill></fill></dxf>"
+         "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FF00FF00\"/></patternFill></fill></dxf>"
+         "</dxfs></styleSheet>";
+}
+
+// A sheet of six rows: A holds the numbers, B a text, C a second number. `rules` are the
+// conditional formatting elements.
+std::string Sheet(const std::string& rules) {
+  const double a[] = {1, 5, 3, 7, 4, 10};
+  const double c[] = {2, 2, 9, 9, 2, 9};
+  std::string rows;
+  for (int i = 0; i < 6; ++i) {
+    const std::string r = std::to_string(i + 1);
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + std::to_string(a[i]) + "</v></c>" +
+            "<c r=\"B" + r + "\" t=\"inlineStr\"><is><t>row " + r + "</t></is></c>" + "<c r=\"C" + r + "\"><v>" +
+            std::to_string(c[i]) + "</v></c></row>";
+  }
+  return "<sheetData>" + rows + "</sheetData>" + rules;
+}
+
+// The cell records that reached the companion, by address ("$A$1").
+std::map<std::u16string, CellRecord> CellRecords(const std::string& capture) {
+  std::vector<qg::companion::LinkMessage> messages;
+  std::string error;
+  EXPECT_TRUE(qg::companion::ReadCapture(capture, &messages, &error)) << error;
+  std::map<std::u16string, CellRecord> cells;
+  for (const auto& m : messages) {
+    if (m.id != kLinkCopyDataMessage || m.bytes.size() != sizeof(CellRecord)) continue;
+    CellRecord r;
+    std::memcpy(&r, m.bytes.data(), sizeof r);
+    if (r.cbSize != kCellRecordSize) continue;
+    cells[std::u16string(reinterpret_cast<const char16_t*>(r.szAddress))] = r;
+  }
+  return cells;
+}
+
+class ConditionFormulaConversion : public ::testing::Test {
+ protected:
+  // Converts the workbook and returns the cell records sent for it.
+  std::map<std::u16string, CellRecord> Convert(const std::string& rules, qg_app::ConvertOutcome* outcome = nullptr) {
+    PackageBuilder b;
+    b.Styles(Styles()).Sheet("Data", Sheet(rules));
+    const std::string bytes = b.Build();
+    auto loaded = qg::xlsx::LoadWorkbookFromMemory(bytes.data(), bytes.size(), "conditions.xlsx");
+    EXPECT_TRUE(loaded.ok()) << loaded.error;
+    if (!loaded.ok()) return {};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir = IsolatedEnvironment::Root() / "out" / info->name();
+    fs::create_directories(dir);
+    qg_app::ConvertRequest request;
+    request.dxfPath = (dir / "book.dxf").string();
+    request.recordsPath = (dir / "book.cap").string();
+    const qg_app::ConvertOutcome out = qg_app::RunConvert(std::move(loaded.workbook), request);
+    EXPECT_EQ(out.exitCode, 0) << out.error;
+    if (outcome) *outcome = out;
+    return CellRecords(request.recordsPath);
+  }
+
+  CScriptedUiDriver m_ui;
+  CUiDriverGuard m_guard{m_ui};
+};
+
+TEST_F(ConditionFormulaConversion, LowerCaseRuleIsMetWhereExcelMeetsIt) {
+  // =$a1>4 on A1:B6, as the file stores it: Excel reads $A1>4, met in the rows whose A is
+  // above 4 (rows 2, 4 and 6), in both columns.
+  const auto cells = Convert(
+      "<conditionalFormatting sqref=\"A1:B6\"><cfRule type=\"expression\" dxfId=\"0\" priority=\"1\">"
+      "<formula>$a1&gt;4</formula></cfRule></conditionalFormatting>");
+  ASSERT_EQ(cells.size(), 18u);
+  const struct {
+    const char16_t* address;
+    bool met;
+  } expected[] = {{u"$A$1", false}, {u"$B$1", false}, {u"$A$2", true},  {u"$B$2", true},
+                  {u"$A$3", false}, {u"$B$3", false}, {u"$A$4", true},  {u"$B$4", true},
+                  {u"$A$5", false}, {u"$B$5", false}, {u"$A$6", true},  {u"$B$6", true},
+                  {u"$C$2", false}, {u"$C$4", false}};
+  for (const auto& e : expected) {
+    const auto it = cells.find(e.address);
+    ASSERT_NE(it, cells.end());
+    EXPECT_EQ(it->second.crFillColor == kRed, e.met) << std::string(e.address, e.address + 4);
+  }
+}
+
+TEST_F(ConditionFormulaConversion, PrefixedAndLowerCaseFunctionsAreEvaluated) {
+  // A cell-value rule greater than the row's C (lower case, relative) and an expression rule
+  // with a prefixed function over the columns; the first rule (priority 1) wins where both hold.
+  const auto cells = Convert(
+      "<conditionalFormatting sqref=\"A1:A6\">"
+      "<cfRule type=\"cellIs\" dxfId=\"1\" priority=\"1\" operator=\"greaterThan\"><formula>c1</formula></cfRule>"
+      "<cfRule type=\"expression\" dxfId=\"0\" priority=\"2\">"
+      "<formula>_xlfn.IFS(a1=_xlfn.MAXIFS($a$1:$a$6,$c$1:$c$6,9),true,a1=_xlfn.minifs($a$1:$a$6,$c$1:$c$6,2),true,"
+      "true,false)</formula></cfRule></conditionalFormatting>");
+  // A > C holds in rows 2, 5 and 6 (5>2, 4>2, 10>9); MAXIFS of A where C is 9 is 10 (row 6),
+  // MINIFS of A where C is 2 is 1 (row 1): green in rows 2, 5 and 6, red in row 1.
+  const struct {
+    const char16_t* address;
+    DWORD fill;
+  } expected[] = {{u"$A$1", kRed}, {u"$A$2", kGreen}, {u"$A$3", 0}, {u"$A$4", 0}, {u"$A$5", kGreen}, {u"$A$6", kGreen}};
+  for (const auto& e : expected) {
+    const auto it = cells.find(e.address);
+    ASSERT_NE(it, cells.end());
+    if (e.fill) {
+      EXPECT_EQ(it->second.crFillColor, e.fill) << std::string(e.address, e.address + 4);
+    } else {
+      EXPECT_NE(it->second.crFillColor, kRed) << std::string(e.address, e.address + 4);
+      EXPECT_NE(it->second.crFillColor, kGreen) << std::string(e.address, e.address + 4);
+    }
+  }
+}
+
+}  // namespace
