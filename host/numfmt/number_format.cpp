@@ -177,7 +177,8 @@ FormatResult FormatNumber(const FormatCode& f, double x, const FormatContext& ct
   const Section& s = f.sections[static_cast<std::size_t>(index)];
   const bool minus = x < 0 && !dropSign;
   const double a = std::fabs(x);
-  if (s.kind == SectionKind::General && s.pureGeneral) {
+  const bool numerals = s.numerals.active();
+  if (s.kind == SectionKind::General && s.pureGeneral && !numerals) {
     FormatGeneralNumber(s, x, minus, fit, r);
     return r;
   }
@@ -199,6 +200,20 @@ FormatResult FormatNumber(const FormatCode& f, double x, const FormatContext& ct
   } else {
     if (minus) out.Add(u'-');
     detail::RenderNumber(s, a, out);
+    if (numerals) {
+      const bool units = s.kind == SectionKind::General || s.kind == SectionKind::Text;
+      const std::size_t fill = out.fillAt;
+      if (fill != std::u16string::npos) {
+        // The fill goes where it was: convert the two sides apart.
+        std::u16string head = out.text.substr(0, fill), tail = out.text.substr(fill);
+        detail::ConvertNumerals(s.numerals, units, head);
+        detail::ConvertNumerals(s.numerals, units, tail);
+        out.fillAt = head.size();
+        out.text = head + tail;
+      } else {
+        detail::ConvertNumerals(s.numerals, units, out.text);
+      }
+    }
   }
   Finish(out, fit, true, r);
   return r;

@@ -8,9 +8,11 @@
 // with an optional condition ([>100], [<=-5]) and colour ([Red], [Color10]); digit
 // placeholders 0 # ?, the decimal point, thousands separators and scaling commas, %, E+ E-,
 // fractions (# ?/?, ?/8), @, quoted text, \x, _x (shown as one space), *x (see fill below),
-// [$sym-lcid] currency and locale tags (the symbol shows, the locale is ignored except the
-// system date F800 and time F400 forms), dates and times (y m d h s, AM/PM A/P, .0 .00 .000,
-// elapsed [h] [mm] [ss]), and the word General.
+// [$sym-lcid] currency and locale tags (the symbol shows; the locale stands for the system
+// date F800 and time F400 forms, and chooses the numerals of [DBNum1] .. [DBNum3]: Japanese
+// and Chinese numerals, see internal/numerals.h), dates and times (y m d h s, AM/PM A/P, .0
+// .00 .000, elapsed [h] [mm] [ss]; m and mm are minutes right after h or hh and right before
+// s or ss, else the month), and the word General.
 //
 // Which section shows a number:
 // - Without conditions: one section shows every number (a negative one with "-" in front of

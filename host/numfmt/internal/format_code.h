@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/numfmt/internal/numerals.h"
+
 namespace qg::numfmt::detail {
 
 enum class TokenKind : std::uint8_t {
@@ -98,6 +100,10 @@ struct Section {
   bool hasDate = false;         // a year, month or day token
   bool pureGeneral = false;     // the section is the word General alone
   bool hasFill = false;
+  // [DBNum1] .. [DBNum3] and the locale of a [$-xxx] tag (0 when none).
+  std::uint8_t dbNum = 0;
+  std::uint32_t locale = 0;
+  Numerals numerals;            // how the section writes its digits (the tag with its locale)
 };
 
 struct FormatCode {

@@ -43,6 +43,28 @@ bool IsDateToken(TokenKind k) {
   }
 }
 
+// The locale id of the part of a [$symbol-locale] tag after the '-': hexadecimal ("411",
+// "F800", "2000804"), or a language tag of a CJK locale ("ja-JP", "zh-CN", "zh-TW"); 0 else.
+std::uint32_t LocaleId(std::u16string_view s) {
+  std::uint32_t id = 0;
+  std::size_t i = 0;
+  for (; i < s.size() && i < 8; ++i) {
+    const char16_t c = Lower(s[i]);
+    const int v = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+    if (v < 0) break;
+    id = id * 16 + static_cast<std::uint32_t>(v);
+  }
+  if (i == s.size() && i > 0) return id;
+  static constexpr struct {
+    std::u16string_view tag;
+    std::uint32_t id;
+  } kTags[] = {{u"ja", 0x411}, {u"ja-jp", 0x411}, {u"zh-cn", 0x804}, {u"zh-sg", 0x1004}, {u"zh-hans", 0x804},
+               {u"zh-tw", 0x404}, {u"zh-hk", 0xC04}, {u"zh-mo", 0x1404}, {u"zh-hant", 0x404}};
+  for (const auto& t : kTags)
+    if (EqualsNoCase(s, t.tag)) return t.id;
+  return 0;
+}
+
 struct SectionParser {
   Section section;
   int percents = 0;
@@ -105,6 +127,7 @@ struct SectionParser {
       Literal(symbol);
       if (dash != std::u16string_view::npos) {
         std::u16string_view locale = rest.substr(dash + 1);
+        if (section.locale == 0) section.locale = LocaleId(locale);
         if (locale.size() >= 4) {
           std::u16string_view tail = locale.substr(locale.size() - 4);
           if (EqualsNoCase(tail, u"f800")) systemFormat = u"dddd, mmmm d, yyyy";
@@ -146,8 +169,12 @@ struct SectionParser {
         return true;
       }
     }
-    // Anything else ([DBNum1], [NatNum1], calendar and locale switches) changes nothing in
-    // en-US and is skipped.
+    if (StartsWithNoCase(content, 0, u"dbnum") && content.size() == 6 && content[5] >= u'1' &&
+        content[5] <= u'9') {
+      if (section.dbNum == 0) section.dbNum = static_cast<std::uint8_t>(content[5] - u'0');
+      return true;
+    }
+    // Anything else ([NatNum1], calendar switches) changes nothing here and is skipped.
     return true;
   }
 
@@ -645,6 +672,28 @@ FormatCode GeneralCode(std::string error) {
   return f;
 }
 
+// The numerals of each section with a [DBNum] tag: its own locale, else the first locale of
+// the code. Literal digits of such a section are kept apart from the digits it writes.
+void ResolveNumerals(FormatCode& f) {
+  std::uint32_t codeLocale = 0;
+  for (const Section& s : f.sections)
+    if (s.locale != 0) {
+      codeLocale = s.locale;
+      break;
+    }
+  for (Section& s : f.sections) {
+    if (s.dbNum == 0) continue;
+    s.numerals.script = ScriptOfLocale(s.locale != 0 ? s.locale : codeLocale);
+    s.numerals.style = s.dbNum;
+    if (!s.numerals.active() || s.kind == SectionKind::DateTime) continue;  // dates convert by field
+    for (Token& t : s.tokens) {
+      if (t.kind != TokenKind::Literal) continue;
+      for (char16_t& c : t.text)
+        if (c >= u'0' && c <= u'9') c = static_cast<char16_t>(kProtectedDigit + (c - u'0'));
+    }
+  }
+}
+
 }  // namespace
 
 bool Condition::Test(double x) const {
@@ -710,6 +759,7 @@ FormatCode ParseFormatCode(std::u16string_view code) {
     f.textSection = count - 1;
   }
   f.numericSections = f.textSection >= 0 ? std::min(f.textSection, 3) : count;
+  ResolveNumerals(f);
   for (int i = 0; i < f.numericSections; ++i) {
     if (f.sections[static_cast<std::size_t>(i)].condition.op != Condition::Op::None) f.hasConditions = true;
   }

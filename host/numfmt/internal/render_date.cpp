@@ -76,6 +76,17 @@ void Number(Output& out, std::int64_t n, int width) {
   out.AddAscii(s);
 }
 
+// A field of a section with numerals: the year digit by digit, the other fields with units.
+void NumeralField(const Numerals& numerals, Output& out, std::int64_t n, int width, bool year) {
+  std::string s = std::to_string(n < 0 ? -n : n);
+  if (year) {
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    AppendNumeralDigits(numerals, s, out.text);
+  } else {
+    AppendNumeralNumber(numerals, s, out.text);
+  }
+}
+
 }  // namespace
 
 bool RenderDate(const Section& s, double v, bool date1904, Output& out) {
@@ -107,45 +118,52 @@ bool RenderDate(const Section& s, double v, bool date1904, Output& out) {
     if (t.kind == TokenKind::Elapsed && t.ch == u'm') elapsedMinutes = true;
   }
 
+  const bool numerals = s.numerals.active();
+  auto field = [&](std::int64_t n, int width, bool year = false) {
+    if (numerals) NumeralField(s.numerals, out, n, width, year);
+    else Number(out, n, width);
+  };
   for (const Token& t : s.tokens) {
     switch (t.kind) {
       case TokenKind::Literal: out.Add(t.text); break;
       case TokenKind::Skip: out.Skip(t.ch); break;
       case TokenKind::Fill: out.Fill(t.ch); break;
       case TokenKind::Year:
-        if (t.count <= 2) Number(out, p.year % 100, 2);
-        else Number(out, p.year, 4);
+        if (t.count <= 2) field(p.year % 100, 2, true);
+        else field(p.year, 4, true);
         break;
       case TokenKind::Month:
-        if (t.count == 1) Number(out, p.month, 1);
-        else if (t.count == 2) Number(out, p.month, 2);
+        if (t.count == 1) field(p.month, 1);
+        else if (t.count == 2) field(p.month, 2);
         else if (t.count == 3) out.AddAscii(std::string_view(kMonths[p.month - 1], 3));
         else if (t.count == 5) out.AddAscii(std::string_view(kMonths[p.month - 1], 1));
         else out.AddAscii(kMonths[p.month - 1]);
         break;
       case TokenKind::Day:
-        if (t.count == 1) Number(out, p.day, 1);
-        else if (t.count == 2) Number(out, p.day, 2);
+        if (t.count == 1) field(p.day, 1);
+        else if (t.count == 2) field(p.day, 2);
         else if (t.count == 3) out.AddAscii(std::string_view(kDays[p.weekday], 3));
         else out.AddAscii(kDays[p.weekday]);
         break;
       case TokenKind::Hour: {
         int h = p.hour;
         if (s.hour12) h = h % 12 == 0 ? 12 : h % 12;
-        Number(out, h, t.count >= 2 ? 2 : 1);
+        field(h, t.count >= 2 ? 2 : 1);
         break;
       }
       case TokenKind::Minute:
-        Number(out, elapsedMinutes ? p.totalSeconds / 60 : p.minute, t.count >= 2 ? 2 : 1);
+        field(elapsedMinutes ? p.totalSeconds / 60 : p.minute, t.count >= 2 ? 2 : 1);
         break;
       case TokenKind::Second:
-        Number(out, p.second, t.count >= 2 ? 2 : 1);
+        field(p.second, t.count >= 2 ? 2 : 1);
         break;
       case TokenKind::SubSecond: {
         out.Add(u'.');
         std::string digits = std::to_string(p.subSecond);
         digits.insert(0, static_cast<std::size_t>(s.subSecondDigits) - digits.size(), '0');
-        out.AddAscii(std::string_view(digits).substr(0, static_cast<std::size_t>(t.count)));
+        const std::string_view shown = std::string_view(digits).substr(0, static_cast<std::size_t>(t.count));
+        if (numerals) AppendNumeralDigits(s.numerals, shown, out.text);
+        else out.AddAscii(shown);
         break;
       }
       case TokenKind::AmPm: {
@@ -158,7 +176,7 @@ bool RenderDate(const Section& s, double v, bool date1904, Output& out) {
         std::int64_t n = t.ch == u'h' ? p.totalSeconds / 3600
                        : t.ch == u'm' ? (elapsedHours ? p.totalSeconds / 60 % 60 : p.totalSeconds / 60)
                                       : (elapsedHours || elapsedMinutes ? p.totalSeconds % 60 : p.totalSeconds);
-        Number(out, n, t.count);
+        field(n, t.count);
         break;
       }
       default:

@@ -337,6 +337,72 @@ TEST(FormatTable, DatesAndTimes) {
   });
 }
 
+// "m" and "mm" are minutes immediately after h or hh, or immediately before s or ss (text in
+// between does not count); anywhere else they are the month (Excel's documented rule for
+// custom number formats). 23 minutes 53 seconds is day 0 of January 1900.
+TEST(FormatTable, MinutesOrMonths) {
+  const double t = Time(0, 23, 53);
+  CheckTable({
+      {N(t), u"mm:ss", u"23:53"},
+      {N(t), u"m:ss", u"23:53"},
+      {N(t), u"h:m", u"0:23"},
+      {N(t), u"[h]:mm", u"0:23"},
+      {N(t), u"hh\\h mm", u"00h 23"},
+      {N(t), u"s:m", u"53:1"},
+      {N(t), u"[s]:m", u"1433:1"},
+      {N(t), u"ss:mm", u"53:01"},
+      {N(t), u"m/d", u"1/0"},
+      {N(t), u"mmm", u"Jan"},
+  });
+}
+
+// Text colours of the sections: the eight named colours and [ColorN] give palette indexes.
+TEST(FormatTable, SectionColours) {
+  CheckTable({
+      {N(5), u"[Blue]0;[Red]0", u"5", 5},
+      {N(-5), u"[Blue]0;[Red]0", u"5", 3},
+      {N(0), u"[Blue]0;[Red]0;[Green]0", u"0", 4},
+      {N(7), u"[Color10]0", u"7", 10},
+      {N(7), u"[COLOR 46]0", u"7", 46},
+      {N(-7), u"0;[Magenta]-0", u"-7", 7},
+      {T(u"x"), u"0;0;0;[Cyan]@", u"x", 8},
+      {N(150), u"[>100][Yellow]0;[White]0", u"150", 6},
+      {N(50), u"[>100][Yellow]0;[White]0", u"50", 2},
+      {N(-1234), u"#,##0_);[Red](#,##0)", u"(1,234)", 3},
+  });
+}
+
+// [DBNum1] .. [DBNum3] with a Japanese or Chinese locale. The Japanese rows with 123456 are
+// the samples of Excel's Special number formats in that locale (漢数字, 大字, 全角, 全角
+// 桁区切り); the rest are marked with where they come from.
+TEST(FormatTable, NativeNumerals) {
+  CheckTable({
+      {N(123456), u"[DBNum1][$-411]General", u"十二万三千四百五十六"},
+      {N(123456), u"[DBNum2][$-411]General", u"壱拾弐萬参阡四百伍拾六"},
+      {N(123456), u"[DBNum3][$-411]0", u"１２３４５６"},
+      {N(123456), u"[DBNum3][$-411]#,##0", u"１２３,４５６"},
+      {N(12323), u"[DBNum1][$-411]General", u"一万二千三百二十三"},   // the example of Excel's we were given
+      {N(12323), u"[DBNum1][$-804]General", u"一万二千三百二十三"},   // the same
+      {N(123), u"[DBNum2][$-804]General", u"壹佰贰拾叁"},             // a documented example
+      {N(123456789), u"[DBNum1][$-411]General", u"一億二千三百四十五万六千七百八十九"},  // documented
+      {N(123456789), u"[DBNum2][$-411]General", u"壱億弐阡参百四拾伍萬六阡七百八拾九"},  // documented
+      {N(123456789), u"[DBNum3][$-411]General", u"１億２千３百４十５万６千７百８十９"},  // documented
+      {N(12323), u"[DBNum1]General", u"12323"},                      // reasoned: no locale, no numerals
+      {N(12323), u"[DBNum1][$-409]General", u"12323"},               // reasoned: not a CJK locale
+      {N(10), u"[DBNum1][$-804]General", u"一十"},                   // reasoned
+      {N(10203), u"[DBNum2][$-804]General", u"壹万零贰佰零叁"},       // reasoned
+      {N(10203), u"[DBNum1][$-411]General", u"一万二百三"},           // reasoned
+      {N(12.5), u"[DBNum1][$-411]General", u"十二.五"},               // reasoned
+      {N(-5), u"[DBNum1][$-411]General", u"-五"},                     // reasoned
+      {N(0), u"[DBNum1][$-411]General", u"〇"},                       // reasoned
+      {N(1234), u"[DBNum2][$-404]General", u"壹仟貳佰參拾肆"},         // reasoned
+      {N(7), u"[DBNum1][$-411]0\"個\"", u"七個"},                     // reasoned
+      {N(7), u"[DBNum3][$-411]0\"号2\"", u"７号2"},                   // reasoned: literal digits stay
+      {N(41268), u"[DBNum1][$-411]yyyy\"年\"m\"月\"d\"日\"", u"二〇一二年十二月二十五日"},  // reasoned
+      {N(Time(14, 35, 0)), u"[DBNum1][$-411]h\"時\"mm\"分\"", u"十四時三十五分"},          // reasoned
+  });
+}
+
 TEST(FormatTable, DatesIn1904System) {
   CheckTable({
                  {N(0), u"m/d/yyyy", u"1/1/1904"},

@@ -36,7 +36,7 @@ TEST(BadCodes, FallBackToGeneral) {
   }
   EXPECT_FALSE(NumberFormat(std::u16string(2000, u'0')).valid());
   // Unknown brackets and stray letters are shown or skipped, not refused.
-  NumberFormat odd(u"[DBNum1][$-411]0 kg");
+  NumberFormat odd(u"[NatNum1][$-411]0 kg");
   EXPECT_TRUE(odd.valid());
   EXPECT_EQ(U8(odd.Format(N(5), {}).text), "5 kg");
   EXPECT_TRUE(NumberFormat(u"[Color99]0").valid());  // colour out of range: ignored
