@@ -12,6 +12,7 @@
 #include "addin/interfaces.h"
 #include "app/addin_library.h"
 #include "app/command.h"
+#include "app/function_warnings.h"
 #include "app/registry_check.h"
 #include "app/workbook_session.h"
 #include "host/excel/host.h"
@@ -87,6 +88,7 @@ int RunImportCommand(const ImportOptions& o) {
     addin->ImportWorksheet(o.range.empty() ? 0 : 1);
     const int boxes = ui.messageBoxes - boxesBefore;
     connection->OnDisconnection(office::ext_dm_HostShutdown, nullptr);
+    WarnMissingFunctions(host);
     if (boxes) return Fail("the import did not complete (see the message above)");
   }
   std::printf("imported %s%s%s\n", o.workbook.c_str(), o.range.empty() ? "" : " ", o.range.c_str());

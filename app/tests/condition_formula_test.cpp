@@ -5,12 +5,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "app/convert_run.h"
+#include "app/function_warnings.h"
 #include "companion/capture.h"
 #include "companion/tests/isolation.h"
+#include "host/excel/host.h"
 #include "host/xlsx/tests/package_builder.h"
 #include "host/xlsx/xlsx_reader.h"
 #include "link/cell_record.h"
@@ -75,8 +78,10 @@ std::map<std::u16string, CellRecord> CellRecords(const std::string& capture) {
 
 class ConditionFormulaConversion : public ::testing::Test {
  protected:
-  // Converts the workbook and returns the cell records sent for it.
-  std::map<std::u16string, CellRecord> Convert(const std::string& rules, qg_app::ConvertOutcome* outcome = nullptr) {
+  // Converts the workbook and returns the cell records sent for it; `inspect` sees the Excel
+  // stand-in once the add-in is gone.
+  std::map<std::u16string, CellRecord> Convert(const std::string& rules,
+                                               std::function<void(const qg::host::ExcelHost&)> inspect = {}) {
     PackageBuilder b;
     b.Styles(Styles()).Sheet("Data", Sheet(rules));
     const std::string bytes = b.Build();
@@ -89,9 +94,9 @@ class ConditionFormulaConversion : public ::testing::Test {
     qg_app::ConvertRequest request;
     request.dxfPath = (dir / "book.dxf").string();
     request.recordsPath = (dir / "book.cap").string();
+    request.inspectHost = std::move(inspect);
     const qg_app::ConvertOutcome out = qg_app::RunConvert(std::move(loaded.workbook), request);
     EXPECT_EQ(out.exitCode, 0) << out.error;
-    if (outcome) *outcome = out;
     return CellRecords(request.recordsPath);
   }
 
@@ -144,6 +149,28 @@ TEST_F(ConditionFormulaConversion, PrefixedAndLowerCaseFunctionsAreEvaluated) {
       EXPECT_NE(it->second.crFillColor, kRed) << std::string(e.address, e.address + 4);
       EXPECT_NE(it->second.crFillColor, kGreen) << std::string(e.address, e.address + 4);
     }
+  }
+}
+
+TEST_F(ConditionFormulaConversion, AMissingFunctionIsReportedOnceAndItsRuleIsNotMet) {
+  // A function of a macro the stand-in cannot run, called by two rules over twelve cells; a
+  // function it has beside it.
+  std::vector<std::string> warnings;
+  const auto cells = Convert(
+      "<conditionalFormatting sqref=\"A1:B6\">"
+      "<cfRule type=\"expression\" dxfId=\"0\" priority=\"1\"><formula>_xludf.checkrow(a1)&gt;0</formula></cfRule>"
+      "<cfRule type=\"expression\" dxfId=\"0\" priority=\"2\"><formula>OR(CheckRow($a1),isodd(ROW()))</formula></cfRule>"
+      "<cfRule type=\"expression\" dxfId=\"1\" priority=\"3\"><formula>iseven(ROW())</formula></cfRule>"
+      "</conditionalFormatting>",
+      [&](const qg::host::ExcelHost& host) { warnings = qg_app::MissingFunctionWarnings(host); });
+  EXPECT_EQ(warnings, std::vector<std::string>{"the function CHECKROW cannot be evaluated; conditional formats that "
+                                                "use it are taken as not met"});
+  // The rules that call it are not met; the one beside them is.
+  for (const char16_t* a : {u"$A$1", u"$B$2", u"$A$3", u"$B$6"}) {
+    const auto it = cells.find(a);
+    ASSERT_NE(it, cells.end());
+    const bool evenRow = (a[3] - u'0') % 2 == 0;
+    EXPECT_EQ(it->second.crFillColor, evenRow ? kGreen : 0xFFFFFFu) << std::string(a, a + 4);
   }
 }
 

@@ -82,7 +82,7 @@ void AppendToken(std::u16string_view text, const FormulaShape& shape, const Toke
 }
 
 std::u16string Render(std::u16string_view text) {
-  FormulaShape shape;
+  thread_local FormulaShape shape;  // its buffers serve one text after another
   LexFormula(text, &shape, LexMode::kRender);
   std::u16string out;
   out.reserve(text.size());

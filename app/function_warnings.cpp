@@ -1,0 +1,23 @@
+#include "app/function_warnings.h"
+
+#include <cstdio>
+
+#include "host/excel/host.h"
+#include "platform/win/utf.h"
+
+namespace qg_app {
+
+std::vector<std::string> MissingFunctionWarnings(const qg::host::ExcelHost& host) {
+  std::vector<std::string> lines;
+  for (const std::u16string& name : host.MissingFunctions())
+    lines.push_back("the function " + Utf16ToUtf8(name) +
+                    " cannot be evaluated; conditional formats that use it are taken as not met");
+  return lines;
+}
+
+void WarnMissingFunctions(const qg::host::ExcelHost& host) {
+  for (const std::string& line : MissingFunctionWarnings(host))
+    std::fprintf(stderr, "quillgrid: warning: %s\n", line.c_str());
+}
+
+}  // namespace qg_app
