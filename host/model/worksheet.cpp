@@ -18,6 +18,12 @@ inline bool InRange(int32_t row, int32_t col) {
   return row >= 1 && row <= kMaxRows && col >= 1 && col <= kMaxColumns;
 }
 
+// A new cell that continues the run of empty cells before it (same style, the next column).
+inline bool ContinuesRun(const Worksheet::NewCell& before, const Worksheet::NewCell& cell) {
+  return before.type == CellType::Empty && cell.type == CellType::Empty && before.style == cell.style &&
+         cell.col == before.col + 1;
+}
+
 }  // namespace
 
 std::u16string_view ErrorText(CellError e) {
@@ -94,6 +100,18 @@ Worksheet::Row& Worksheet::EnsureRow(int32_t row) {
   return *it;
 }
 
+int32_t Worksheet::LastCol(const Slot& s) {
+  return (s.packed & kTypeMask) == 0 ? s.col + int32_t(s.payload) : s.col;
+}
+
+const Worksheet::Slot* Worksheet::FirstSlotFrom(const Row& row, int32_t col) {
+  const Slot* begin = row.cells.data();
+  const Slot* it = std::lower_bound(begin, begin + row.cells.size(), col,
+                                    [](const Slot& s, int32_t v) { return s.col < v; });
+  if (it != begin && LastCol(it[-1]) >= col) --it;  // a run from further left
+  return it;
+}
+
 const Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) const {
   const Row* r = FindRow(row);
   if (!r || r->cells.empty()) return nullptr;
@@ -103,22 +121,22 @@ const Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) const {
   // or another, and its neighbours answer most queries without a search.
   const size_t h = slotHint_;
   if (h < n) {
-    const int32_t at = cells[h].col;
-    if (at == col) return &cells[h];
-    if (at < col) {
+    const Slot& at = cells[h];
+    if (at.col == col) return &at;
+    if (at.col < col) {
+      if (col <= LastCol(at)) return &at;
       if (h + 1 == n || cells[h + 1].col > col) return nullptr;
       if (cells[h + 1].col == col) return &cells[slotHint_ = h + 1];
     } else {
-      if (h == 0 || cells[h - 1].col < col) return nullptr;
-      if (cells[h - 1].col == col) return &cells[slotHint_ = h - 1];
+      if (h == 0 || LastCol(cells[h - 1]) < col) return nullptr;
+      if (cells[h - 1].col <= col) return &cells[slotHint_ = h - 1];
     }
   }
-  if (cells.back().col == col) return &cells[slotHint_ = n - 1];
-  auto it = std::lower_bound(cells.begin(), cells.end(), col,
-                             [](const Slot& s, int32_t v) { return s.col < v; });
-  if (it == cells.end() || it->col != col) return nullptr;
-  slotHint_ = size_t(it - cells.begin());
-  return &*it;
+  if (cells.back().col <= col) return col <= LastCol(cells.back()) ? &cells[slotHint_ = n - 1] : nullptr;
+  const Slot* s = FirstSlotFrom(*r, col);
+  if (s->col > col) return nullptr;
+  slotHint_ = size_t(s - cells.data());
+  return s;
 }
 
 Worksheet::Slot* Worksheet::FindSlot(int32_t row, int32_t col) {
@@ -130,7 +148,7 @@ Worksheet::Slot& Worksheet::EnsureSlot(int32_t row, int32_t col) {
   ++cellsVersion_;
   Row& r = EnsureRow(row);
   auto& cells = r.cells;
-  if (cells.empty() || cells.back().col < col) {
+  if (cells.empty() || LastCol(cells.back()) < col) {
     Slot s;
     s.col = col;
     s.packed = DefaultStyle(&r, col) & kStyleMask;
@@ -138,14 +156,36 @@ Worksheet::Slot& Worksheet::EnsureSlot(int32_t row, int32_t col) {
     ++cellCount_;
     return cells.back();
   }
-  auto it = std::lower_bound(cells.begin(), cells.end(), col,
-                             [](const Slot& s, int32_t v) { return s.col < v; });
-  if (it != cells.end() && it->col == col) return *it;
+  const size_t i = size_t(FirstSlotFrom(r, col) - cells.data());
+  auto it = cells.begin() + std::ptrdiff_t(i);
+  if (it->col == col && LastCol(*it) == col) return *it;
+  if (it->col <= col) return SplitRun(cells, i, col);  // the caller changes one cell of the run
   Slot s;
   s.col = col;
   s.packed = DefaultStyle(&r, col) & kStyleMask;
   ++cellCount_;
   return *cells.insert(it, s);
+}
+
+Worksheet::Slot& Worksheet::SplitRun(std::vector<Slot>& cells, size_t i, int32_t col) {
+  const Slot run = cells[i];
+  const int32_t last = LastCol(run);
+  Slot one = run;
+  one.col = col;
+  one.payload = 0;
+  if (col > run.col) {
+    cells[i].payload = uint64_t(col - 1 - run.col);
+    cells.insert(cells.begin() + std::ptrdiff_t(++i), one);
+  } else {
+    cells[i] = one;
+  }
+  if (col < last) {
+    Slot after = run;
+    after.col = col + 1;
+    after.payload = uint64_t(last - col - 1);
+    cells.insert(cells.begin() + std::ptrdiff_t(i + 1), after);
+  }
+  return cells[i];
 }
 
 uint32_t Worksheet::DefaultStyle(const Row* row, const ColumnRange* column) {
@@ -202,11 +242,11 @@ Cell Worksheet::LookUpCell(int32_t row, int32_t col) const {
 void Worksheet::GetRowCells(int32_t row, int32_t left, int32_t right, Cell* out) const {
   auto it = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row& r, int32_t v) { return r.row < v; });
   const Row* r = it != rows_.end() && it->row == row ? &*it : nullptr;
+  // slot: the first slot that ends at col or right of it.
   const Slot* slot = nullptr;
   const Slot* end = nullptr;
   if (r) {
-    slot = std::lower_bound(r->cells.data(), r->cells.data() + r->cells.size(), left,
-                            [](const Slot& s, int32_t v) { return s.col < v; });
+    slot = FirstSlotFrom(*r, left);
     end = r->cells.data() + r->cells.size();
   }
   for (int32_t col = left; col <= right; ++col) {
@@ -215,8 +255,9 @@ void Worksheet::GetRowCells(int32_t row, int32_t left, int32_t right, Cell* out)
       c = {};
       continue;
     }
-    if (slot != end && slot->col == col) {
-      c = MakeCell(*slot++);
+    if (slot != end && slot->col <= col) {
+      c = MakeCell(*slot);
+      if (LastCol(*slot) == col) ++slot;
     } else {
       c = {};
       c.style = DefaultStyle(r, SearchColumn(col));
@@ -280,6 +321,22 @@ bool Worksheet::SetEmpty(int32_t row, int32_t col) {
 }
 bool Worksheet::SetStyle(int32_t row, int32_t col, uint32_t styleIndex) {
   if (!InRange(row, col) || styleIndex > kStyleMask) return false;
+  if (const Slot* s = static_cast<const Worksheet*>(this)->FindSlot(row, col)) {
+    if ((s->packed & kStyleMask) == styleIndex) return true;  // nothing changes (a run stays whole)
+  } else if (Row* r = FindRow(row); r && !r->cells.empty()) {
+    // A new empty cell right of an empty run of its style joins the run, as AppendRowCells
+    // would have kept it (the reader sets the cells of an out-of-order row one by one).
+    const Slot* next = FirstSlotFrom(*r, col);
+    if (next != r->cells.data()) {
+      Slot& before = r->cells[size_t(next - r->cells.data()) - 1];
+      if ((before.packed & kTypeMask) == 0 && !(before.packed & kFormulaBit) && LastCol(before) == col - 1 &&
+          (before.packed & kStyleMask) == styleIndex) {
+        ++before.payload;
+        ++cellCount_;
+        return true;
+      }
+    }
+  }
   Slot& s = EnsureSlot(row, col);
   s.packed = (s.packed & ~kStyleMask) | styleIndex;
   return true;
@@ -321,18 +378,25 @@ bool Worksheet::AppendRowCells(int32_t row, const NewCell* cells, size_t count) 
   if (row < 1 || row > kMaxRows) return false;
   bool fresh = rows_.empty() || rows_.back().row < row;
   if (!fresh && (rows_.back().row != row || !rows_.back().cells.empty())) return false;
+  size_t slots = 0;
   for (size_t i = 0; i < count; ++i) {
     if (cells[i].col < 1 || cells[i].col > kMaxColumns || (i && cells[i].col <= cells[i - 1].col)) return false;
     if (cells[i].style > kStyleMask) return false;
+    if (!i || !ContinuesRun(cells[i - 1], cells[i])) ++slots;
   }
   if (count == 0) return true;
   Row& r = EnsureRow(row);
-  r.cells.resize(count);
+  r.cells.resize(slots);
+  Slot* s = r.cells.data() - 1;
   for (size_t i = 0; i < count; ++i) {
-    Slot& s = r.cells[i];
-    s.col = cells[i].col;
-    s.payload = cells[i].payload;
-    s.packed = cells[i].style | (uint32_t(cells[i].type) << kTypeShift);
+    if (i && ContinuesRun(cells[i - 1], cells[i])) {
+      ++s->payload;
+      continue;
+    }
+    ++s;
+    s->col = cells[i].col;
+    s->payload = cells[i].type == CellType::Empty ? 0 : cells[i].payload;
+    s->packed = cells[i].style | (uint32_t(cells[i].type) << kTypeShift);
   }
   cellCount_ += count;
   return true;
@@ -348,10 +412,11 @@ bool Worksheet::SetArrayFormula(const RangeRef& area, std::u16string_view formul
 void Worksheet::RemoveCell(int32_t row, int32_t col) {
   Row* r = FindRow(row);
   if (!r) return;
-  auto it = std::lower_bound(r->cells.begin(), r->cells.end(), col,
-                             [](const Slot& s, int32_t v) { return s.col < v; });
-  if (it == r->cells.end() || it->col != col) return;
-  r->cells.erase(it);
+  const Slot* at = FirstSlotFrom(*r, col);
+  if (at == r->cells.data() + r->cells.size() || at->col > col) return;
+  size_t i = size_t(at - r->cells.data());
+  if (LastCol(*at) != at->col) i = size_t(&SplitRun(r->cells, i, col) - r->cells.data());
+  r->cells.erase(r->cells.begin() + std::ptrdiff_t(i));
   --cellCount_;
   formulas_.erase(Key(row, col));
   arrays_.erase(Key(row, col));
@@ -359,7 +424,10 @@ void Worksheet::RemoveCell(int32_t row, int32_t col) {
 
 void Worksheet::ForEachCell(const std::function<void(int32_t, int32_t, const Cell&)>& fn) const {
   for (const Row& r : rows_)
-    for (const Slot& s : r.cells) fn(r.row, s.col, MakeCell(s));
+    for (const Slot& s : r.cells) {
+      const Cell c = MakeCell(s);
+      for (int32_t col = s.col, last = LastCol(s); col <= last; ++col) fn(r.row, col, c);
+    }
 }
 
 void Worksheet::ForEachCellIn(const RangeRef& range,
@@ -367,9 +435,12 @@ void Worksheet::ForEachCellIn(const RangeRef& range,
   auto it = std::lower_bound(rows_.begin(), rows_.end(), range.top,
                              [](const Row& r, int32_t v) { return r.row < v; });
   for (; it != rows_.end() && it->row <= range.bottom; ++it) {
-    auto c = std::lower_bound(it->cells.begin(), it->cells.end(), range.left,
-                              [](const Slot& s, int32_t v) { return s.col < v; });
-    for (; c != it->cells.end() && c->col <= range.right; ++c) fn(it->row, c->col, MakeCell(*c));
+    const Slot* end = it->cells.data() + it->cells.size();
+    for (const Slot* s = FirstSlotFrom(*it, range.left); s != end && s->col <= range.right; ++s) {
+      const Cell c = MakeCell(*s);
+      for (int32_t col = std::max(s->col, range.left), last = std::min(LastCol(*s), range.right); col <= last; ++col)
+        fn(it->row, col, c);
+    }
   }
 }
 
@@ -380,16 +451,18 @@ RangeRef Worksheet::UsedRange() const {
     if (!top) top = r.row;
     bottom = r.row;
     left = std::min(left, r.cells.front().col);
-    right = std::max(right, r.cells.back().col);
+    right = std::max(right, LastCol(r.cells.back()));
   }
   if (!top) return RangeRef::Cell(1, 1);
   return {top, left, bottom, right};
 }
 
-std::optional<RangeRef> Worksheet::ContentRange() const {
-  auto counts = [](const Slot& s) {
-    return ((s.packed & kTypeMask) >> kTypeShift) != uint32_t(CellType::Empty) || (s.packed & kFormulaBit) ||
-           (s.packed & kStyleMask) != 0;
+std::optional<RangeRef> Worksheet::ContentRange(const std::vector<uint8_t>* showing) const {
+  auto counts = [showing](const Slot& s) {
+    if ((s.packed & (kTypeMask | kFormulaBit)) != 0) return true;
+    const uint32_t style = s.packed & kStyleMask;
+    if (style == 0) return false;
+    return !showing || style >= showing->size() || (*showing)[style] != 0;
   };
   int32_t top = 0, bottom = 0, left = kMaxColumns + 1, right = 0;
   for (const Row& r : rows_) {
@@ -399,7 +472,7 @@ std::optional<RangeRef> Worksheet::ContentRange() const {
     if (!top) top = r.row;
     bottom = r.row;
     left = std::min(left, first->col);
-    right = std::max(right, last->col);
+    right = std::max(right, LastCol(*last));
   }
   if (!top) return std::nullopt;
   return RangeRef{top, left, bottom, right};

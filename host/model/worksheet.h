@@ -1,5 +1,6 @@
 // One worksheet of the workbook model: cells stored sparsely (one 16-byte slot per stored cell,
-// kept per row and sorted by column), row heights and column widths in points, hidden rows and
+// kept per row and sorted by column; a run of identical empty cells side by side shares one slot,
+// so a row of formatted blanks costs one slot, not 16,384), row heights and column widths in points, hidden rows and
 // columns, merged areas, the sheet view (selection, zoom), page setup, conditional formatting and
 // drawing objects.
 //
@@ -29,6 +30,9 @@
 namespace qg::model {
 
 enum class CellType : uint8_t { Empty = 0, Number, String, Boolean, Error };
+
+// The most UTF-16 units a cell's text holds, as in Excel; the reader cuts longer texts there.
+inline constexpr size_t kMaxCellTextUnits = 32767;
 
 // Excel's cell error values; ExcelErrorCode gives the CVErr number (2000 + n).
 enum class CellError : uint8_t {
@@ -164,12 +168,14 @@ class Worksheet {
   };
   // Stores the cells of row `row` as SetStyle and the value setters would, when the row lies
   // below every row with cells or properties, or is the last row and holds no cells yet, and
-  // the columns increase and lie on the sheet. False (nothing stored) otherwise.
+  // the columns increase and lie on the sheet. False (nothing stored) otherwise. Empty cells of
+  // one style in adjacent columns are kept as one run.
   bool AppendRowCells(int32_t row, const NewCell* cells, size_t count);
   // SetFormula with a formula text already in the pool (with its leading "=").
   bool SetFormulaId(int32_t row, int32_t col, StringPool::Id id);
 
-  // Calls fn(row, col, cell) for every stored cell, rows top to bottom, columns left to right.
+  // Calls fn(row, col, cell) for every stored cell (each cell of a run), rows top to bottom,
+  // columns left to right.
   void ForEachCell(const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
   // The cells of row `row` in columns left..right (left <= right) as GetCell answers them, into
   // out[0..right - left]. Unlike GetCell it keeps no lookup hints, so several threads may read
@@ -178,14 +184,16 @@ class Worksheet {
   // The same within a range.
   void ForEachCellIn(const RangeRef& range,
                      const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // Stored cells, each cell of a run counted.
   size_t CellCount() const { return cellCount_; }
   // The smallest range holding every stored cell (values and formatted empty cells), as
   // Worksheet.UsedRange reports it; A1 when the sheet is empty.
   RangeRef UsedRange() const;
   // The smallest range holding every cell with a value, a formula or a format of its own (an
-  // empty cell with the default format left out); nullopt when there is none. Each row is looked
-  // at from both ends, so a sheet whose cells all count costs two looks per row.
-  std::optional<RangeRef> ContentRange() const;
+  // empty cell with the default format left out); nullopt when there is none. With `showing`, an
+  // empty cell counts only when its style's entry is nonzero (styles beyond the end count). Each
+  // row is looked at from both ends, so a sheet whose cells all count costs two looks per row.
+  std::optional<RangeRef> ContentRange(const std::vector<uint8_t>* showing = nullptr) const;
   // The last cell holding a value or formula in row order (the last row, then its last such
   // column) or in column order; nullopt when no cell has a value. Cells.Find("*", xlPrevious).
   std::optional<CellRef> LastValueCell(bool byRows) const;
@@ -248,13 +256,17 @@ class Worksheet {
   size_t MemoryBytes() const;
 
  private:
-  // One stored cell: the value bits, the column, and style/type/flags packed in 32 bits.
+  // One stored cell: the value bits, the column, and style/type/flags packed in 32 bits. An empty
+  // slot (type Empty) stands for the run of identical empty cells col..col + payload: a lone
+  // empty cell has payload 0. A run never holds a formula.
   struct Slot {
-    uint64_t payload = 0;  // double bits, string id, bool, or error code
+    uint64_t payload = 0;  // double bits, string id, bool, error code, or an empty run's extra cells
     int32_t col = 0;
     uint32_t packed = 0;   // bits 0-23 style, 24-26 type, 27 formula
   };
   static_assert(sizeof(Slot) == 16);
+  // The last column a slot covers.
+  static int32_t LastCol(const Slot& s);
   struct Row {
     int32_t row = 0;
     bool hasInfo = false;
@@ -268,6 +280,10 @@ class Worksheet {
   Slot* FindSlot(int32_t row, int32_t col);
   const Slot* FindSlot(int32_t row, int32_t col) const;
   Slot& EnsureSlot(int32_t row, int32_t col);
+  // Cuts the cell col out of the run cells[i] covers; returns the cell's own slot.
+  static Slot& SplitRun(std::vector<Slot>& cells, size_t i, int32_t col);
+  // The first slot of the row that covers col or lies right of it.
+  static const Slot* FirstSlotFrom(const Row& row, int32_t col);
   bool SetValueBits(int32_t row, int32_t col, CellType type, uint64_t payload);
   Cell MakeCell(const Slot& s) const;
   Cell LookUpCell(int32_t row, int32_t col) const;

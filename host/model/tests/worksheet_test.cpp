@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace qg::model {
 namespace {
@@ -250,6 +253,96 @@ TEST_F(WorksheetTest, AppendedRowsMatchTheSetters) {
   EXPECT_FALSE(ws.AppendRowCells(kMaxRows + 1, one, 1));
   EXPECT_EQ(ws.CellCount(), 5u);
   EXPECT_FALSE(ws.GetCell(12, 4).stored);
+}
+
+// Row 2 of a sheet: 5 in A, blanks of style 3 in B..J, "t" in K (as the reader appends them).
+void AppendBlankRun(Worksheet& ws, StringPool& pool) {
+  std::vector<Worksheet::NewCell> row = {{1, 0, CellType::Number, std::bit_cast<uint64_t>(5.0)}};
+  for (int32_t c = 2; c <= 10; ++c) row.push_back({c, 3, CellType::Empty, 0});
+  row.push_back({11, 0, CellType::String, pool.Add(u"t")});
+  ASSERT_TRUE(ws.AppendRowCells(2, row.data(), row.size()));
+}
+
+// Every cell of row 2 as GetCell answers it: "<stored><type><style>" per column A..L.
+std::string RowCells(const Worksheet& ws) {
+  std::string out;
+  for (int32_t c = 1; c <= 12; ++c) {
+    const Cell cell = ws.GetCell(2, c);
+    out += (cell.stored ? "s" : "-") + std::to_string(int(cell.type)) + std::to_string(cell.style) + " ";
+  }
+  return out;
+}
+
+TEST_F(WorksheetTest, BlankCellsOfOneStyleShareOneSlot) {
+  Worksheet single(pool);
+  const Worksheet::NewCell one[] = {{2, 3, CellType::Empty, 0}};
+  ASSERT_TRUE(single.AppendRowCells(2, one, 1));
+  AppendBlankRun(ws, pool);
+  EXPECT_EQ(ws.CellCount(), 11u);
+  EXPECT_EQ(ws.MemoryBytes() - single.MemoryBytes(), 2 * 16u) << "three slots for eleven cells";
+  EXPECT_EQ(RowCells(ws), "s10 s03 s03 s03 s03 s03 s03 s03 s03 s03 s20 -00 ");
+  // Each way of reading cells sees every cell of the run.
+  Cell row[12];
+  ws.GetRowCells(2, 1, 12, row);
+  for (int32_t c = 1; c <= 12; ++c) EXPECT_EQ(row[c - 1].stored, ws.GetCell(2, c).stored) << c;
+  ws.GetRowCells(2, 5, 6, row);
+  EXPECT_TRUE(row[0].stored && row[1].stored && row[1].style == 3u);
+  std::vector<int32_t> seen;
+  ws.ForEachCellIn({2, 4, 2, 11}, [&](int32_t, int32_t c, const Cell&) { seen.push_back(c); });
+  EXPECT_EQ(seen, (std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10, 11}));
+  size_t all = 0;
+  ws.ForEachCell([&](int32_t, int32_t, const Cell&) { ++all; });
+  EXPECT_EQ(all, 11u);
+  EXPECT_EQ(ws.UsedRange(), (RangeRef{2, 1, 2, 11}));
+  EXPECT_EQ(ws.LastValueCell(false), (CellRef{2, 11}));
+}
+
+TEST_F(WorksheetTest, ChangingACellOfARunLeavesTheOthers) {
+  struct Case {
+    const char* what;
+    std::function<void(Worksheet&)> change;
+    const char* cells;  // row 2 afterwards, as RowCells shows it
+    size_t count;
+  };
+  const Case cases[] = {
+      {"number in the first", [](Worksheet& w) { w.SetNumber(2, 2, 1); },
+       "s10 s13 s03 s03 s03 s03 s03 s03 s03 s03 s20 -00 ", 11},
+      {"style in the middle", [](Worksheet& w) { w.SetStyle(2, 6, 4); },
+       "s10 s03 s03 s03 s03 s04 s03 s03 s03 s03 s20 -00 ", 11},
+      {"same style in the middle", [](Worksheet& w) { w.SetStyle(2, 6, 3); },
+       "s10 s03 s03 s03 s03 s03 s03 s03 s03 s03 s20 -00 ", 11},
+      {"formula in the last", [](Worksheet& w) { w.SetFormula(2, 10, u"=1"); },
+       "s10 s03 s03 s03 s03 s03 s03 s03 s03 s03 s20 -00 ", 11},
+      {"removed from the middle", [](Worksheet& w) { w.RemoveCell(2, 5); },
+       "s10 s03 s03 s03 -00 s03 s03 s03 s03 s03 s20 -00 ", 10},
+      {"removed, the first", [](Worksheet& w) { w.RemoveCell(2, 2); },
+       "s10 -00 s03 s03 s03 s03 s03 s03 s03 s03 s20 -00 ", 10},
+      {"a blank of the style after the run", [](Worksheet& w) { w.SetStyle(2, 12, 3); },
+       "s10 s03 s03 s03 s03 s03 s03 s03 s03 s03 s20 s03 ", 12},
+  };
+  for (const Case& c : cases) {
+    StringPool p;
+    Worksheet w(p);
+    AppendBlankRun(w, p);
+    c.change(w);
+    EXPECT_EQ(RowCells(w), c.cells) << c.what;
+    EXPECT_EQ(w.CellCount(), c.count) << c.what;
+  }
+  // A formula cut out of a run is the cell's own.
+  AppendBlankRun(ws, pool);
+  ws.SetFormula(2, 10, u"=1");
+  EXPECT_TRUE(ws.GetCell(2, 10).hasFormula);
+  EXPECT_FALSE(ws.GetCell(2, 9).hasFormula);
+}
+
+TEST_F(WorksheetTest, BlanksSetOneByOneJoinARun) {
+  for (int32_t c = 1; c <= kMaxColumns; ++c) ws.SetStyle(5, c, 2);
+  Worksheet single(pool);
+  single.SetStyle(5, 1, 2);
+  EXPECT_EQ(ws.MemoryBytes(), single.MemoryBytes());
+  EXPECT_EQ(ws.CellCount(), size_t(kMaxColumns));
+  EXPECT_EQ(ws.GetCell(5, kMaxColumns).style, 2u);
+  EXPECT_EQ(ws.UsedRange(), (RangeRef{5, 1, 5, kMaxColumns}));
 }
 
 }  // namespace
