@@ -118,7 +118,7 @@ TEST_F(ImportTest, LargeUsedRangesAreTrimmedToTheirLastCells) {
   for (const Case& c : cases) {
     WorkbookBuilder b;
     model::StyleSpec formatted;
-    formatted.numberFormat = u"0.00";
+    formatted.border.bottom.style = model::BorderStyle::Thin;  // a format that draws
     uint32_t bordered = b.Style(formatted);
     b.Sheet(u"Sheet1").Value("A1", 1.0).Value(c.lastValue, 2.0).Style(c.corner, bordered);
     Connect(b.Build());

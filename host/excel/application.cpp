@@ -138,10 +138,25 @@ class PageSetupObject final : public XlObject<PageSetupObject, excel::PageSetup>
   SheetRef sheet_;
 };
 
-// Excel's used range: from the first to the last cell holding a value, a formula or a format of
-// its own (an empty cell whose format is not the default counts), merged areas included; A1 on
-// an empty sheet.
-RangeRef UsedRangeOf(const model::Worksheet& ws) {
+// The styles whose format draws something in an empty cell: a fill or a border line. A font, a
+// number format or an alignment shows nothing without a value.
+std::vector<uint8_t> StylesThatShow(const model::Styles& styles) {
+  std::vector<uint8_t> showing(styles.formats.size());
+  for (size_t i = 0; i < showing.size(); ++i) {
+    const model::CellFormat& f = styles.formats[i];
+    showing[i] = !(styles.FillOf(f) == model::Fill{}) || !(styles.BorderOf(f) == model::Border{});
+  }
+  return showing;
+}
+
+// The used range: Excel's (from the first to the last cell holding a value, a formula or a
+// format of its own, merged areas included; A1 on an empty sheet), except that it ends where the
+// cells that draw something end: those with a value or a formula, a fill or a border line, a
+// merged area, or a format under a conditional format, and the row and column after them, which
+// show their right and bottom lines. Excel would let one cell made bold at XFD1048576 stretch
+// it over the whole sheet; formatted cells that show nothing beyond the drawing are left out.
+RangeRef UsedRangeOf(const model::Workbook& wb, const model::Worksheet& ws) {
+  const std::optional<RangeRef> formatted = ws.ContentRange();
   int32_t top = 0, bottom = 0, left = model::kMaxColumns + 1, right = 0;
   auto add = [&](int32_t t, int32_t l, int32_t b, int32_t r) {
     if (!top || t < top) top = t;
@@ -149,10 +164,23 @@ RangeRef UsedRangeOf(const model::Worksheet& ws) {
     left = std::min(left, l);
     right = std::max(right, r);
   };
-  if (const auto content = ws.ContentRange()) add(content->top, content->left, content->bottom, content->right);
+  if (formatted) {
+    const std::vector<uint8_t> showing = StylesThatShow(wb.styles);
+    if (const auto drawn = ws.ContentRange(&showing)) add(drawn->top, drawn->left, drawn->bottom, drawn->right);
+    for (const model::ConditionalRule& rule : ws.conditionalRules)
+      for (const RangeRef& a : rule.appliesTo)
+        if (a.intersects(*formatted))
+          add(std::max(a.top, formatted->top), std::max(a.left, formatted->left),
+              std::min(a.bottom, formatted->bottom), std::min(a.right, formatted->right));
+  }
   for (const RangeRef& m : ws.MergedAreas()) add(m.top, m.left, m.bottom, m.right);
-  if (!top) return RangeRef::Cell(1, 1);
-  return {top, left, bottom, right};
+  if (!formatted) return top ? RangeRef{top, left, bottom, right} : RangeRef::Cell(1, 1);
+  // Excel's start; the end of the drawing and one more row and column, within Excel's end.
+  const RangeRef excel{std::min(top ? top : formatted->top, formatted->top),
+                       std::min(top ? left : formatted->left, formatted->left),
+                       std::max(bottom, formatted->bottom), std::max(right, formatted->right)};
+  if (!top) return RangeRef::Cell(excel.top, excel.left);
+  return {excel.top, excel.left, std::min(excel.bottom, bottom + 1), std::min(excel.right, right + 1)};
 }
 
 class WorksheetObject final : public XlObject<WorksheetObject, excel::_Worksheet> {
@@ -174,7 +202,7 @@ class WorksheetObject final : public XlObject<WorksheetObject, excel::_Worksheet
   }
   HRESULT get_UsedRange(excel::Range** r) override {
     return Get(Member::Worksheet_UsedRange, r, [&](excel::Range** out) {
-      *out = NewRange(coreRef(), sheet_, AreaList(UsedRangeOf(sheet_.ws()))).Detach();
+      *out = NewRange(coreRef(), sheet_, AreaList(UsedRangeOf(*sheet_.wb, sheet_.ws()))).Detach();
       return S_OK;
     });
   }

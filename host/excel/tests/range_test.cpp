@@ -246,16 +246,56 @@ TEST(UsedRangeAndFind, EmptySheet) {
   EXPECT_FALSE(ws->GetCells()->DoFind(_variant_t(u"*"), _variant_t(long(excel::xlByRows)), excel::xlPrevious));
 }
 
-TEST(UsedRangeAndFind, FormattedOnlyCellsCountForUsedRangeNotForFind) {
-  WorkbookBuilder b;
-  model::StyleSpec spec;
-  spec.font.bold = true;
-  uint32_t bold = b.Style(spec);
-  b.Sheet(u"S").Style("C3:D4", bold);
-  ExcelHost host(b.Build());
-  auto ws = ActiveSheet(host);
-  EXPECT_EQ(Address(ws->GetUsedRange()), "$C$3:$D$4");
-  EXPECT_FALSE(ws->GetCells()->DoFind(_variant_t(u"*"), _variant_t(long(excel::xlByRows)), excel::xlPrevious));
+// Formatted cells count for the used range as far as they draw something, and the row and column
+// after those show their lines; Find looks at values only.
+TEST(UsedRangeAndFind, FormattedCellsCountAsFarAsTheyDraw) {
+  model::StyleSpec bold, filled, boxed;
+  bold.font.bold = true;
+  filled.fill.pattern = excel::xlPatternSolid;
+  filled.fill.color = model::Color::FromRgb(0x00FFFF);
+  boxed.border.right.style = model::BorderStyle::Thin;
+  struct Case {
+    const char* what;
+    std::function<void(WorkbookBuilder&, model::SheetBuilder&)> fill;
+    const char* used;
+    const char* found = "";  // by Cells.Find("*", xlByRows, xlPrevious)
+  };
+  const Case cases[] = {
+      {"bold blanks alone: their first cell",
+       [&](WorkbookBuilder& b, model::SheetBuilder& s) { s.Style("C3:D4", b.Style(bold)); }, "$C$3"},
+      {"filled blanks", [&](WorkbookBuilder& b, model::SheetBuilder& s) { s.Style("C3:D4", b.Style(filled)); }, "$C$3:$D$4"},
+      {"a value, bold blanks beside it up to XFD1048576",
+       [&](WorkbookBuilder& b, model::SheetBuilder& s) {
+         s.Value("B2", 1.0).Style("B2:E9", b.Style(bold)).Style("XFD1048576", b.Style(bold));
+       },
+       "$B$2:$C$3", "$B$2"},
+      {"fills, and one bold blank far away",
+       [&](WorkbookBuilder& b, model::SheetBuilder& s) {
+         s.Style("A1:C5", b.Style(filled)).Style("XFD1048576", b.Style(bold));
+       },
+       "$A$1:$D$6"},
+      {"a box whose right line shows on the next column",
+       [&](WorkbookBuilder& b, model::SheetBuilder& s) { s.Style("B2:H2", b.Style(bold)).Style("B2", b.Style(boxed)); },
+       "$B$2:$C$2"},
+      {"bold blanks under a condition",
+       [&](WorkbookBuilder& b, model::SheetBuilder& s) {
+         model::ConditionalRule rule;
+         rule.type = excel::xlExpression;
+         rule.formulas = {u"=TRUE"};
+         s.Style("A1:J9", b.Style(bold)).Condition("E5:Z99", rule);
+       },
+       "$A$1:$J$9"},
+  };
+  for (const Case& c : cases) {
+    WorkbookBuilder b;
+    model::SheetBuilder s = b.Sheet(u"S");
+    c.fill(b, s);
+    ExcelHost host(b.Build());
+    auto ws = ActiveSheet(host);
+    EXPECT_EQ(Address(ws->GetUsedRange()), c.used) << c.what;
+    auto found = ws->GetCells()->DoFind(_variant_t(u"*"), _variant_t(long(excel::xlByRows)), excel::xlPrevious);
+    EXPECT_EQ(found ? Address(found) : std::string(), c.found) << c.what;
+  }
 }
 
 TEST(UsedRangeAndFind, FindsTextAndStaysInsideItsRange) {
