@@ -63,6 +63,23 @@ class ProgressWindow {
 
 bool WantsShapes(int importObj) { return (importObj & (0x10 | 0x20 | 0x40)) != 0; }
 
+// An import reads every cell of its range, at about sixty host calls a cell: beyond this many
+// cells (the option "MaxImportCells" of the global section changes it) it would run for hours,
+// so it is refused before anything is read.
+constexpr int kDefaultMaxImportCells = 10'000'000;
+
+// The cells of all areas of the range: Rows.Count x Columns.Count of each, added up.
+long long CellsOf(excel::Range* range) {
+  CComPtr<excel::Areas> areas = range->GetAreas();
+  long long cells = 0;
+  const LONG count = areas->GetCount();
+  for (LONG i = 1; i <= count; ++i) {
+    CComPtr<excel::Range> area = areas->GetItem(i);
+    cells += static_cast<long long>(area->GetRows()->GetCount()) * area->GetColumns()->GetCount();
+  }
+  return cells;
+}
+
 CComPtr<excel::Range> AsRange(IDispatch* dispatch) { return CComPtr<excel::Range>(dispatch); }
 
 }  // namespace
@@ -204,6 +221,27 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
             return context->GetLine();
           }
         }
+      }
+    }
+
+    QG_STEP(context);
+    {
+      // A count Excel cannot give leaves the import as it would be without the limit.
+      long long cells = 0;
+      try {
+        cells = CellsOf(range);
+      } catch (const _com_error& e) {
+        if (e.Error() == VBA_E_IGNORE) throw;
+      }
+      const UINT limit = CRegistry::GetProfileInt(kGlobalSection, u"MaxImportCells", kDefaultMaxImportCells);
+      if (cells > static_cast<long long>(limit)) {
+        CString message;
+        message.Format(u"The range %s holds %lld cells, more than the %u cells an import may read (option "
+                       u"MaxImportCells). Nothing was imported.",
+                       static_cast<LPCWSTR>(Truncated(CString(range->GetAddress().str()), kAddressChars)), cells,
+                       limit);
+        AfxMessageBox(message, MB_OK);
+        return context->GetLine();
       }
     }
 

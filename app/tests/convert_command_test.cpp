@@ -137,6 +137,20 @@ TEST(ConvertCommand, RangeImportsTheSelection) {
   EXPECT_EQ(qg::companion::test::ReadDxfReport((dir / "work" / "r.dxf").string())["errors"].size(), 0u);
 }
 
+// A range of more cells than an import reads is refused before anything is read or written.
+TEST(ConvertCommand, RangeOfTheWholeWidthIsRefusedNamingItsCells) {
+  const fs::path dir = Dir();
+  const std::string dxf = (dir / "work" / "wide.dxf").string();
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "Data", "--range", "A:XFD", "-o", dxf},
+                               (dir / "convert").string());
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("The range $1:$1048576 holds 17179869184 cells, more than the 10000000 cells an import may read "
+                       "(option MaxImportCells). Nothing was imported."),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(Files(dir / "work").empty());
+}
+
 TEST(ConvertCommand, TwoProcessesDrawWhatOneDraws) {
   const fs::path dir = Dir();
   const std::string one = (dir / "work" / "one.dxf").string(), two = (dir / "work" / "two.dxf").string();

@@ -316,7 +316,9 @@ enum class Part {
 //  - Application.ScreenUpdating= (both puts): a failure of either is ignored.
 //  - The used range and its Rows/Columns/Count: the whole-sheet import falls back to 400 x 200
 //    and trims by the last cells found, which for these sheets is the same range; the defined
-//    name of a selection (Range.Name, Name.Name): the address stays. Excel refusing calls
+//    name of a selection (Range.Name, Name.Name): the address stays; the cells of the range
+//    chosen (Range.Areas, Areas.Count, Areas.Item and each area's Rows/Columns), counted against
+//    the import's limit: the import goes on as without the limit. Excel refusing calls
 //    (0x800AC472) is not dropped here: it ends the import like anywhere else.
 //  - Per cell, the formula (HasFormula, Formula), fill (Interior.*, Workbook.Colors), border
 //    (Borders.Item, Border.*) and font (Font.*, Range.Characters, Characters.*) readers drop
@@ -374,7 +376,8 @@ class Rules {
     switch (m_parts[i]) {
       case Part::Choice:
         if (m == Member::Worksheet_UsedRange || m == Member::Range_Rows || m == Member::Range_Columns ||
-            m == Member::Range_Count || m == Member::Range_Name || m == Member::Name_Name)
+            m == Member::Range_Count || m == Member::Range_Name || m == Member::Name_Name ||
+            m == Member::Range_Areas || m == Member::Areas_Count || m == Member::Areas_Item)
           return droppedUnlessRefused;
         return Outcome::Fails;
       case Part::Table: {
