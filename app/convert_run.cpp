@@ -11,6 +11,7 @@
 #include "host/excel/host.h"
 #include "link/messages.h"
 #include "platform/com/com_error.h"
+#include "platform/win/output_file.h"
 #include "platform/win/utf.h"
 #include "platform/win/window.h"
 
@@ -39,12 +40,13 @@ HWND OwnAddinWindow() {
   return hwnd && pid == DWORD(::getpid()) ? hwnd : nullptr;
 }
 
+// A device or standard output got the bytes and stays; only files this run put in place go.
 void RemoveDrawing(const qg::companion::DrawingWritten& d) {
   std::error_code ec;
-  if (d.result.ok) {
-    std::filesystem::remove(d.dxfPath, ec);
-    if (!d.previewPath.empty()) std::filesystem::remove(d.previewPath, ec);
-  }
+  if (!d.result.ok) return;
+  for (const std::string& path : {d.dxfPath, d.previewPath})
+    if (!path.empty() && !qg_win::IsDirectOutput(path, {.standardOutput = path == d.dxfPath}))
+      std::filesystem::remove(path, ec);
 }
 
 }  // namespace
@@ -114,7 +116,7 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
     return out;
   }
   if (!out.drawing->result.ok) {
-    out.error = out.drawing->dxfPath + ": " + out.drawing->result.error;
+    out.error = out.drawing->result.error;  // it names the file that failed
     out.exitCode = 1;
     return out;
   }

@@ -25,7 +25,7 @@ std::string DrawingLine(const qg::companion::DrawingWritten& d) {
 
 bool ReportDrawing(const char* command, const qg::companion::DrawingWritten& d) {
   if (!d.result.ok) {
-    std::fprintf(stderr, "quillgrid %s: %s: %s\n", command, d.dxfPath.c_str(), d.result.error.c_str());
+    std::fprintf(stderr, "quillgrid %s: %s\n", command, d.result.error.c_str());  // it names the file
     return false;
   }
   std::printf("%s\n", DrawingLine(d).c_str());

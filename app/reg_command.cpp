@@ -2,6 +2,7 @@
 
 #include "app/command.h"
 #include "app/reg_file.h"
+#include "platform/win/output_file.h"
 #include "platform/win/registry_fold.h"
 #include "platform/win/utf.h"
 
@@ -144,34 +145,13 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   return true;
 }
 
-// Writes the file under a temporary name in its folder and renames it into place.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmp-" + std::to_string(getpid());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Error("cannot create " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  int err = errno;
-  if (ok && fsync(fd) != 0) ok = false, err = errno;
-  if (close(fd) != 0 && ok) ok = false, err = errno;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-  if (!ok) {
-    unlink(tmp.c_str());
-    Error("cannot write " + path + ": " + std::strerror(err));
-  }
-  return ok;
+// Writes the file whole or not at all (a temporary created safely beside it, synced and put in
+// place; a device such as /dev/null written directly).
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  qg_win::OutputFile out;
+  if (out.Open(path, {.sync = true}) && out.Write(bytes.data(), bytes.size()) && out.Commit()) return true;
+  Error(out.Error());
+  return false;
 }
 
 CommandAction SetupReg(CLI::App& reg) {
@@ -422,7 +402,7 @@ int RunRegExport(const RegArgs& args) {
     Error("cannot export " + Quote(FormatKeyPath(key)) + ": " + DescribeError(rc));
     return kExitFailure;
   }
-  return WriteFileAtomically(args.file, EncodeUtf16Le(text)) ? kExitOk : kExitFailure;
+  return WriteWholeFile(args.file, EncodeUtf16Le(text)) ? kExitOk : kExitFailure;
 }
 
 int RunRegImport(const RegArgs& args) {

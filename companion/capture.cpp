@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "companion/json.h"
-#include "companion/output_file.h"
 #include "companion/text.h"
 #include "link/cell_record.h"
 #include "link/messages.h"
@@ -56,56 +55,35 @@ std::string EncodeCaptureMessage(const LinkMessage& m) {
 
 CaptureWriter::~CaptureWriter() { Abandon(); }
 
-void CaptureWriter::Abandon() {
-  if (m_file) {
-    std::fclose(m_file);
-    std::remove(m_temp.c_str());
-    m_file = nullptr;
-  }
-}
+void CaptureWriter::Abandon() { m_file.Abandon(); }
 
 bool CaptureWriter::Open(const std::string& path, std::string* error) {
-  if (m_file) {
+  if (m_file.IsOpen()) {
     if (error) *error = "capture already open";
     return false;
   }
-  m_path = path;
-  m_temp = TemporaryPathFor(path);
-  m_file = std::fopen(m_temp.c_str(), "wb");
-  if (!m_file) {
-    if (error) *error = "cannot create " + m_temp + ": " + std::strerror(errno);
+  // What arrived stays worth keeping when the program is asked to stop: not cancellable.
+  if (!m_file.Open(path, {.cancellable = false})) {
+    if (error) *error = m_file.Error();
     return false;
   }
-  // Records come thirteen kilobytes at a time: a large buffer saves a system call for each.
-  std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
-  m_failed = false;
   return true;
 }
 
 bool CaptureWriter::Write(const LinkMessageView& message) {
-  if (!m_file || m_failed) return false;
+  if (!m_file.IsOpen()) return false;
   const std::string head = CaptureHeader(message);
-  if (std::fwrite(head.data(), 1, head.size(), m_file) != head.size()) m_failed = true;
-  if (!m_failed && message.size &&
-      std::fwrite(message.bytes, 1, message.size, m_file) != message.size)
-    m_failed = true;
-  return !m_failed;
+  return m_file.Write(head.data(), head.size()) && (!message.size || m_file.Write(message.bytes, message.size));
 }
 
 bool CaptureWriter::Close(std::string* error) {
-  if (!m_file) {
+  if (!m_file.IsOpen()) {
     if (error) *error = "capture not open";
     return false;
   }
-  bool ok = !m_failed && std::fflush(m_file) == 0;
-  ok = (std::fclose(m_file) == 0) && ok;
-  m_file = nullptr;
-  if (!ok) {
-    if (error) *error = "cannot write " + m_temp;
-    std::remove(m_temp.c_str());
-    return false;
-  }
-  return ReplaceWithTemporary(m_temp, m_path, error);
+  if (m_file.Commit()) return true;
+  if (error) *error = m_file.Error();
+  return false;
 }
 
 bool ParseCapture(const std::string& bytes, std::vector<LinkMessage>* out, std::string* error) {

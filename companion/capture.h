@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "companion/session.h"
+#include "platform/win/output_file.h"
 
 namespace qg::companion {
 
 // The largest byte count a capture may give for one message.
 inline constexpr std::uint32_t kMaxCaptureBytes = 1 << 20;
 
-// Writes messages to `path` through a temporary file that Close renames into place, so a capture
-// that was not closed leaves no half file under the final name.
+// Writes messages to `path` through an output file (a temporary that Close puts in place), so a
+// capture that was not closed leaves no half file under the final name. The capture is kept when
+// the program is asked to stop (qg_win::CancelOutputs): it shows what arrived.
 class CaptureWriter {
  public:
   CaptureWriter() = default;
@@ -36,12 +38,10 @@ class CaptureWriter {
   bool Close(std::string* error);
   // Closes and removes the temporary file; nothing appears under the final name.
   void Abandon();
-  bool IsOpen() const { return m_file != nullptr; }
+  bool IsOpen() const { return m_file.IsOpen(); }
 
  private:
-  std::FILE* m_file = nullptr;
-  std::string m_path, m_temp;
-  bool m_failed = false;
+  qg_win::OutputFile m_file;
 };
 
 // Serialises one message in the capture format.

@@ -1,8 +1,9 @@
 // The companion's output step: what happens when IMPORT_DONE arrives.
 //
 // WriteImportOutputs builds the drawing of a completed import and writes the DXF (and, when asked,
-// the PNG preview), each through a temporary file. The window and the registry are not involved:
-// the caller reads the options (LoadDrawingOptions over its sections) and passes them in.
+// the PNG preview), each through a qg_win::OutputFile, both in full before either is put in
+// place; "-" as the DXF is standard output. The window and the registry are not involved: the
+// caller reads the options (LoadDrawingOptions over its sections) and passes them in.
 #pragma once
 
 #include <string>
@@ -25,8 +26,8 @@ struct OutputRequest {
 
 struct OutputResult {
   bool ok = false;
-  bool dxfWritten = false;         // the DXF is in place (even when the preview then failed)
-  std::string error;               // one line naming the file or the reason
+  bool dxfWritten = false;         // the DXF is in place
+  std::string error;               // one line: the file concerned (DXF or preview), the reason
   BuildStats stats;
   std::vector<std::string> notes;  // remarks for the user (also in the DXF as comments)
 };

@@ -154,12 +154,6 @@ void CompanionWindow::OnImportDone() {
   request.previewPath = d.previewPath;
   request.insertionPoint = m_options.insertionPoint;
   d.result = WriteImportOutputs(m_session, options, request);
-  if (!d.result.ok && d.result.dxfWritten) {
-    // A DXF written before a failing preview does not stay behind as half of the pair.
-    std::error_code ec;
-    std::filesystem::remove(d.dxfPath, ec);
-    d.result.dxfWritten = false;
-  }
   m_drawings.push_back(d);
   if (m_onDrawing) m_onDrawing(m_drawings.back());
 }

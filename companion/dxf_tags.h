@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "companion/drawing.h"
+#include "platform/win/output_file.h"
 
 namespace qg::companion::dxf {
 
 // ----- the tag writer ----------------------------------------------------------------------
 
-// Tags go into a buffer that is handed on in large pieces: to a file, or to a string.
+// Tags go into a buffer that is handed on in large pieces: to an output file, or to a string.
 class TagWriter {
  public:
-  explicit TagWriter(std::FILE* file) : m_file(file) {}
+  explicit TagWriter(qg_win::OutputFile* file) : m_file(file) {}
   explicit TagWriter(std::string* text) : m_text(text) {}
   ~TagWriter() { Flush(); }
   TagWriter(const TagWriter&) = delete;
@@ -198,11 +199,11 @@ class TagWriter {
     if (m_text) {
       m_text->append(data, n);
     } else if (m_file && m_ok) {
-      m_ok = std::fwrite(data, 1, n, m_file) == n;
+      m_ok = m_file->Write(data, n);
     }
   }
 
-  std::FILE* m_file = nullptr;
+  qg_win::OutputFile* m_file = nullptr;
   std::string* m_text = nullptr;
   std::vector<char> m_buf;
   char* m_begin = nullptr;  // m_buf's bytes, once it has any

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +21,6 @@
 
 #include "companion/dxf_entities.h"
 #include "companion/dxf_tags.h"
-#include "companion/output_file.h"
 #include "companion/text.h"
 
 namespace qg::companion {
@@ -608,29 +606,18 @@ std::string DxfText(const Drawing& drawing) {
   return text;
 }
 
+bool WriteDxf(const Drawing& drawing, qg_win::OutputFile& out) {
+  TagWriter w(&out);
+  DocWriter(drawing).Write(w);
+  return w.Flush();
+}
+
 bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error) {
-  const std::string temp = TemporaryPathFor(path);
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
-    return false;
-  }
-  // The writer hands the file a megabyte at a time; stdio need not buffer again.
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  bool ok;
-  {
-    TagWriter w(f);
-    DocWriter(drawing).Write(w);
-    ok = w.Flush();
-  }
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    if (error) *error = "cannot write " + temp + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return ReplaceWithTemporary(temp, path, error);
+  qg_win::OutputFile out;
+  if (out.Open(path) && WriteDxf(drawing, out) && out.Commit()) return true;
+  if (error) *error = out.Error();
+  out.Abandon();
+  return false;
 }
 
 }  // namespace qg::companion

@@ -13,14 +13,18 @@
 #include <string_view>
 
 #include "companion/drawing.h"
+#include "platform/win/output_file.h"
 
 namespace qg::companion {
 
 // The whole DXF text of a drawing.
 std::string DxfText(const Drawing& drawing);
 
-// Writes the DXF to `path` through a temporary file in the same folder, renamed when complete.
-// Returns false with *error naming the file on failure; nothing is left under `path` then.
+// Writes the DXF into an open output; false when a write failed (out.Error() says why).
+bool WriteDxf(const Drawing& drawing, qg_win::OutputFile& out);
+// Writes the DXF to `path` as an OutputFile puts it there (a device directly, anything else
+// through a temporary put in place when complete). Returns false with *error naming the file
+// and the cause on failure; `path` is as it was then.
 bool WriteDxf(const Drawing& drawing, const std::string& path, std::string* error);
 
 // Text for a DXF string value: ASCII as is, other characters as \U+XXXX, "^" as "^ ", control

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "companion/aci.h"
-#include "companion/output_file.h"
 #include "companion/text.h"
 
 namespace qg::companion {
@@ -524,8 +523,7 @@ double UnitsPerMm(int insUnits) {
 
 }  // namespace
 
-bool WritePreviewPng(const Drawing& d, const std::string& path, std::string* error,
-                     const PreviewOptions& options) {
+bool WritePreviewPng(const Drawing& d, qg_win::OutputFile& out, std::string* error, const PreviewOptions& options) {
   Vec2 lo{0, 0}, hi{1, 1};
   if (!DrawingExtents(d, &lo, &hi)) hi = {1, 1};
   const int margin = std::max(0, options.marginPixels);
@@ -569,15 +567,30 @@ bool WritePreviewPng(const Drawing& d, const std::string& path, std::string* err
   r.Draw(d.modelSpace, Affine{}, 0);
   cairo_destroy(cr);
 
-  const std::string temp = TemporaryPathFor(path);
-  const cairo_status_t st = cairo_surface_write_to_png(surface, temp.c_str());
+  // The PNG goes through the output file, never to a name cairo would open itself.
+  const cairo_status_t st = cairo_surface_write_to_png_stream(
+      surface,
+      [](void* file, const unsigned char* data, unsigned int n) {
+        return static_cast<qg_win::OutputFile*>(file)->Write(data, n) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+      },
+      &out);
   cairo_surface_destroy(surface);
-  if (st != CAIRO_STATUS_SUCCESS) {
-    if (error) *error = "cannot write " + temp + ": " + cairo_status_to_string(st);
-    std::remove(temp.c_str());
+  if (st == CAIRO_STATUS_SUCCESS) return true;
+  if (error) *error = out.Error().empty() ? out.Path() + ": " + cairo_status_to_string(st) : out.Error();
+  return false;
+}
+
+bool WritePreviewPng(const Drawing& drawing, const std::string& path, std::string* error,
+                     const PreviewOptions& options) {
+  qg_win::OutputFile out;
+  if (!out.Open(path)) {
+    if (error) *error = out.Error();
     return false;
   }
-  return ReplaceWithTemporary(temp, path, error);
+  if (!WritePreviewPng(drawing, out, error, options)) return false;
+  if (out.Commit()) return true;
+  if (error) *error = out.Error();
+  return false;
 }
 
 }  // namespace qg::companion

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "companion/drawing.h"
+#include "platform/win/output_file.h"
 
 namespace qg::companion {
 
@@ -18,8 +19,11 @@ struct PreviewOptions {
   int marginPixels = 20;
 };
 
-// Renders and writes the preview through a temporary file renamed when complete; false with
-// *error set on failure.
+// Renders the preview into an open output; false with *error naming the file and the cause.
+bool WritePreviewPng(const Drawing& drawing, qg_win::OutputFile& out, std::string* error,
+                     const PreviewOptions& options = {});
+// Renders and writes the preview to `path` as an OutputFile puts it there; false with *error
+// set on failure, `path` as it was.
 bool WritePreviewPng(const Drawing& drawing, const std::string& path, std::string* error,
                      const PreviewOptions& options = {});
 

@@ -500,4 +500,39 @@ TEST_F(RegCommandTest, RegistryFromEnvironment) {
   RegSetDatabasePath("");
 }
 
+// Where an export goes: a file is replaced whole (a link there is replaced, not written through),
+// a device gets the bytes and stays a device, a full disk and a folder are refused with one
+// message naming the file; the old file stays on any failure.
+TEST_F(RegCommandTest, ExportTargets) {
+  Populate(Db("a.sqlite3"));
+  WriteFile(m_dir / "old.reg", "old export");
+  WriteFile(m_dir / "precious", "precious");
+  fs::create_symlink(m_dir / "precious", m_dir / "link.reg");
+  fs::create_directories(m_dir / "folder.reg");
+  const struct {
+    std::string target;
+    int code;
+    std::string error;  // the whole of standard error
+  } cases[] = {
+      {(m_dir / "old.reg").string(), 0, ""},
+      {(m_dir / "link.reg").string(), 0, ""},
+      {"/dev/null", 0, ""},
+      {"/dev/full", 1, "quillgrid reg: /dev/full: cannot write: No space left on device\n"},
+      {(m_dir / "folder.reg").string(), 1, "quillgrid reg: " + (m_dir / "folder.reg").string() + ": is a folder\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = RunQuillgrid(m_dir, {"--registry", Db("a.sqlite3"), "reg", "export", "HKCU\\Software\\RoundTrip", c.target});
+    EXPECT_EQ(r.exitCode, c.code) << c.target;
+    EXPECT_EQ(r.err, c.error) << c.target;
+  }
+  EXPECT_EQ(ReadFile(m_dir / "old.reg").substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(ReadFile(m_dir / "old.reg"), ReadFile(m_dir / "link.reg"));
+  EXPECT_FALSE(fs::is_symlink(m_dir / "link.reg"));
+  EXPECT_EQ(ReadFile(m_dir / "precious"), "precious");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_directory(m_dir / "folder.reg"));
+  for (const auto& e : fs::directory_iterator(m_dir / ""))
+    EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+}
+
 }  // namespace

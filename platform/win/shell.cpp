@@ -1,5 +1,6 @@
 #include "platform/win/shell.h"
 
+#include "platform/win/output_file.h"
 #include "platform/win/shell_errno.h"
 #include "platform/win/utf.h"
 

@@ -3,9 +3,7 @@
 #include "platform/win/error.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace qg_win {
 
@@ -47,32 +45,6 @@ DWORD Win32ErrorFromErrno(int err, const std::string& path) {
     case EIO: return ERROR_GEN_FAILURE;
     default: return ERROR_GEN_FAILURE;
   }
-}
-
-DWORD WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-  std::string tmp = path + ".tmp-" + std::to_string(getpid());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Win32ErrorFromErrno(errno, path);
-  const char* p = static_cast<const char*>(data);
-  size_t done = 0;
-  int err = 0;
-  while (done < size) {
-    ssize_t n = write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (err == 0 && fsync(fd) != 0) err = errno;
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    unlink(tmp.c_str());
-    return Win32ErrorFromErrno(err, path);
-  }
-  return ERROR_SUCCESS;
 }
 
 }  // namespace qg_win

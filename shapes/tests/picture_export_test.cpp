@@ -11,6 +11,7 @@
 #include "platform/mfc/msgbox.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/gdi.h"
+#include "platform/win/output_file.h"
 #include "platform/win/utf.h"
 #include "shapes/picture_export.h"
 #include "shapes/tests/shape_test_support.h"
@@ -290,6 +291,59 @@ TEST_F(PictureExportTest, MissingParentMakesTheWriteFailWithTheMessage) {
   ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
   EXPECT_GE(m_ui.MessageBoxes()[0].text.Find(u"Error Code: 3."), 0) << Utf16ToUtf8(m_ui.MessageBoxes()[0].text.view());
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// Links planted in the pictures folder never lead a picture elsewhere: a link at the picture's
+// own name is replaced by the picture, links at the names of its temporary are passed over, and
+// when every name is taken the save fails with its message. The linked file is never touched.
+TEST_F(PictureExportTest, PicturesAreNeverWrittenThroughPlantedLinks) {
+  const fs::path folder = Utf16ToUtf8(PicturesFolder()), precious = m_dir / "precious";
+  std::ofstream(precious) << "precious";
+  const std::vector<std::string> planted{"A_B.png.part-1", "A_B.png.part-2"};
+  for (const std::string& n : planted) fs::create_symlink(precious, folder / n);
+  std::size_t next = 0;
+  bool freeName = true;
+  qg_win::SetTemporaryNameSource([&](const std::string&) {
+    return next < planted.size() || !freeName ? planted[next++ % planted.size()] : "A_B.png.part-free";
+  });
+  const struct {
+    const char* name;
+    bool linkAtTheName;
+    bool freeName;
+    bool saved;
+  } cases[] = {
+      {"a link at the picture's name", true, true, true},
+      {"links at the temporary's names", false, true, true},
+      {"every name taken", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = folder / "A_B.png";
+    fs::remove(file);
+    if (c.linkAtTheName) fs::create_symlink(precious, file);
+    next = 0;
+    freeName = c.freeName;
+    const std::size_t boxes = m_ui.MessageBoxes().size();
+    if (!c.saved) m_ui.Answer(IDOK);
+    Received().clear();
+    m_shapes = {Picture(u"A:B", 0, 0, 30, 30, -2, "png", "fresh")};  // a ":": exported, never reused
+    ASSERT_EQ(Read(), 0) << c.name;
+    if (c.saved) {
+      ASSERT_EQ(Received().size(), 1u) << c.name;
+      EXPECT_FALSE(fs::is_symlink(file)) << c.name;
+      EXPECT_EQ(ReadFile(file.u16string()), "fresh") << c.name;
+      EXPECT_EQ(m_ui.MessageBoxes().size(), boxes) << c.name;
+    } else {
+      EXPECT_TRUE(Received().empty()) << c.name;
+      ASSERT_EQ(m_ui.MessageBoxes().size(), boxes + 1) << c.name;
+      const CString expected = CString(u"Failed to save the picture file: ") + file.u16string().c_str() +
+                               u". Error Code: 183.";  // ERROR_ALREADY_EXISTS
+      EXPECT_EQ(m_ui.MessageBoxes().back().text, expected) << c.name;
+      EXPECT_FALSE(fs::exists(file)) << c.name;
+    }
+    EXPECT_EQ(ReadFile(precious.u16string()), "precious") << c.name;
+    for (const std::string& n : planted) EXPECT_TRUE(fs::is_symlink(folder / n)) << c.name << ": " << n;
+  }
+  qg_win::SetTemporaryNameSource(nullptr);
 }
 
 TEST_F(PictureExportTest, RelativeFolderUnderTheDrawingFolderAndItsFallback) {
