@@ -601,6 +601,11 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   });
 }
 
+namespace {
+// Values of this process only (RegSetProcessValueW), by key id and folded name: type and data.
+std::map<std::pair<sqlite3_int64, std::string>, std::pair<DWORD, std::vector<BYTE>>> g_processValues;
+}  // namespace
+
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData) {
   Lock lock;
@@ -610,8 +615,13 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPD
     Require(h, KEY_QUERY_VALUE);
     Txn txn(false);
     RequireAlive(h.id);
+    const std::string folded = FoldedUtf8(ToU16(lpValueName));
+    if (auto it = g_processValues.find({h.id, folded}); it != g_processValues.end()) {
+      if (lpType) *lpType = it->second.first;
+      return CopyData(it->second.second, lpData, lpcbData);
+    }
     Stmt s("SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
-    s.Bind(1, h.id).Bind(2, FoldedUtf8(ToU16(lpValueName)));
+    s.Bind(1, h.id).Bind(2, folded);
     if (!s.Step()) return ERROR_FILE_NOT_FOUND;
     if (lpType) *lpType = static_cast<DWORD>(s.Int(0));
     return CopyData(s.Blob(1), lpData, lpcbData);
@@ -783,6 +793,31 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD 
   });
 }
 
+LSTATUS RegSetProcessValueW(HKEY hKey, LPCWSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+  Lock lock;
+  if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
+  return Guarded(false, [&]() -> LONG {
+    KeyHandle h = LookupHandle(hKey);
+    Require(h, KEY_SET_VALUE);
+    Txn txn(false);
+    RequireAlive(h.id);
+    txn.Commit();
+    std::vector<BYTE> data(cbData);
+    if (cbData) std::memcpy(data.data(), lpData, cbData);
+    g_processValues[{h.id, FoldedUtf8(ToU16(lpValueName))}] = {dwType, std::move(data)};
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS RegDeleteProcessValueW(HKEY hKey, LPCWSTR lpValueName) {
+  Lock lock;
+  return Guarded(false, [&]() -> LONG {
+    KeyHandle h = LookupHandle(hKey);
+    Require(h, KEY_SET_VALUE);
+    return g_processValues.erase({h.id, FoldedUtf8(ToU16(lpValueName))}) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
 LSTATUS RegCloseKey(HKEY hKey) {
   Lock lock;
   auto value = reinterpret_cast<ULONG_PTR>(hKey);
@@ -794,6 +829,7 @@ void RegSetDatabasePath(const std::string& path) {
   Lock lock;
   if (g_txDepth > 0) return;
   CloseDatabase();
+  g_processValues.clear();  // their key ids belong to the database
   g_pathOverride = path;
 }
 

@@ -137,6 +137,16 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwT
 // Deletes a value; ERROR_FILE_NOT_FOUND when it is missing.
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 
+// A value of this process only: kept in memory for hKey's key, answered by RegQueryValueExW in
+// this process ahead of the database and never written to it, so other processes sharing the
+// database do not see it. For a program that plays both sides of an exchange through the
+// registry (the companion and the add-in of one conversion), so that several such programs at
+// once never read each other's values. RegDeleteProcessValueW forgets it (ERROR_FILE_NOT_FOUND
+// when there is none); so does a change of database. Enumeration and RegQueryInfoKeyW show the
+// database alone.
+LSTATUS RegSetProcessValueW(HKEY hKey, LPCWSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData);
+LSTATUS RegDeleteProcessValueW(HKEY hKey, LPCWSTR lpValueName);
+
 // Deletes hKey\lpSubKey with its values (an empty lpSubKey: hKey's own key). A key that has
 // subkeys is refused with ERROR_ACCESS_DENIED, as is a hive.
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
