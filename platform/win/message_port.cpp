@@ -315,6 +315,8 @@ struct Port {
 };
 Port g_port;
 std::mutex g_claimMutex;
+// The process whose send this thread's window is handling (0: none came through the port).
+thread_local std::uint32_t g_servingSender = 0;
 
 // Reads what is there on `c` (one recv); marks it dead on end of stream or error.
 void ReadSome(Conn& c) {
@@ -473,12 +475,15 @@ bool ServeOne() {
       return true;
     }
     LRESULT result = 0;
+    const std::uint32_t outerSender = g_servingSender;
+    g_servingSender = c->peerPid;
     if (ours && h.message == WM_COPYDATA) {
       COPYDATASTRUCT cds{static_cast<ULONG_PTR>(h.lParam), h.payloadBytes, payload.empty() ? nullptr : payload.data()};
       result = SendMessageW(target, WM_COPYDATA, static_cast<WPARAM>(h.wParam), reinterpret_cast<LPARAM>(&cds));
     } else if (ours) {
       result = SendMessageW(target, h.message, static_cast<WPARAM>(h.wParam), static_cast<LPARAM>(h.lParam));
     }
+    g_servingSender = outerSender;
     FrameHeader reply;
     reply.kind = FrameKind::kReply;
     reply.message = h.message;
@@ -878,5 +883,16 @@ std::string MessageDirectory() {
 }
 
 std::string MessageSocketPath() { return win::g_port.listenPid == win::CurrentPid() ? win::g_port.socketPath : ""; }
+
+std::uint32_t MessageSenderProcess() {
+  return win::g_servingSender != 0 ? win::g_servingSender : win::CurrentPid();
+}
+
+bool PeerConnected(std::uint32_t pid) {
+  if (pid == win::CurrentPid()) return true;
+  for (const win::ConnPtr& c : win::g_port.accepted)
+    if (c->peerPid == pid && !c->dead) return true;
+  return false;
+}
 
 }  // namespace qg::msg

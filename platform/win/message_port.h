@@ -23,6 +23,7 @@
 // a connection that the sender opens to the receiver's socket and keeps for later messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qg::msg {
@@ -31,5 +32,14 @@ namespace qg::msg {
 std::string MessageDirectory();
 // The socket this process listens on, or "" when it does not listen (yet).
 std::string MessageSocketPath();
+
+// The process that sent the message the calling thread's window is handling: for a send that
+// came through the port, the sending process as the kernel names it (SO_PEERCRED), whatever the
+// message claims; otherwise this process.
+std::uint32_t MessageSenderProcess();
+// Whether process `pid` still has an open connection to this process's port (this process always
+// has): false once the peer has closed it or ended, however it ended, and this thread has seen
+// the connection close while it served messages. For the thread that owns the port.
+bool PeerConnected(std::uint32_t pid);
 
 }  // namespace qg::msg
