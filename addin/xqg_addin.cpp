@@ -48,7 +48,8 @@ ULONG CXQGAddin::Release() {
 HRESULT CXQGAddin::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IXQGAddin::iid ? S_OK : S_FALSE; }
 
 void CXQGAddin::NotifyCompanion(LONG rows, LONG columns) {
-  if (m_pSignalDlg) m_pSignalDlg->NotifyCompanion(static_cast<WPARAM>(rows), static_cast<LPARAM>(columns));
+  if (m_pSignalDlg && !m_pSignalDlg->NotifyCompanion(static_cast<WPARAM>(rows), static_cast<LPARAM>(columns)))
+    throw CompanionBusyError{};
 }
 
 void CXQGAddin::SendToCompanion(const void* record, DWORD size) {

@@ -299,6 +299,12 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
       AfxMessageBox(message, MB_OK);
     }
     return context->GetLine();
+  } catch (const CompanionBusyError&) {
+    // Nothing of this import reached the drawing: the companion kept none of it.
+    progress.Destroy();
+    AfxMessageBox(u"The companion is busy with another import. Nothing was imported; try again when it has finished.",
+                  MB_OK);
+    return context->GetLine();
   } catch (...) {
     progress.Destroy();
     if (CRegistry::GetProfileInt(kGlobalSection, u"ShowError", 1)) {

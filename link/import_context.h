@@ -21,6 +21,10 @@ class IImportProgress {
   virtual void StepIt() = 0;
 };
 
+// The companion is serving another add-in's import and refused this one's table: the import
+// stops before it reads the area (RunImport tells the user).
+struct CompanionBusyError {};
+
 class IImportContext {
  public:
   // Stores the step being executed (a source line): the number an error message reports.
@@ -40,7 +44,7 @@ class IImportContext {
   // The registry's "SupportWMF", read at connection.
   virtual BOOL GetSupportWMF() const = 0;
   // Finds the companion afresh and sends it the size of the table about to be sent, when there
-  // is a link window.
+  // is a link window. Throws CompanionBusyError when the companion refuses the table.
   virtual void NotifyCompanion(LONG rows, LONG columns) = 0;
   // Sends one record to the companion found last, when there is a link window.
   virtual void SendToCompanion(const void* record, DWORD size) = 0;

@@ -3,8 +3,12 @@
 // The two windows find each other by caption. The add-in sends the companion WM_TABLE_SIZE before
 // each area, one WM_COPYDATA per cell or shape record, and WM_COMPANION_SIGNAL with IMPORT_DONE
 // after the last area (or ADDIN_DISCONNECTING when it goes away). The companion may send the
-// add-in WM_IMPORT_REQUEST. Every send is synchronous; the add-in reads no result but that of
-// WM_IMPORT_REQUEST.
+// add-in WM_IMPORT_REQUEST. Every send is synchronous; the add-in reads the results of
+// WM_IMPORT_REQUEST and WM_TABLE_SIZE only.
+//
+// The companion serves one import at a time, from the WM_TABLE_SIZE of its first area to its
+// IMPORT_DONE: while it serves one add-in's import it answers every message of another with
+// kCompanionBusy and keeps nothing of it, so the other add-in stops its import.
 //
 // The ids are plain integers so that this header needs no window layer; they equal WM_USER + 101,
 // + 102 and + 104 of the window layer, and kLinkCopyDataMessage equals its WM_COPYDATA.
@@ -13,6 +17,8 @@
 #include "platform/com/types.h"
 
 // wParam: rows of the area about to be sent; lParam: its columns (32-bit signed counts).
+// Result: kCompanionBusy when the companion is serving another add-in's import; anything else
+// takes the table.
 inline constexpr UINT WM_TABLE_SIZE = 1125;  // WM_USER + 101
 // wParam: 0; lParam: a signal code below.
 inline constexpr UINT WM_COMPANION_SIGNAL = 1126;  // WM_USER + 102
@@ -26,6 +32,9 @@ inline constexpr UINT kLinkCopyDataMessage = 74;  // WM_COPYDATA
 // Signal codes of WM_COMPANION_SIGNAL.
 inline constexpr LONG_PTR IMPORT_DONE = 1;          // an import has sent all its tables and shapes
 inline constexpr LONG_PTR ADDIN_DISCONNECTING = 2;  // the add-in disconnects, before its window goes
+
+// The companion's answer to a message of an add-in whose import it cannot take now ("BUSY").
+inline constexpr LONG_PTR kCompanionBusy = 0x42555359;
 
 // dwData of every record's COPYDATASTRUCT.
 inline constexpr ULONG_PTR kLinkCopyDataTag = 0;

@@ -20,8 +20,9 @@ BOOL CSignalDialog::FindCompanion() {
   return m_hCompanion != nullptr;
 }
 
-void CSignalDialog::NotifyCompanion(WPARAM wParam, LPARAM lParam) {
-  if (FindCompanion()) ::SendMessageW(m_hCompanion, WM_TABLE_SIZE, wParam, lParam);
+BOOL CSignalDialog::NotifyCompanion(WPARAM wParam, LPARAM lParam) {
+  if (!FindCompanion()) return TRUE;
+  return ::SendMessageW(m_hCompanion, WM_TABLE_SIZE, wParam, lParam) != kCompanionBusy;
 }
 
 void CSignalDialog::SignalCompanion(LPARAM code) {

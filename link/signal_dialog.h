@@ -30,8 +30,9 @@ class CSignalDialog : public CDialog {
   // Looks for the companion's top-level window by its exact caption; stores the handle (null
   // when there is none) and returns whether one was found.
   BOOL FindCompanion();
-  // Finds the companion afresh and sends it WM_TABLE_SIZE (rows, columns) when found.
-  void NotifyCompanion(WPARAM wParam, LPARAM lParam);
+  // Finds the companion afresh and sends it WM_TABLE_SIZE (rows, columns) when found. FALSE when
+  // the companion answered that it is busy with another add-in's import (kCompanionBusy).
+  BOOL NotifyCompanion(WPARAM wParam, LPARAM lParam);
   // Sends WM_COMPANION_SIGNAL with the code to the window found last; no new search.
   void SignalCompanion(LPARAM code);
   // Sends one record as WM_COPYDATA to the window found last. FALSE when none was found.
