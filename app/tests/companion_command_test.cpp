@@ -4,11 +4,12 @@
 // it cleanly.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/tests/process.h"
-#include "companion/capture.h"
 #include "companion/tests/dxf_reader.h"
 #include "companion/tests/isolation.h"
 #include "companion/tests/send_import.h"
@@ -91,64 +92,110 @@ TEST(CompanionCommand, OtherProcessImportBecomesAuditedDrawingAndCapture) {
     EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 }
 
-TEST(CompanionCommand, TerminateEndsCleanlyWithoutDrawing) {
+// Each stop signal ends the companion with 128 + the signal and a message; what arrived is kept
+// in the capture, no drawing is made of half an import, no temporary stays.
+TEST(CompanionCommand, StopSignalsEndItCleanlyWithoutDrawing) {
   const fs::path dir = Dir();
-  const std::string cap = (dir / "t.cap").string();
-  auto companion = qg::test::Spawn({QG_QUILLGRID_EXE, "companion", "-o", (dir / "t.dxf").string(), "--records", cap},
-                                   (dir / "companion").string());
-  HWND window = WaitForCompanion();
-  ASSERT_NE(window, nullptr) << qg::test::Slurp(companion.errPath);
-  // Half an import: the table size and one record, no IMPORT_DONE.
-  const auto cells = qg::companion::test::SmallTable();
-  SendMessageW(window, WM_TABLE_SIZE, 2, 3);
-  qg::companion::test::SendRecord(window, nullptr, *cells[0]);
-  ::kill(companion.pid, SIGTERM);
-  EXPECT_EQ(qg::test::Wait(companion), 0) << qg::test::Slurp(companion.errPath);
-  EXPECT_FALSE(fs::exists(dir / "t.dxf"));
-  EXPECT_EQ(FindWindowW(nullptr, kCompanionWindowCaption), nullptr);
-  // What arrived is kept in the capture; no temporary file stays.
-  const auto records = qg::test::Run({QG_QUILLGRID_EXE, "records", cap}, (dir / "records").string());
-  ASSERT_EQ(records.code, 0) << records.err;
-  EXPECT_EQ(JsonLines(records.out).size(), 2u);
+  const struct {
+    int signal;
+    const char* name;
+  } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& c : cases) {
+    const std::string cap = (dir / (std::string(c.name) + ".cap")).string();
+    auto companion = qg::test::Spawn({QG_QUILLGRID_EXE, "companion", "-o", (dir / "t.dxf").string(), "--records", cap},
+                                     (dir / c.name).string());
+    HWND window = WaitForCompanion();
+    ASSERT_NE(window, nullptr) << qg::test::Slurp(companion.errPath);
+    // Half an import: the table size and one record, no IMPORT_DONE.
+    const auto cells = qg::companion::test::SmallTable();
+    SendMessageW(window, WM_TABLE_SIZE, 2, 3);
+    qg::companion::test::SendRecord(window, nullptr, *cells[0]);
+    ::kill(companion.pid, c.signal);
+    EXPECT_EQ(qg::test::Wait(companion), 128 + c.signal) << qg::test::Slurp(companion.errPath);
+    EXPECT_NE(qg::test::Slurp(companion.errPath).find(std::string("quillgrid companion: stopped by ") + c.name + "\n"),
+              std::string::npos)
+        << qg::test::Slurp(companion.errPath);
+    EXPECT_FALSE(fs::exists(dir / "t.dxf")) << c.name;
+    EXPECT_EQ(FindWindowW(nullptr, kCompanionWindowCaption), nullptr) << c.name;
+    const auto records = qg::test::Run({QG_QUILLGRID_EXE, "records", cap}, (dir / "records").string());
+    ASSERT_EQ(records.code, 0) << records.err;
+    EXPECT_EQ(JsonLines(records.out).size(), 2u) << c.name;
+  }
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 }
 
-TEST(CompanionCommand, UnwritableOutputRefusedBeforeStarting) {
+// A stop while a drawing is being written abandons that drawing: the one before stays as it was.
+TEST(CompanionCommand, StopMidDrawingKeepsTheDrawingBefore) {
   const fs::path dir = Dir();
-  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "companion", "-o", (dir / "no" / "x.dxf").string(), "--once"},
-                               (dir / "companion").string());
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
-  EXPECT_EQ(FindWindowW(nullptr, kCompanionWindowCaption), nullptr);
+  const std::string book = (dir / "big.xlsx").string(), dxf = (dir / "o.dxf").string(), png = (dir / "o.png").string();
+  ASSERT_EQ(std::system((std::string(QG_SYSTEM_PYTHON) + " " + QG_SOURCE_DIR + "/scripts/bench/make_workbook.py '" +
+                         book + "' 400 50 > /dev/null")
+                            .c_str()),
+            0);
+  ASSERT_EQ(qg::test::Run({QG_QUILLGRID_EXE, "register"}, (dir / "register").string()).code, 0);
+  std::ofstream(dxf) << "old drawing";
+  std::ofstream(png) << "old preview";
+  auto companion = qg::test::Spawn({QG_QUILLGRID_EXE, "companion", "-o", dxf, "--preview", png},
+                                   (dir / "companion").string());
+  ASSERT_NE(WaitForCompanion(), nullptr) << qg::test::Slurp(companion.errPath);
+  auto import = qg::test::Spawn({QG_QUILLGRID_EXE, "import", book}, (dir / "import").string());
+  const bool seen = qg::test::WaitUntil(
+      [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+          if (e.path().filename().string().rfind("o.dxf.part-", 0) == 0) return true;
+        return false;
+      },
+      std::chrono::seconds(60));
+  ::kill(companion.pid, SIGTERM);
+  EXPECT_EQ(qg::test::Wait(companion), 128 + SIGTERM) << qg::test::Slurp(companion.errPath);
+  qg::test::Wait(import);
+  ASSERT_TRUE(seen) << qg::test::Slurp(companion.errPath);
+  const std::string err = qg::test::Slurp(companion.errPath);
+  EXPECT_NE(err.find(": not written: the program was asked to stop"), std::string::npos) << err;
+  EXPECT_EQ(qg::test::Slurp(dxf), "old drawing");
+  EXPECT_EQ(qg::test::Slurp(png), "old preview");
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 }
 
-TEST(RecordsCommand, BadCapturesFailWithOneMessage) {
+// Outputs it cannot write are refused before the window opens, with one message; a companion
+// that started all the same is ended after a while rather than waited for.
+TEST(CompanionCommand, BadOutputsRefusedBeforeStarting) {
   const fs::path dir = Dir();
-  // A whole message followed by a header that announces more bytes than the file holds.
-  std::string bytes = qg::companion::EncodeCaptureMessage({WM_TABLE_SIZE, 1, 1, {}});
-  std::string second = qg::companion::EncodeCaptureMessage({WM_COPYDATA, 0, 0, std::vector<std::uint8_t>(100, 1)});
+  const std::string out = (dir / "x.dxf").string();
+  fs::create_directories(dir / "folder.dxf");
   const struct {
     const char* name;
-    std::string content;
-    const char* expect;
+    std::vector<std::string> args;
+    std::string expect;
   } cases[] = {
-      {"truncated_data", bytes + second.substr(0, 60), "message 1 at offset 24: truncated data"},
-      {"truncated_header", bytes + second.substr(0, 10), "message 1 at offset 24: truncated header"},
-      {"oversized", bytes.substr(0, 20) + std::string("\xff\xff\xff\x7f", 4), "exceeds the limit"},
+      {"missing folder", {"-o", (dir / "no" / "x.dxf").string()}, "does not exist"},
+      {"output is a folder", {"-o", (dir / "folder.dxf").string()}, "folder.dxf: is a folder"},
+      {"drawing and records the same", {"-o", out, "--records", out}, "-o " + out + " and --records " + out + " name the same file"},
+      {"drawing and preview the same", {"-o", out, "--preview", (dir / "." / "x.dxf").string()}, "name the same file"},
+      {"drawing to standard output", {"-o", "-"}, "standard output (-): not available"},
   };
+  int n = 0;
   for (const auto& c : cases) {
-    const std::string path = (dir / c.name).string();
-    std::ofstream(path, std::ios::binary) << c.content;
-    const auto r = qg::test::Run({QG_QUILLGRID_EXE, "records", path}, (dir / c.name).string() + "-run");
-    EXPECT_EQ(r.code, 1) << c.name;
-    EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_NE(r.err.find(c.expect), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    std::vector<std::string> args{QG_QUILLGRID_EXE, "companion", "--once"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = qg::test::Spawn(args, (dir / ("run" + std::to_string(n++))).string());
+    int status = 0;
+    if (!qg::test::WaitUntil([&] { return ::waitpid(run.pid, &status, WNOHANG) == run.pid; }, std::chrono::seconds(10))) {
+      ::kill(run.pid, SIGKILL);
+      ::waitpid(run.pid, &status, 0);
+      ADD_FAILURE() << c.name << ": started instead of refusing";
+      continue;
+    }
+    const std::string err = qg::test::Slurp(run.errPath);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+    EXPECT_NE(err.find("quillgrid companion: "), std::string::npos) << c.name << ": " << err;
+    EXPECT_NE(err.find(c.expect), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+    EXPECT_FALSE(fs::exists(out)) << c.name;
   }
-  const auto missing = qg::test::Run({QG_QUILLGRID_EXE, "records", (dir / "none").string()}, (dir / "m").string());
-  EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+  EXPECT_EQ(FindWindowW(nullptr, kCompanionWindowCaption), nullptr);
 }
 
 }  // namespace

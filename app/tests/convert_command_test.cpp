@@ -3,8 +3,17 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "app/tests/process.h"
 #include "companion/tests/dxf_reader.h"
@@ -41,6 +50,17 @@ std::vector<std::string> Files(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A socket file bound at p (the socket closed, the file left); its path.
+std::string MakeSocket(const fs::path& p) {
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", p.c_str());
+  EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << p;
+  ::close(s);
+  return p.string();
 }
 
 // The report of the independent reader without what depends on the file's own identity.
@@ -186,10 +206,14 @@ TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
   const std::string copy = (dir / "copy.xlsx").string();
   fs::copy_file(kTable, copy);
   const std::string out = (dir / "work" / "x.dxf").string();
+  ASSERT_EQ(::mkfifo((dir / "fifo.dxf").c_str(), 0600), 0);
+  const std::string socket = MakeSocket(dir / "socket.dxf");
+  std::ofstream(dir / "old.cap") << "old capture";
+  fs::create_hard_link(dir / "old.cap", dir / "same-file.png");
   const struct {
     const char* name;
     std::vector<std::string> args;
-    const char* expect;
+    std::string expect;
   } cases[] = {
       {"missing workbook", {"convert", (dir / "none.xlsx").string(), "-o", out}, "no such file"},
       {"broken workbook", {"convert", broken, "-o", out}, "broken.xlsx"},
@@ -201,6 +225,16 @@ TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
       {"unwritable preview", {"convert", kTable, "-o", out, "--preview", (dir / "no" / "p.png").string()}, "does not exist"},
       {"output over the workbook", {"convert", copy, "-o", copy}, "is the workbook itself"},
       {"records over the workbook", {"convert", copy, "-o", out, "--records", copy}, "is the workbook itself"},
+      {"output is a fifo", {"convert", kTable, "-o", (dir / "fifo.dxf").string()}, "fifo.dxf: is a fifo (named pipe)"},
+      {"output is a socket", {"convert", kTable, "-o", socket}, "socket.dxf: is a socket"},
+      {"preview to standard output", {"convert", kTable, "-o", out, "--preview", "-"}, "standard output (-): not available"},
+      {"drawing and preview the same", {"convert", kTable, "-o", out, "--preview", out},
+       "-o " + out + " and --preview " + out + " name the same file"},
+      {"drawing and records the same path", {"convert", kTable, "-o", out, "--records", "../work/./x.dxf"},
+       "name the same file"},
+      {"preview and records the same file", {"convert", kTable, "-o", out, "--preview", (dir / "same-file.png").string(),
+       "--records", (dir / "old.cap").string()}, "name the same file"},
+      {"drawing and records standard output", {"convert", kTable, "-o", "-", "--records", "-"}, "not available"},
       {"bad insertion point", {"convert", kTable, "-o", out, "--at", "1;2"}, "--at"},
       {"import: unknown sheet", {"import", kTable, "--sheet", "Nope"}, "no sheet named 'Nope'"},
       {"import: bad range", {"import", kTable, "--range", "1A"}, "bad range"},
@@ -216,6 +250,157 @@ TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
     EXPECT_EQ(Files(dir / "work"), std::vector<std::string>{"folder.dxf"}) << c.name;
   }
   EXPECT_EQ(qg::test::Slurp(copy), qg::test::Slurp(kTable));
+  EXPECT_EQ(qg::test::Slurp((dir / "old.cap").string()), "old capture");
+  EXPECT_EQ(fs::status(dir / "fifo.dxf").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status(socket).type(), fs::file_type::socket);
+}
+
+// A character device as an output gets the bytes and stays a device: /dev/null, and a terminal,
+// whose other side reads the very bytes a file gets; /dev/full says the disk is full and names
+// itself (a preview failing so leaves no drawing either).
+TEST(ConvertCommand, DevicesAreWrittenNotReplaced) {
+  const fs::path dir = Dir();
+  const std::string file = (dir / "work" / "file.dxf").string();
+  ASSERT_EQ(qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "-o", file}, (dir / "file").string()).code, 0);
+  const std::string expected = qg::test::Slurp(file);
+  fs::remove(file);
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  // Held open until the end, so that the terminal does not hang up between its writers.
+  const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);  // the bytes as written, no line ends made into two
+  ::tcsetattr(slave, TCSANOW, &raw);
+  std::string fromTerminal;
+  std::thread reader([&] {
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (fromTerminal.size() < expected.size() && ::poll(&p, 1, 20000) == 1) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      fromTerminal.append(buf, std::size_t(n));
+    }
+  });
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string device;
+    int code;
+    std::string error;
+  } cases[] = {
+      {"drawing to /dev/null", {"-o", "/dev/null"}, "/dev/null", 0, ""},
+      {"preview and capture to /dev/null", {"-o", (dir / "p.dxf").string(), "--preview", "/dev/null", "--records", "/dev/zero"},
+       "/dev/null", 0, ""},
+      {"drawing to a terminal", {"-o", terminal}, terminal, 0, ""},
+      {"drawing to /dev/full", {"-o", "/dev/full"}, "/dev/full", 1, "/dev/full: cannot write: No space left on device"},
+      {"preview to /dev/full", {"-o", (dir / "work" / "none.dxf").string(), "--preview", "/dev/full"}, "/dev/full", 1,
+       "/dev/full: cannot write: No space left on device"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> args{QG_QUILLGRID_EXE, "convert", kTable};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = qg::test::Run(args, (dir / ("run" + std::to_string(n++))).string());
+    EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+    if (!c.error.empty()) {
+      EXPECT_NE(r.err.find("quillgrid convert: " + c.error + "\n"), std::string::npos) << c.name << ": " << r.err;
+    }
+    EXPECT_TRUE(fs::is_character_file(c.device)) << c.name;
+  }
+  reader.join();
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(fromTerminal, expected);
+  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+  EXPECT_EQ(Files(dir / "work"), std::vector<std::string>{});  // none.dxf went with its preview
+  EXPECT_EQ(qg::test::Slurp((dir / "p.dxf").string()), expected);
+}
+
+// "-o -" pipes the drawing to a reader that takes it as a valid DXF: standard output carries the
+// drawing alone, the very bytes a file gets (the report goes to standard error), with a preview
+// and a capture written beside it.
+TEST(ConvertCommand, StandardOutputCarriesTheDrawingAlone) {
+  const fs::path dir = Dir();
+  const std::string file = (dir / "file.dxf").string();
+  ASSERT_EQ(qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "-o", file}, (dir / "file").string()).code, 0);
+
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "-o", "-", "--preview",
+                                (dir / "work" / "s.png").string(), "--records", (dir / "work" / "s.cap").string()},
+                               (dir / "stdout").string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, qg::test::Slurp(file));
+  EXPECT_NE(r.err.find("wrote - and " + (dir / "work" / "s.png").string() + ": 1 table"), std::string::npos) << r.err;
+  EXPECT_EQ(Files(dir / "work"), (std::vector<std::string>{"s.cap", "s.png"}));
+
+  // Through a pipe into the independent reader, and the same read from the file.
+  const std::string read =
+      std::string(QG_SYSTEM_PYTHON) +
+      " -c 'import sys, ezdxf; d = ezdxf.read(sys.stdin); print(len(d.audit().errors), "
+      "[e.dxftype() for e in d.modelspace()], [e.plain_text() for b in d.blocks for e in b if e.dxftype() == \"MTEXT\"])'";
+  const auto output = [](const std::string& command) {
+    std::FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << command;
+    return out;
+  };
+  const std::string piped = output(std::string(QG_QUILLGRID_EXE) + " convert '" + kTable + "' -o - 2>/dev/null | " + read);
+  EXPECT_EQ(piped, "0 ['INSERT'] ['Total', '500']\n");
+  EXPECT_EQ(piped, output(read + " < '" + file + "'"));
+}
+
+// True once an entry whose name contains `part` is in dir.
+bool Appeared(const fs::path& dir, const std::string& part) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().find(part) != std::string::npos) return true;
+  return false;
+}
+
+// A stop signal mid-write, once the temporary of the capture, the drawing or the preview is
+// there: every temporary goes, the files before are as they were, and the run ends with
+// 128 + the signal and a message saying so.
+TEST(ConvertCommand, StopSignalMidWriteKeepsTheOldFiles) {
+  const fs::path dir = Dir();
+  const std::string book = (dir / "big.xlsx").string();
+  ASSERT_EQ(std::system((std::string(QG_SYSTEM_PYTHON) + " " + QG_SOURCE_DIR + "/scripts/bench/make_workbook.py '" +
+                         book + "' 1500 60 > /dev/null")
+                            .c_str()),
+            0);
+  const fs::path work = dir / "work";
+  const std::string dxf = (work / "o.dxf").string(), png = (work / "o.png").string(), cap = (work / "o.cap").string();
+  const struct {
+    int signal;
+    const char* name;
+    std::vector<std::string> outputs;
+    const char* temporary;  // sent once this appears
+  } cases[] = {
+      {SIGTERM, "SIGTERM", {"-o", dxf, "--records", cap}, "o.cap.part-"},
+      {SIGINT, "SIGINT", {"-o", dxf, "--preview", png}, "o.dxf.part-"},
+      {SIGHUP, "SIGHUP", {"-o", dxf, "--preview", png}, "o.png.part-"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& f : {dxf, png, cap}) std::ofstream(f) << "old " << f;
+    std::vector<std::string> args{QG_QUILLGRID_EXE, "convert", book};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    auto run = qg::test::Spawn(args, (dir / c.name).string());
+    const bool seen = qg::test::WaitUntil([&] { return Appeared(work, c.temporary); }, std::chrono::seconds(60));
+    ::kill(run.pid, c.signal);
+    const int code = qg::test::Wait(run);
+    ASSERT_TRUE(seen) << c.name << ": " << c.temporary << " never appeared";
+    EXPECT_EQ(code, 128 + c.signal) << c.name << ": " << qg::test::Slurp(run.errPath);
+    EXPECT_NE(qg::test::Slurp(run.errPath).find(std::string("quillgrid convert: stopped by ") + c.name), std::string::npos)
+        << c.name << ": " << qg::test::Slurp(run.errPath);
+    EXPECT_EQ(Files(work), (std::vector<std::string>{"o.cap", "o.dxf", "o.png"})) << c.name;
+    for (const std::string& f : {dxf, png, cap}) EXPECT_EQ(qg::test::Slurp(f), "old " + f) << c.name;
+  }
 }
 
 }  // namespace
