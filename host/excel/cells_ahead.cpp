@@ -18,6 +18,9 @@ constexpr int64_t kMaxCells = 8'000'000;
 // Cells of one chunk, about: enough to make a chunk worth a thread's turn, few enough that the
 // first one is soon done.
 constexpr size_t kCellsPerChunk = 4096;
+// Texts this long are not copied ahead but worked out when asked: a long shared string in many
+// cells would otherwise be copied once for each of them.
+constexpr size_t kMaxTextAhead = 1024;
 
 }  // namespace
 
@@ -176,7 +179,15 @@ void CellsAhead::Fill(Chunk& chunk, int32_t top, int32_t bottom, CellTextProvide
           chunk.ends[i] = uint32_t(chunk.chars.size()) | kLeftOut;
           continue;
         }
-        chunk.chars += provider->DisplayText(wb_, cell, ws_.StringOf(cell), widths_[size_t(col - range_.left)]);
+        const std::u16string_view value = ws_.StringOf(cell);
+        std::u16string text;
+        if (value.size() < kMaxTextAhead)
+          text = provider->DisplayText(wb_, cell, value, widths_[size_t(col - range_.left)]);
+        if (value.size() >= kMaxTextAhead || text.size() >= kMaxTextAhead) {
+          chunk.ends[i] = uint32_t(chunk.chars.size()) | kLeftOut;
+          continue;
+        }
+        chunk.chars += text;
         if (chunk.chars.size() >= kLeftOut) throw std::length_error("texts too long");
       }
       chunk.ends[i] = uint32_t(chunk.chars.size());

@@ -187,6 +187,16 @@ std::unique_ptr<model::Workbook> StyledRowsAndColumns() {
   return wb;
 }
 
+// Cells sharing a text too long to be worked out ahead, beside short texts and numbers.
+std::unique_ptr<model::Workbook> LongTexts() {
+  WorkbookBuilder b;
+  auto sheet = b.Sheet(u"S");
+  const std::u16string shared(3000, u'x');
+  for (int r = 1; r <= 30; ++r)
+    sheet.Value(CellAddress(r, 1), shared).Value(CellAddress(r, 2), u"short").Value(CellAddress(r, 3), r * 1.5);
+  return b.Build();
+}
+
 struct SheetCase {
   const char* name;
   std::unique_ptr<model::Workbook> (*make)();
@@ -223,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"first column", [] { return LinedBlock(1, 1, 4500, 1); }, {1, 1, 4501, 2}},
         // Rows wider than a chunk: a chunk per row.
         SheetCase{"wide rows", [] { return LinedBlock(3, 2, 4, 4200); }, {2, 1, 5, 4201}},
-        SheetCase{"styled rows and columns", StyledRowsAndColumns, {1, 1, 91, 52}}),
+        SheetCase{"styled rows and columns", StyledRowsAndColumns, {1, 1, 91, 52}},
+        SheetCase{"long texts", LongTexts, {1, 1, 31, 4}}),
     [](const ::testing::TestParamInfo<SheetCase>& info) {
       std::string n = info.param.name;
       for (char& ch : n)

@@ -112,6 +112,15 @@ void FirstText(XmlReader& r, std::string& out) {
   }
 }
 
+// Cuts a cell's text to the length a cell holds (never inside a surrogate pair). A longer text
+// would be kept whole for every reader of it, who shows at most the first few thousand units.
+void CutToCellText(std::u16string& text) {
+  if (text.size() <= kMaxCellTextUnits) return;
+  size_t n = kMaxCellTextUnits;
+  if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  text.resize(n);
+}
+
 // The runs of a rich text (an inline string or a shared string item) and their fonts, in the
 // order the fonts are added to the styles.
 struct RichText {
@@ -126,17 +135,23 @@ struct RichText {
 bool ReadRichText(const Context& ctx, XmlReader& r, std::u16string& text, RichText& rich, std::string& scratch) {
   text.clear();
   bool isRich = false, tooLong = false;
+  // Text past a cell's length is read through but not kept.
+  auto append = [&] {
+    if (tooLong || text.size() >= kMaxCellTextUnits) return;
+    AppendXstring(text, scratch);
+    CutToCellText(text);
+  };
   ForEachChild(r, "unexpected end of the part", [&] {
     if (Plain(r, "t")) {
       FirstText(r, scratch);
-      if (!tooLong) AppendXstring(text, scratch);
+      append();
     } else if (Plain(r, "r")) {
       uint32_t start = uint32_t(text.size());
       bool hasFont = false;
       ForEachChild(r, "unexpected end of the part", [&] {
         if (Plain(r, "t")) {
           FirstText(r, scratch);
-          if (!tooLong) AppendXstring(text, scratch);
+          append();
         } else if (Plain(r, "rPr") && !hasFont) {
           pugi::xml_document doc;
           ReadSubtree(r, doc);
@@ -358,6 +373,7 @@ class RowsParser {
   StringPool::Id AddXstring(std::string_view utf8) {
     scratch16_.clear();
     AppendXstring(scratch16_, utf8);
+    CutToCellText(scratch16_);
     return ctx_.wb.strings.Add(scratch16_);
   }
 

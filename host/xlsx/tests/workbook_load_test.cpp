@@ -151,6 +151,27 @@ TEST(WorkbookLoadTest, ValuesOfEveryType) {
   EXPECT_DOUBLE_EQ(ws.GetCell(1, 10).number, -0.001) << "a cell without r follows the previous one";
 }
 
+// A cell holds 32,767 units of text, as in Excel: a longer text is cut there, never inside a
+// surrogate pair, whether shared, inline or a formula's result.
+TEST(WorkbookLoadTest, TextsLongerThanACellHoldsAreCut) {
+  const std::string cut(32766, 'a');
+  const std::string pair = "\xF0\x9F\x98\x80";  // one character, two units: 32,766 and 32,767
+  PackageBuilder b;
+  b.SharedStrings("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" + cut + "bb" +
+                  std::string(40000, 'c') + "</t></si><si><r><t>" + cut + "</t></r><r><t>" + pair + "d</t></r></si></sst>");
+  b.Sheet("S", SheetData("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                         "<c r=\"C1\" t=\"inlineStr\"><is><t>" + cut + pair + "</t></is></c>"
+                         "<c r=\"D1\" t=\"str\"><f>REPT(\"a\",40000)</f><v>" + std::string(40000, 'e') + "</v></c></row>"));
+  auto wb = LoadOk(b);
+  ASSERT_TRUE(wb);
+  const model::Worksheet& ws = wb->Sheet(0);
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1, 1)), std::u16string(32766, u'a') + u"b");
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1, 2)), std::u16string(32766, u'a')) << "the pair does not fit";
+  EXPECT_EQ(wb->strings.Runs(ws.GetCell(1, 2).string).size(), 1u) << "the run past the end goes";
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1, 3)), std::u16string(32766, u'a'));
+  EXPECT_EQ(ws.StringOf(ws.GetCell(1, 4)).size(), 32767u);
+}
+
 TEST(WorkbookLoadTest, RichTextRuns) {
   PackageBuilder b;
   b.Styles(StylesXml(std::string(kCalibri11) + "<cellXfs count=\"1\"><xf/></cellXfs>"));
