@@ -109,6 +109,12 @@ XL_INTERFACE(Borders, "35589E0B-72A6-42D8-85AC-1888909A3185")
   }
 };
 
+// How a cell shows, with the formats of its met conditional formats and the colour of its
+// number format's section applied (Excel 2010 and later).
+XL_INTERFACE(DisplayFormat, "2EB59F29-4992-4493-83E1-3CBD64B793E9")
+  XL_OBJECT_GET(excel::Font, Font)
+};
+
 // ---- Shapes ------------------------------------------------------------------------------
 
 XL_INTERFACE(TextFrame, "D1B39C61-799A-4A6A-8178-CA3571C6EB84")
@@ -254,6 +260,8 @@ XL_INTERFACE(Range, "6215C944-FBC7-45D7-906E-73E8F3067472")
   XL_OBJECT_GET(excel::Interior, Interior)
   XL_OBJECT_GET(excel::Font, Font)
   XL_OBJECT_GET(excel::Borders, Borders)
+  // Excel 2010 and later; earlier versions fail with DISP_E_MEMBERNOTFOUND.
+  XL_OBJECT_GET(excel::DisplayFormat, DisplayFormat)
   // Characters(Start, Length): Start 1-based; an omitted Length means to the end.
   virtual HRESULT get_Characters(VARIANT start, VARIANT length, excel::Characters** result) = 0;
   CComPtr<excel::Characters> GetCharacters(const _variant_t& start = vtMissing(),

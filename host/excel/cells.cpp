@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/excel/internal/conditions.h"
 #include "host/formula/canonical.h"
 
 namespace qg::host {
@@ -70,7 +71,20 @@ std::u16string CellFormula(const SheetRef& sheet, int32_t row, int32_t col, cons
 
 std::u16string CellText(HostCore& core, const SheetRef& sheet, int32_t row, int32_t col, const model::Cell& cell) {
   const model::Worksheet& ws = sheet.ws();
+  if (cell.type != model::CellType::Empty && ConditionsMayFormat(core, sheet, row, col)) {
+    // A met conditional format's number format shows the value instead of the cell's own.
+    const ConditionLook look = MetConditionLook(core, sheet, row, col, kWantNumberFormat);
+    if (look.numberFormat)
+      return core.cellText->DisplayLook(*sheet.wb, cell, ws.StringOf(cell), ColumnWidthOf(ws, row, col), look.numberFormat)
+          .text;
+  }
   return core.cellText->DisplayText(*sheet.wb, cell, ws.StringOf(cell), ColumnWidthOf(ws, row, col));
+}
+
+CellTextProvider::Look CellLook(HostCore& core, const SheetRef& sheet, int32_t row, int32_t col,
+                                const model::Cell& cell, const std::u16string* formatCode) {
+  const model::Worksheet& ws = sheet.ws();
+  return core.cellText->DisplayLook(*sheet.wb, cell, ws.StringOf(cell), ColumnWidthOf(ws, row, col), formatCode);
 }
 
 std::u16string CellCharactersText(HostCore& core, const SheetRef& sheet, int32_t row, int32_t col,

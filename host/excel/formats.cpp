@@ -6,6 +6,7 @@
 #include "host/excel/internal/args.h"
 #include "host/excel/internal/cell_formats.h"
 #include "host/excel/internal/cells.h"
+#include "host/excel/internal/conditions.h"
 #include "host/excel/internal/objects.h"
 #include "host/formula/canonical.h"
 
@@ -48,7 +49,9 @@ int32_t ColorIndexOf(const model::Workbook& wb, const model::Color& c, int32_t a
 
 // ---- Font ------------------------------------------------------------------------------------
 
-enum class FontKind : uint8_t { Cells, CellChars, Condition, ShapeText };
+// Cells: a range's own fonts; Display: the same as the cells show (Range.DisplayFormat.Font),
+// with the met conditional formats and the number format's colour.
+enum class FontKind : uint8_t { Cells, CellChars, Condition, ShapeText, Display };
 
 // Visits the fonts of a run [s, e) of a rich string: each run's font, and the cell's font for
 // the characters no run covers.
@@ -112,20 +115,25 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   }
   HRESULT get_Color(VARIANT* r) override {
     // Automatic text is black.
-    return Prop(Member::Font_Color, r, [](const model::Font& f) { return double(f.color.rgbOr(0)); },
-                [](const model::DxfFont& d) -> std::optional<double> {
-                  if (!d.color) return std::nullopt;
-                  return double(d.color->rgbOr(0));
-                });
+    const model::Workbook& wb = *sheet_.wb;
+    return Prop(
+        Member::Font_Color, r, [](const model::Font& f) { return double(f.color.rgbOr(0)); },
+        [](const model::DxfFont& d) -> std::optional<double> {
+          if (!d.color) return std::nullopt;
+          return double(d.color->rgbOr(0));
+        },
+        [&](int32_t index) { return double(wb.PaletteColor(index)); });
   }
   HRESULT get_ColorIndex(VARIANT* r) override {
     const model::Workbook& wb = *sheet_.wb;
-    return Prop(Member::Font_ColorIndex, r,
-                [&](const model::Font& f) { return ColorIndexOf(wb, f.color, xlc::xlAutomatic, xlc::xlAutomatic); },
-                [&](const model::DxfFont& d) -> std::optional<int32_t> {
-                  if (!d.color) return std::nullopt;
-                  return ColorIndexOf(wb, *d.color, xlc::xlAutomatic, xlc::xlAutomatic);
-                });
+    return Prop(
+        Member::Font_ColorIndex, r,
+        [&](const model::Font& f) { return ColorIndexOf(wb, f.color, xlc::xlAutomatic, xlc::xlAutomatic); },
+        [&](const model::DxfFont& d) -> std::optional<int32_t> {
+          if (!d.color) return std::nullopt;
+          return ColorIndexOf(wb, *d.color, xlc::xlAutomatic, xlc::xlAutomatic);
+        },
+        [](int32_t index) { return index; });
   }
   HRESULT get_Size(VARIANT* r) override {
     return Prop(Member::Font_Size, r, [](const model::Font& f) { return f.size; },
@@ -156,12 +164,48 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   static void Put(VARIANT* out, double v) { SetR8(out, v); }
   static void Put(VARIANT* out, const std::u16string& v) { SetBstr(out, v); }
 
+  // No colour of a number format's section: the properties other than the colour.
+  struct NoSectionColor {
+    template <class T = int>
+    std::optional<T> operator()(int32_t) const { return std::nullopt; }
+  };
+
   // One font property: the value every font of the source agrees on, VT_NULL when they differ
-  // (a rich-text cell mixing bold and plain) or, for a condition, when it does not set it.
-  template <class Pick, class PickDxf>
-  HRESULT Prop(Member m, VARIANT* r, Pick pick, PickDxf pickDxf) {
+  // (a rich-text cell mixing bold and plain) or, for a condition, when it does not set it. What
+  // a cell shows takes a met condition's value first, then for the colour its number format's
+  // (pickSection, from the section's palette index), then its own.
+  template <class Pick, class PickDxf, class PickSection = NoSectionColor>
+  HRESULT Prop(Member m, VARIANT* r, Pick pick, PickDxf pickDxf, PickSection pickSection = {}) {
     return Get(m, r, [&](VARIANT* out) -> HRESULT {
       using T = std::decay_t<decltype(pick(std::declval<const model::Font&>()))>;
+      if (kind_ == FontKind::Display) {
+        constexpr bool kColor = !std::is_same_v<PickSection, NoSectionColor>;
+        Same<T> same;
+        const model::Workbook& wb = *sheet_.wb;
+        const model::Styles& styles = wb.styles;
+        VisitCells(sheet_.ws(), areas, [&](int32_t row, int32_t col, const model::Cell& c) {
+          const ConditionLook look =
+              MetConditionLook(core(), sheet_, row, col, kColor ? kWantFont | kWantNumberFormat : kWantFont);
+          if (auto v = pickDxf(look.font)) return same.Add(T(*v));
+          if constexpr (kColor) {
+            const std::u16string_view code =
+                look.numberFormat ? std::u16string_view(*look.numberFormat)
+                                  : styles.NumberFormatCode(styles.Format(c.style).numberFormat);
+            if (c.type != model::CellType::Empty && core().cellText->FormatHasColors(code)) {
+              const int index = CellLook(core(), sheet_, row, col, c, look.numberFormat).colorIndex;
+              if (index != 0) return same.Add(T(pickSection(index)));
+            }
+          }
+          const model::Font& cellFont = styles.FontOf(styles.Format(c.style));
+          if (c.type == model::CellType::String && wb.strings.IsRich(c.string))
+            return VisitRuns(styles, wb.strings.Runs(c.string), cellFont, 0, wb.strings.Get(c.string).size(),
+                             [&](const model::Font& f) { return same.Add(pick(f)); });
+          return same.Add(pick(cellFont));
+        });
+        if (same.mixed || !same.any) SetNull(out);
+        else Put(out, same.value);
+        return S_OK;
+      }
       // The one cell's font, kept in this spell of a fixed model (OneCellFont).
       if (fontSpell_ && fontSpell_ == core().fixedSpell && font_) {
         Put(out, pick(*font_));
@@ -256,7 +300,7 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
         if (pos < end) f(t.runs.empty() ? t.defaultFont : t.FontAt(pos));
         return true;
       }
-      case FontKind::Condition: return true;
+      case FontKind::Condition: case FontKind::Display: return true;  // answered in Prop
     }
     return true;
   }
@@ -265,6 +309,28 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
   SheetRef sheet_;
   uint32_t fontSpell_ = 0;  // the spell of the fixed model in which font_ is OneCellFont's answer
   const model::Font* font_ = nullptr;
+};
+
+// ---- DisplayFormat ---------------------------------------------------------------------------
+
+class DisplayFormatObject final : public XlObject<DisplayFormatObject, excel::DisplayFormat> {
+ public:
+  QG_XL_TYPE_NAME("DisplayFormat")
+  DisplayFormatObject(CoreRef core, SheetRef sheet, AreaList areas)
+      : XlObject(std::move(core)), sheet_(sheet), areas_(std::move(areas)) {}
+
+  HRESULT get_Font(excel::Font** r) override {
+    return Get(Member::DisplayFormat_Font, r, [&](excel::Font** out) {
+      auto f = MakeCom<FontObject>(coreRef(), FontKind::Display, sheet_);
+      f->areas = areas_;
+      *out = f.Detach();
+      return S_OK;
+    });
+  }
+
+ private:
+  SheetRef sheet_;
+  AreaList areas_;
 };
 
 // ---- Characters ------------------------------------------------------------------------------
@@ -808,6 +874,9 @@ CComPtr<excel::Font> NewCellFont(const CoreRef& core, const SheetRef& sheet, con
   if (const CellsAhead::CellAnswers* answers = core->AheadAnswers(sheet, areas))
     f->KeepFont(answers->Font(sheet.wb->styles));
   return AdoptRef<excel::Font>(f.Detach());
+}
+CComPtr<excel::DisplayFormat> NewDisplayFormat(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
+  return AdoptRef<excel::DisplayFormat>(MakeCom<DisplayFormatObject>(core, sheet, areas).Detach());
 }
 CComPtr<excel::Font> NewConditionFont(const CoreRef& core, const SheetRef& sheet, uint32_t rule) {
   auto f = MakeCom<FontObject>(core, FontKind::Condition, sheet);

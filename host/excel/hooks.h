@@ -36,6 +36,25 @@ class CellTextProvider {
                                      std::u16string_view text, double columnWidthPoints) = 0;
   // The kind of number a format code makes of a value (Range.Value's VARIANT type).
   virtual NumberKind Classify(std::u16string_view formatCode) = 0;
+  // The text and the text colour of the cell shown through the number format `formatCode`, or
+  // through its own when that is null (a met conditional format's number format stands in for
+  // the cell's own). The colour is the palette index of the section's colour ([Red] 3,
+  // [Color10] 10), 0 when the section gives none. The default ignores the code and the colour.
+  struct Look {
+    std::u16string text;
+    int colorIndex = 0;
+  };
+  virtual Look DisplayLook(const model::Workbook& wb, const model::Cell& cell, std::u16string_view text,
+                           double columnWidthPoints, const std::u16string* formatCode) {
+    (void)formatCode;
+    return {DisplayText(wb, cell, text, columnWidthPoints), 0};
+  }
+  // Whether any section of a format code gives the text a colour (else DisplayLook's colour is
+  // always 0 and need not be worked out).
+  virtual bool FormatHasColors(std::u16string_view formatCode) {
+    (void)formatCode;
+    return false;
+  }
   // A provider that gives the same texts and may work on another thread while this one is in
   // use, or null when there is none (texts are then worked out one call at a time).
   virtual std::unique_ptr<CellTextProvider> CloneForThread() const { return nullptr; }

@@ -29,6 +29,7 @@
   X(Range, Formula) X(Range, HorizontalAlignment) X(Range, VerticalAlignment) X(Range, Orientation) \
   X(Range, IndentLevel) X(Range, WrapText) X(Range, Interior) X(Range, Font) X(Range, Borders)      \
   X(Range, Characters) X(Range, FormatConditions) X(Range, Areas) X(Range, Activate)                \
+  X(Range, DisplayFormat) X(DisplayFormat, Font)                                                    \
   X(Areas, Count) X(Areas, Item)                                                                    \
   X(Font, Bold) X(Font, Italic) X(Font, Underline) X(Font, Strikethrough) X(Font, Color)            \
   X(Font, ColorIndex) X(Font, Size) X(Font, Superscript) X(Font, Subscript) X(Font, Name)           \

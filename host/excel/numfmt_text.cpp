@@ -32,7 +32,32 @@ class NumberFormatCellText final : public CellTextProvider {
                              double columnWidthPoints) override {
     if (cell.type == model::CellType::Empty) return {};
     const model::CellFormat& format = wb.styles.Format(cell.style);
-    std::u16string_view code = wb.styles.NumberFormatCode(format.numberFormat);
+    return Format(wb, cell, text, columnWidthPoints, format, wb.styles.NumberFormatCode(format.numberFormat)).text;
+  }
+
+  Look DisplayLook(const model::Workbook& wb, const model::Cell& cell, std::u16string_view text,
+                   double columnWidthPoints, const std::u16string* formatCode) override {
+    if (cell.type == model::CellType::Empty) return {};
+    const model::CellFormat& format = wb.styles.Format(cell.style);
+    numfmt::FormatResult r = Format(wb, cell, text, columnWidthPoints, format,
+                                    formatCode ? std::u16string_view(*formatCode)
+                                               : wb.styles.NumberFormatCode(format.numberFormat));
+    return {std::move(r.text), r.colorIndex};
+  }
+
+  bool FormatHasColors(std::u16string_view code) override { return FormatOf(code).format->HasColors(); }
+
+  NumberKind Classify(std::u16string_view code) override { return FormatOf(code).kind; }
+
+  // The faces and parsed formats are shared and locked where they are made; the caches here
+  // are each provider's own.
+  std::unique_ptr<CellTextProvider> CloneForThread() const override {
+    return std::make_unique<NumberFormatCellText>();
+  }
+
+ private:
+  numfmt::FormatResult Format(const model::Workbook& wb, const model::Cell& cell, std::u16string_view text,
+                              double columnWidthPoints, const model::CellFormat& format, std::u16string_view code) {
     const numfmt::Font& font = FontFor(wb.styles.FontOf(format));
     numfmt::FormatContext ctx;
     ctx.date1904 = wb.date1904;
@@ -44,18 +69,9 @@ class NumberFormatCellText final : public CellTextProvider {
     }
     // The same as FormatCellValue(value, code, ctx), with the parsed format from the codes kept
     // here (a row of cells goes through several codes in turn).
-    return FormatOf(code).format->Format(ToNumfmt(cell, text), ctx).text;
+    return FormatOf(code).format->Format(ToNumfmt(cell, text), ctx);
   }
 
-  NumberKind Classify(std::u16string_view code) override { return FormatOf(code).kind; }
-
-  // The faces and parsed formats are shared and locked where they are made; the caches here
-  // are each provider's own.
-  std::unique_ptr<CellTextProvider> CloneForThread() const override {
-    return std::make_unique<NumberFormatCellText>();
-  }
-
- private:
   // The face of a cell font, remembered for the last few fonts asked for (a sheet uses few).
   const numfmt::Font& FontFor(const model::Font& f) {
     for (const FaceEntry& e : faces_)

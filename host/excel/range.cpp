@@ -4,6 +4,7 @@
 
 #include "host/excel/internal/args.h"
 #include "host/excel/internal/cells.h"
+#include "host/excel/internal/conditions.h"
 #include "host/excel/internal/objects.h"
 #include "host/formula/canonical.h"
 
@@ -296,7 +297,8 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
       if (areas_.size() == 1 && areas_.front().single()) {
         // One cell: its text straight into the result.
         const RangeRef& a = areas_.front();
-        if (CellsAhead* ahead = core().AheadOf(sheet_)) {
+        // The text worked out ahead is the cell's own format's; a conditional format may set another.
+        if (CellsAhead* ahead = core().AheadOf(sheet_); ahead && !ConditionsMayFormat(core(), sheet_, a.top, a.left)) {
           if (auto text = ahead->Text(a.top, a.left)) {
             SetBstr(out, *text);
             return S_OK;
@@ -468,6 +470,13 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
   HRESULT get_Borders(excel::Borders** r) override {
     return Get(Member::Range_Borders, r, [&](excel::Borders** out) {
       *out = NewCellBorders(coreRef(), sheet_, areas_).Detach();
+      return S_OK;
+    });
+  }
+  HRESULT get_DisplayFormat(excel::DisplayFormat** r) override {
+    return Get(Member::Range_DisplayFormat, r, [&](excel::DisplayFormat** out) -> HRESULT {
+      if (core().VersionMajor() < 14) return DISP_E_MEMBERNOTFOUND;  // Excel 2010 and later only
+      *out = NewDisplayFormat(coreRef(), sheet_, areas_).Detach();
       return S_OK;
     });
   }

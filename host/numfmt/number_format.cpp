@@ -276,6 +276,12 @@ bool NumberFormat::IsGeneral() const {
   return s.kind == SectionKind::General && s.pureGeneral;
 }
 
+bool NumberFormat::HasColors() const {
+  for (const Section& s : parsed_->sections)
+    if (s.colorIndex != 0) return true;
+  return false;
+}
+
 FormatResult NumberFormat::Format(const CellValue& value, const FormatContext& context) const {
   switch (value.kind()) {
     case CellValue::Kind::Empty:

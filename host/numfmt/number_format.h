@@ -105,6 +105,8 @@ class NumberFormat {
   bool IsDateTime() const;
   // True when the format shows numbers as General (General itself, "", "@", bad codes).
   bool IsGeneral() const;
+  // True when a section gives its text a colour ([Red], [Color10]).
+  bool HasColors() const;
 
  private:
   std::u16string code_;

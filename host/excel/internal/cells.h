@@ -32,8 +32,12 @@ void CellValue(HostCore& core, const SheetRef& sheet, const model::Cell& cell, V
 // Range.Formula of one cell: the formula with its "=", else the constant as text ("12.5",
 // "TRUE", "#N/A", the string), "" for an empty cell.
 std::u16string CellFormula(const SheetRef& sheet, int32_t row, int32_t col, const model::Cell& cell);
-// Range.Text of one cell.
+// Range.Text of one cell (through the number format of a met conditional format, when one
+// sets it).
 std::u16string CellText(HostCore& core, const SheetRef& sheet, int32_t row, int32_t col, const model::Cell& cell);
+// The text and the section colour of one cell through `formatCode` (null: its own format).
+CellTextProvider::Look CellLook(HostCore& core, const SheetRef& sheet, int32_t row, int32_t col,
+                                const model::Cell& cell, const std::u16string* formatCode);
 // The text Characters works on: a string cell's string, else the displayed text.
 std::u16string CellCharactersText(HostCore& core, const SheetRef& sheet, int32_t row, int32_t col,
                                   const model::Cell& cell);

@@ -33,6 +33,9 @@ CComPtr<excel::_Application> NewApplication(const CoreRef& core);
 CComPtr<excel::Font> NewCellFont(const CoreRef& core, const SheetRef& sheet, const AreaList& areas);
 CComPtr<excel::Interior> NewCellInterior(const CoreRef& core, const SheetRef& sheet, const AreaList& areas);
 CComPtr<excel::Borders> NewCellBorders(const CoreRef& core, const SheetRef& sheet, const AreaList& areas);
+// How the cells of a range show: their formats with the met conditional formats and the colour
+// of the number format's section applied (Range.DisplayFormat).
+CComPtr<excel::DisplayFormat> NewDisplayFormat(const CoreRef& core, const SheetRef& sheet, const AreaList& areas);
 // Characters(start, length) of one cell; start 1-based, length -1: to the end.
 CComPtr<excel::Characters> NewCellCharacters(const CoreRef& core, const SheetRef& sheet, model::CellRef cell,
                                              int64_t start, int64_t length);
