@@ -1,5 +1,6 @@
 #include "shapes/picture_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,25 @@ int PixelsOf(double points) {
   const double px = points / 0.75;
   if (!std::isfinite(px) || px <= 0) return 0;
   return px >= 16384.0 ? 16384 : static_cast<int>(px);
+}
+
+// A chart's bitmap is at most this many pixels wide and high (64 MiB of pixels): a chart anchored
+// over a whole sheet would otherwise take gigabytes.
+constexpr int kMaxBitmapSide = 4096;
+
+// The pixel size of a chart's bitmap: its size at 96 dpi, scaled down with its proportions kept
+// when a side would be longer than kMaxBitmapSide.
+void ChartBitmapSize(double widthPt, double heightPt, int* width, int* height) {
+  *width = PixelsOf(widthPt);
+  *height = PixelsOf(heightPt);
+  const int longer = std::max(*width, *height);
+  if (longer <= kMaxBitmapSide) return;
+  // The longer side gets kMaxBitmapSide pixels, the other its share of them (at least one).
+  const bool wide = *height == 0 || (*width != 0 && widthPt >= heightPt);
+  const double ratio = wide ? heightPt / widthPt : widthPt / heightPt;
+  const int shorter = (wide ? *height : *width) == 0 ? 0 : std::clamp(static_cast<int>(kMaxBitmapSide * ratio), 1, kMaxBitmapSide);
+  *width = wide ? kMaxBitmapSide : shorter;
+  *height = wide ? shorter : kMaxBitmapSide;
 }
 
 template <std::size_t N>
@@ -359,7 +379,9 @@ BOOL ExportPictureFile(IImportContext* context, excel::Shape* shape, ShapeRecord
   } else {
     QG_STEP(context);
     shape->DoCopyPicture(vtMissing(), vtMissing());
-    if (!SaveChartBitmap(path, PixelsOf(record.dWidth), PixelsOf(record.dHeight))) return FALSE;
+    int width = 0, height = 0;
+    ChartBitmapSize(record.dWidth, record.dHeight, &width, &height);
+    if (!SaveChartBitmap(path, width, height)) return FALSE;
   }
   CopyPath(record.szPicturePath, path);
   return TRUE;

@@ -3,6 +3,7 @@
 //
 //   picture  Shape.Copy, then the clipboard's "JFIF", "PNG" or "GIF" data   -> .jpg .png .gif
 //   chart    Shape.CopyPicture, then CF_METAFILEPICT drawn at 96 dpi         -> .bmp (32 bits)
+//            (scaled down to at most 4096 pixels a side, its proportions kept)
 //   other    Shape.Copy, then the CF_METAFILEPICT metafile as it is          -> .wmf
 //
 // Diagnostic lines go to standard output; the only message boxes are "Failed to read the picture

@@ -269,10 +269,14 @@ void DrawShape(Painter& p, const model::Shape& s) {
 
 }  // namespace
 
+// Low enough that a shape as large as a sheet can be (16,384 columns of 1,800 points by 1,048,576
+// rows of 409.5 points) still has 16-bit coordinates.
+constexpr double kMinUnitsPerPoint = 1e-5;
+
 double UnitsPerPointFor(double widthPt, double heightPt) {
   const double largest = std::max({widthPt, heightPt, 1.0});
-  if (!std::isfinite(largest)) return 0.01;
-  return std::clamp(kMaxUnits / largest, 0.01, 20.0);
+  if (!std::isfinite(largest)) return kMinUnitsPerPoint;
+  return std::clamp(kMaxUnits / largest, kMinUnitsPerPoint, 20.0);
 }
 
 Points AutoShapeOutline(int32_t type, const std::vector<double>& a, double w, double h) {

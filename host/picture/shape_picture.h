@@ -26,7 +26,7 @@ struct MetafilePicture {
 };
 
 // The logical units per point for a picture of width x height points (20, less for pictures
-// over 1600 points so that coordinates stay within 16 bits; never below 0.01).
+// over 1600 points so that coordinates stay within 16 bits, up to the size of a whole sheet).
 double UnitsPerPointFor(double widthPt, double heightPt);
 
 // A shape's outline (its kind, preset geometry and adjustments), line, fill and text; a group

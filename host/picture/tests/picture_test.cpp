@@ -214,6 +214,8 @@ TEST(ShapePicture, FrameAndExtentsOfTheClipboardPicture) {
 TEST(ShapePicture, LargeShapesKeepCoordinatesInSixteenBits) {
   EXPECT_DOUBLE_EQ(qp::UnitsPerPointFor(300, 150), 20);
   EXPECT_LT(qp::UnitsPerPointFor(5000, 10) * 5000, 32768);
+  // A chart anchored over a whole sheet of default rows and columns.
+  EXPECT_LT(qp::UnitsPerPointFor(786432, 15728625) * 15728625, 32768);
   EXPECT_GT(qp::UnitsPerPointFor(std::numeric_limits<double>::infinity(), 1), 0);
 }
 
