@@ -7,7 +7,8 @@
 
 namespace qg_app {
 
-// Parses "X,Y" (two finite decimal numbers, locale-independent; spaces allowed around them).
+// Parses "X,Y" (two decimal numbers within +-1e12, locale-independent; spaces allowed around
+// them).
 // Empty text gives 0,0. False with *error set otherwise.
 bool ParseInsertionPoint(const std::string& text, qg::companion::Vec2* point, std::string* error);
 
