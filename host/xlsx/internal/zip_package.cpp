@@ -32,6 +32,16 @@ std::string ZipErrorText(int code) {
   return s;
 }
 
+// Why an archive that is there cannot be opened. libzip reads a size or offset field holding
+// 0xFFFFFFFF, the mark of a value kept in a zip64 extra field, and reports a missing field as
+// "No such file" when the entry has none.
+std::string OpenErrorText(int code) {
+  if (code == ZIP_ER_NOENT)
+    return "a size or offset field of the zip directory is 0xFFFFFFFF, the mark of a 64-bit value, but its entry "
+           "has no 64-bit (zip64) field";
+  return ZipErrorText(code);
+}
+
 [[noreturn]] void ThrowEncrypted() {
   throw LoadError("", "the workbook is encrypted (password-protected); encrypted workbooks cannot be read");
 }
@@ -72,7 +82,7 @@ ZipPackage::ZipPackage(const std::string& path, const LoadLimits& limits) : limi
   }
   int err = 0;
   zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!zip_) throw LoadError("", "not a valid xlsx package (zip): " + ZipErrorText(err));
+  if (!zip_) throw LoadError("", "not a valid xlsx package (zip): " + OpenErrorText(err));
   InitOrClose();
 }
 
@@ -89,7 +99,7 @@ ZipPackage::ZipPackage(const void* data, size_t size, const LoadLimits& limits) 
   zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!zip_) {
     zip_source_free(src);
-    std::string msg = zip_error_strerror(&error);
+    std::string msg = OpenErrorText(zip_error_code_zip(&error));
     zip_error_fini(&error);
     throw LoadError("", "not a valid xlsx package (zip): " + msg);
   }

@@ -172,6 +172,17 @@ TEST(MalformedTest, PartClaimingGigabytesFailsCleanly) {
   EXPECT_FALSE(err.empty());
 }
 
+// 0xFFFFFFFF in a size field stands for a 64-bit size kept elsewhere; without it the message says
+// so, from a file as from memory, rather than that a file is missing.
+TEST(MalformedTest, SizeFieldOfAllOnesWithoutItsZip64Field) {
+  const std::string zip = ClaimSize(Minimal().Build(), "xl/worksheets/sheet1.xml", 0xFFFFFFFFu);
+  const std::string why = "not a valid xlsx package (zip): a size or offset field of the zip directory is 0xFFFFFFFF";
+  EXPECT_THAT(LoadError(zip), HasSubstr("book.xlsx: " + why));
+  const std::string path = WriteTempFile("ones.xlsx", zip);
+  EXPECT_THAT(LoadWorkbook(path).error, HasSubstr("ones.xlsx: " + why));
+  std::remove(path.c_str());
+}
+
 TEST(MalformedTest, SizeAndRatioLimits) {
   // 4 MiB of repeated rows compress far beyond 1000:1.
   std::string rows;
