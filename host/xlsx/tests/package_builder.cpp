@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 
 namespace qg::xlsx::testing {
@@ -46,16 +48,89 @@ std::string RelsPartOf(const std::string& owner) {
   return owner.substr(0, slash + 1) + "_rels/" + owner.substr(slash + 1) + ".rels";
 }
 
-}  // namespace
+// A zip entry: data, then `times` copies of piece, then tail.
+struct ZipEntry {
+  ZipEntry(std::string n, std::string d, std::string p = {}, std::string t = {}, uint64_t k = 0)
+      : name(std::move(n)), data(std::move(d)), piece(std::move(p)), tail(std::move(t)), times(k) {}
+  std::string name, data;
+  std::string piece, tail;
+  uint64_t times = 0;
+  uint64_t size() const { return data.size() + piece.size() * times + tail.size(); }
+};
 
-std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+// Reads a ZipEntry's bytes as libzip asks for them, without making them.
+struct RepeatedSource {
+  const ZipEntry* entry;
+  uint64_t pos = 0;
+  zip_error_t error;
+
+  size_t Read(char* out, size_t n) {
+    const ZipEntry& e = *entry;
+    size_t done = 0;
+    while (done < n && pos < e.size()) {
+      const uint64_t middle = e.piece.size() * e.times;
+      std::string_view from;
+      uint64_t at = pos;
+      if (at < e.data.size()) {
+        from = e.data;
+      } else if ((at -= e.data.size()) < middle) {
+        from = e.piece;
+        at %= e.piece.size();
+      } else {
+        from = e.tail;
+        at -= middle;
+      }
+      const size_t k = std::min<size_t>(n - done, from.size() - at);
+      std::memcpy(out + done, from.data() + at, k);
+      done += k;
+      pos += k;
+    }
+    return done;
+  }
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    auto* s = static_cast<RepeatedSource*>(self);
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: s->pos = 0; return 0;
+      case ZIP_SOURCE_READ: return zip_int64_t(s->Read(static_cast<char*>(data), size_t(length)));
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = s->entry->size();
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(*st);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&s->error, data, length);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->error);
+        delete s;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      default: zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+};
+
+std::string BuildZipOf(const std::vector<ZipEntry>& entries) {
   static std::atomic<int> counter{0};
   std::string path = TempDir() + "/qg_pkg_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".zip";
   int err = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!z) throw std::runtime_error("zip_open failed");
-  for (const auto& [name, data] : entries) {
-    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+  for (const ZipEntry& entry : entries) {
+    const std::string& name = entry.name;
+    zip_source_t* src = nullptr;
+    if (entry.times == 0) {
+      src = zip_source_buffer(z, entry.data.data(), entry.data.size(), 0);
+    } else {
+      auto* r = new RepeatedSource{&entry, 0, {}};
+      zip_error_init(&r->error);
+      src = zip_source_function(z, &RepeatedSource::Callback, r);
+      if (!src) RepeatedSource::Callback(r, nullptr, 0, ZIP_SOURCE_FREE);
+    }
     if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
       if (src) zip_source_free(src);
       zip_discard(z);
@@ -70,6 +145,14 @@ std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& ent
   return ss.str();
 }
 
+}  // namespace
+
+std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<ZipEntry> all;
+  for (const auto& [name, data] : entries) all.push_back({name, data});
+  return BuildZipOf(all);
+}
+
 std::string WriteTempFile(const std::string& fileName, const std::string& bytes) {
   std::string path = TempDir() + "/" + std::to_string(getpid()) + "_" + fileName;
   std::ofstream out(path, std::ios::binary);
@@ -80,7 +163,11 @@ std::string WriteTempFile(const std::string& fileName, const std::string& bytes)
 PackageBuilder& PackageBuilder::Sheet(const std::string& name, const std::string& body,
                                       std::vector<std::tuple<std::string, std::string, std::string>> rels,
                                       const std::string& state) {
-  sheets_.push_back({name, body, state, std::move(rels)});
+  sheets_.push_back({name, body, state, std::move(rels), {}, 0});
+  return *this;
+}
+PackageBuilder& PackageBuilder::RepeatedRowsSheet(const std::string& name, const std::string& row, uint64_t times) {
+  sheets_.push_back({name, "", "", {}, row, times});
   return *this;
 }
 PackageBuilder& PackageBuilder::Styles(const std::string& xml) { styles_ = xml; return *this; }
@@ -104,7 +191,7 @@ PackageBuilder& PackageBuilder::Omit(const std::string& name) {
 }
 
 std::string PackageBuilder::Build() const {
-  std::vector<std::pair<std::string, std::string>> e;
+  std::vector<ZipEntry> e;
   std::string ct = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -119,8 +206,8 @@ std::string PackageBuilder::Build() const {
     ct += "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(i + 1) +
           ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
   ct += "</Types>";
-  e.emplace_back("[Content_Types].xml", ct);
-  e.emplace_back("_rels/.rels", RelsXml({{"rId1", "officeDocument", "xl/workbook.xml"}}));
+  e.push_back({"[Content_Types].xml", ct});
+  e.push_back({"_rels/.rels", RelsXml({{"rId1", "officeDocument", "xl/workbook.xml"}})});
 
   std::string wb = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook ") + kMainNs + ">" +
                    wbPr_ + (bookViews_.empty() ? "" : "<bookViews>" + bookViews_ + "</bookViews>") + "<sheets>";
@@ -135,24 +222,28 @@ std::string PackageBuilder::Build() const {
   if (!styles_.empty()) wbRels.emplace_back("rIdS", "styles", "styles.xml");
   if (!sst_.empty()) wbRels.emplace_back("rIdT", "sharedStrings", "sharedStrings.xml");
   if (!theme_.empty()) wbRels.emplace_back("rIdH", "theme", "theme/theme1.xml");
-  e.emplace_back("xl/workbook.xml", wb);
-  e.emplace_back("xl/_rels/workbook.xml.rels", RelsXml(wbRels));
-  if (!styles_.empty()) e.emplace_back("xl/styles.xml", styles_);
-  if (!sst_.empty()) e.emplace_back("xl/sharedStrings.xml", sst_);
-  if (!theme_.empty()) e.emplace_back("xl/theme/theme1.xml", theme_);
+  e.push_back({"xl/workbook.xml", wb});
+  e.push_back({"xl/_rels/workbook.xml.rels", RelsXml(wbRels)});
+  if (!styles_.empty()) e.push_back({"xl/styles.xml", styles_});
+  if (!sst_.empty()) e.push_back({"xl/sharedStrings.xml", sst_});
+  if (!theme_.empty()) e.push_back({"xl/theme/theme1.xml", theme_});
   for (size_t i = 0; i < sheets_.size(); ++i) {
     std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-    e.emplace_back(part, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet ") +
-                             kMainNs + ">" + sheets_[i].body + "</worksheet>");
-    if (!sheets_[i].rels.empty()) e.emplace_back(RelsPartOf(part), RelsXml(sheets_[i].rels));
+    const std::string head = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet ") +
+                             kMainNs + ">";
+    if (sheets_[i].times)
+      e.push_back({part, head + "<sheetData>", sheets_[i].repeatedRow, "</sheetData></worksheet>", sheets_[i].times});
+    else
+      e.push_back({part, head + sheets_[i].body + "</worksheet>"});
+    if (!sheets_[i].rels.empty()) e.push_back({RelsPartOf(part), RelsXml(sheets_[i].rels)});
   }
   // Omit drops generated parts only; parts given with Part and Rels are always written.
-  std::vector<std::pair<std::string, std::string>> kept;
+  std::vector<ZipEntry> kept;
   for (auto& p : e)
-    if (std::find(omit_.begin(), omit_.end(), p.first) == omit_.end()) kept.push_back(std::move(p));
-  for (const auto& p : parts_) kept.push_back(p);
-  for (const auto& [owner, rels] : rels_) kept.emplace_back(RelsPartOf(owner), RelsXml(rels));
-  return BuildZip(kept);
+    if (std::find(omit_.begin(), omit_.end(), p.name) == omit_.end()) kept.push_back(std::move(p));
+  for (const auto& [name, data] : parts_) kept.push_back({name, data});
+  for (const auto& [owner, rels] : rels_) kept.push_back({RelsPartOf(owner), RelsXml(rels)});
+  return BuildZipOf(kept);
 }
 
 }  // namespace qg::xlsx::testing

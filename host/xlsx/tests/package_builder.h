@@ -2,6 +2,7 @@
 // test states exactly the parts it is about.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +25,10 @@ class PackageBuilder {
   PackageBuilder& Sheet(const std::string& name, const std::string& body,
                         std::vector<std::tuple<std::string, std::string, std::string>> rels = {},
                         const std::string& state = "");
+  // A worksheet whose <sheetData> holds `times` copies of `row` (rows without an "r" attribute
+  // follow one another), streamed into the zip: a fixture of millions of cells takes little
+  // memory to build.
+  PackageBuilder& RepeatedRowsSheet(const std::string& name, const std::string& row, uint64_t times);
   PackageBuilder& Styles(const std::string& xml);
   PackageBuilder& SharedStrings(const std::string& xml);
   PackageBuilder& Theme(const std::string& xml);
@@ -45,6 +50,8 @@ class PackageBuilder {
   struct SheetSpec {
     std::string name, body, state;
     std::vector<std::tuple<std::string, std::string, std::string>> rels;
+    std::string repeatedRow;  // with times: the body is <sheetData>, times rows, </sheetData>
+    uint64_t times = 0;
   };
   std::vector<SheetSpec> sheets_;
   std::string styles_, sst_, theme_, wbExtra_, bookViews_, wbPr_;
