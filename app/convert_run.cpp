@@ -66,7 +66,9 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
     if (!out.drawing) out.drawing = d;
   });
   std::string error;
-  if (!companion.Create({request.dxfPath, request.previewPath, request.recordsPath, request.insertionPoint},
+  // The add-in runs here: the companion serves it alone and keeps CurDrawingFolder in memory.
+  if (!companion.Create({request.dxfPath, request.previewPath, request.recordsPath, request.insertionPoint,
+                         /*inProcess=*/true},
                         &error)) {
     out.error = error;
     return out;

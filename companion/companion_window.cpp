@@ -1,11 +1,13 @@
 #include "companion/companion_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "companion/list_block.h"
 #include "companion/registry_options.h"
 #include "link/messages.h"
+#include "platform/win/message_port.h"
 #include "platform/win/utf.h"
 
 namespace qg::companion {
@@ -29,7 +31,7 @@ bool Captured(UINT msg) { return msg == WM_COPYDATA || msg >= WM_USER; }
 
 }  // namespace
 
-CompanionWindow::CompanionWindow() {
+CompanionWindow::CompanionWindow() : m_gate([](std::uint32_t pid) { return qg::msg::PeerConnected(pid); }) {
   m_session.SetDoneHandler([this](const CompanionSession&) { OnImportDone(); });
 }
 
@@ -76,7 +78,8 @@ bool CompanionWindow::Create(const CompanionWindowOptions& options, std::string*
   std::error_code ec;
   const fs::path folder = fs::absolute(fs::path(options.dxfPath), ec).lexically_normal().parent_path();
   std::string why;
-  if (!WriteCurDrawingFolder(folder.string(), &why)) m_warnings.push_back(why);
+  if (!WriteCurDrawingFolder(folder.string(), options.inProcess ? ValueScope::kThisProcess : ValueScope::kShared, &why))
+    m_warnings.push_back(why);
 
   const DrawingOptions current = LoadRegistryDrawingOptions();
   if (!m_listBlock.Publish(kCompanionListBlockName, CompanionListBlockText(LayersForListBlock(current)), &why))
@@ -94,6 +97,7 @@ bool CompanionWindow::Destroy(std::string* error) {
     }
   }
   m_listBlock.Withdraw();
+  if (m_hwnd && m_options.inProcess) ForgetProcessCurDrawingFolder();
   if (m_hwnd) {
     HWND hwnd = m_hwnd;
     m_hwnd = nullptr;
@@ -115,6 +119,19 @@ LRESULT CompanionWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 }
 
 LRESULT CompanionWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const std::uint32_t sender = qg::msg::MessageSenderProcess();
+  if (m_options.inProcess && sender != GetCurrentProcessId()) return kCompanionBusy;
+  const bool lastTableIncomplete = !m_session.ImportDone() && !m_session.Tables().empty() &&
+                                   !m_session.Tables().back().IsComplete();
+  const GateDecision d = m_gate.Admit(msg, std::int64_t(lParam), sender, lastTableIncomplete, ImportGate::Clock::now());
+  if (d.abandoned != Abandoned::kNo) Abandon(d.abandoned, d.abandonedSender);
+  if (!d.serve) return kCompanionBusy;
+  if (d.opened) {
+    std::string note;
+    m_gate.SetTimeout(LoadImportTimeout(&note));
+    if (!note.empty()) Note(note);
+  }
+
   LinkMessageView m(msg, std::int64_t(wParam), std::int64_t(lParam));
   if (msg == WM_COPYDATA) {
     // A pointer means nothing in a capture or to the session: keep dwData and the bytes.
@@ -141,6 +158,31 @@ void CompanionWindow::Handle(const LinkMessageView& m) {
     }
   }
   m_session.HandleMessage(m);
+}
+
+void CompanionWindow::CheckImport() {
+  const std::uint32_t owner = m_gate.Owner();
+  const Abandoned why = m_gate.Check(ImportGate::Clock::now());
+  if (why != Abandoned::kNo) Abandon(why, owner);
+}
+
+void CompanionWindow::Abandon(Abandoned why, std::uint32_t sender) {
+  std::size_t cells = 0, announced = 0;
+  for (const ImportedTable& t : m_session.Tables()) {
+    cells += t.cells.size();
+    announced += t.Announced();
+  }
+  const std::size_t tables = m_session.Tables().size();
+  Note("dropped the unfinished import from process " + std::to_string(sender) + " (" + std::to_string(tables) +
+       (tables == 1 ? " table, " : " tables, ") + std::to_string(cells) + " of " + std::to_string(announced) +
+       " cells): " + DescribeAbandoned(why, m_gate.Timeout()));
+  m_session.Reset();
+  ++m_abandoned;
+}
+
+void CompanionWindow::Note(const std::string& text) {
+  if (m_onNote) m_onNote(text);
+  else std::fprintf(stderr, "quillgrid: %s\n", text.c_str());
 }
 
 void CompanionWindow::OnImportDone() {

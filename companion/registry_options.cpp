@@ -55,14 +55,17 @@ DrawingOptions LoadRegistryDrawingOptions(OptionSection* usedSection) {
   return LoadDrawingOptions(current, global);
 }
 
-bool WriteCurDrawingFolder(const std::string& folder, std::string* error) {
+bool WriteCurDrawingFolder(const std::string& folder, ValueScope scope, std::string* error) {
   HKEY key = nullptr;
+  // The key is made in the database either way: the add-in opens it before it reads the value.
   LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kGlobalSectionKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                             KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
   if (rc == ERROR_SUCCESS) {
     const std::u16string text = Utf8ToUtf16(folder);
-    rc = RegSetValueExW(key, u"CurDrawingFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                        DWORD((text.size() + 1) * sizeof(WCHAR)));
+    const auto* data = reinterpret_cast<const BYTE*>(text.c_str());
+    const DWORD size = DWORD((text.size() + 1) * sizeof(WCHAR));
+    rc = scope == ValueScope::kThisProcess ? RegSetProcessValueW(key, u"CurDrawingFolder", REG_SZ, data, size)
+                                           : RegSetValueExW(key, u"CurDrawingFolder", 0, REG_SZ, data, size);
     RegCloseKey(key);
   }
   if (rc != ERROR_SUCCESS) {
@@ -70,6 +73,32 @@ bool WriteCurDrawingFolder(const std::string& folder, std::string* error) {
     return false;
   }
   return true;
+}
+
+void ForgetProcessCurDrawingFolder() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kGlobalSectionKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return;
+  RegDeleteProcessValueW(key, u"CurDrawingFolder");
+  RegCloseKey(key);
+}
+
+std::chrono::seconds LoadImportTimeout(std::string* note) {
+  constexpr std::chrono::seconds kDefault{kDefaultImportTimeoutSeconds};
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kGlobalSectionKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return kDefault;
+  DWORD value = 0, type = 0, size = sizeof value;
+  const LONG rc = RegQueryValueExW(key, u"ImportTimeout", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (rc == ERROR_FILE_NOT_FOUND) return kDefault;
+  if (rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value >= 1 && value <= 86400)
+    return std::chrono::seconds(value);
+  if (note) {
+    *note = rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value
+                ? "ImportTimeout " + std::to_string(value) + " is not between 1 and 86400 seconds"
+                : "ImportTimeout is not a REG_DWORD";
+    *note += "; imports may stay silent for " + std::to_string(kDefault.count()) + " s";
+  }
+  return kDefault;
 }
 
 }  // namespace qg::companion

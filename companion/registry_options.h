@@ -8,10 +8,12 @@
 // and UseGlobalOption is 0, or when FuncState is 2; the global section otherwise.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "companion/import_gate.h"
 #include "companion/options.h"
 #include "platform/win/registry.h"
 
@@ -53,8 +55,20 @@ OptionSection ImportOptionSection(const OptionSource& global);
 // Reads the drawing options of an import as the registry holds them now.
 DrawingOptions LoadRegistryDrawingOptions(OptionSection* usedSection = nullptr);
 
+// Where the companion keeps the values it writes for its add-in: in the shared database, for an
+// add-in in another process, or in this process's memory (RegSetProcessValueW) when the add-in
+// runs in this process, so that other conversions sharing the database never read them.
+enum class ValueScope { kShared, kThisProcess };
+
 // Writes CurDrawingFolder (REG_SZ) to the global section, creating the keys when missing.
 // False with *error set when the registry refuses.
-bool WriteCurDrawingFolder(const std::string& folder, std::string* error);
+bool WriteCurDrawingFolder(const std::string& folder, ValueScope scope, std::string* error);
+// Forgets the CurDrawingFolder kept in this process's memory, if any.
+void ForgetProcessCurDrawingFolder();
+
+// How long an import may stay silent before the companion abandons it: ImportTimeout (REG_DWORD,
+// seconds, 1 to 86400) of the global section, kDefaultImportTimeoutSeconds when it is missing.
+// Another value, or another type, gives the default too, and *note says why.
+std::chrono::seconds LoadImportTimeout(std::string* note);
 
 }  // namespace qg::companion
