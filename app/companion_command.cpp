@@ -1,11 +1,14 @@
 // quillgrid companion [-o OUT.dxf] [--preview OUT.png] [--records FILE] [--at X,Y] [--once]: the
 // companion in a process of its own. It owns the companion window and serves its messages until
-// SIGINT or SIGTERM (or, with --once, until the first drawing is written); every IMPORT_DONE
-// writes a drawing, the first to OUT.dxf, later ones to OUT-2.dxf, OUT-3.dxf, ... It serves one
-// import at a time; between waits it drops an import whose sender has gone or fallen silent.
+// SIGINT, SIGTERM or SIGHUP (or, with --once, until the first drawing is written); every
+// IMPORT_DONE writes a drawing, the first to OUT.dxf, later ones to OUT-2.dxf, OUT-3.dxf, ... It
+// serves one import at a time; between waits it drops an import whose sender has gone or fallen
+// silent. A stop signal abandons the drawing being written (the one before stays), keeps the
+// capture of what arrived and ends with 128 + the signal.
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command.h"
 #include "app/drawing_report.h"
@@ -38,18 +41,23 @@ int RunCompanion(const CompanionOptions& o) {
     std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
     return kExitUsage;
   }
-  for (const std::string* path : {&o.output, &o.preview, &o.records}) {
-    if (!path->empty() && !CheckOutputPath(*path, &error)) {
+  const std::vector<NamedOutput> outputs{{"-o", o.output}, {"--preview", o.preview}, {"--records", o.records}};
+  for (const NamedOutput& out : outputs) {
+    if (!out.path.empty() && !CheckOutputPath(out.path, &error)) {
       std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
       return kExitFailure;
     }
+  }
+  if (!CheckDistinctOutputs(outputs, &error)) {
+    std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
+    return kExitFailure;
   }
   // The drawing options and the values for the add-in live in the registry.
   if (!CheckRegistry(&error)) {
     std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
     return kExitFailure;
   }
-  InstallStopSignals();
+  InstallStopSignals(StopMode::AtNextWait, kName);
 
   qg::companion::CompanionWindow window;
   bool failed = false;
@@ -70,7 +78,8 @@ int RunCompanion(const CompanionOptions& o) {
     std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
     failed = true;
   }
-  if (o.once && window.Drawings().empty()) return kExitFailure;  // stopped before any drawing
+  if (StopRequested()) return StoppedBy(kName);
+  if (o.once && window.Drawings().empty()) return kExitFailure;  // ended before any drawing
   return failed ? kExitFailure : kExitOk;
 }
 
