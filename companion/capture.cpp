@@ -1,12 +1,12 @@
 #include "companion/capture.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "companion/json.h"
 #include "companion/text.h"
@@ -63,8 +63,10 @@ bool CaptureWriter::Open(const std::string& path, std::string* error) {
     return false;
   }
   // What arrived stays worth keeping when the program is asked to stop: not cancellable.
-  if (!m_file.Open(path, {.cancellable = false})) {
+  const std::string header = CaptureFileHeader();
+  if (!m_file.Open(path, {.cancellable = false}) || !m_file.Write(header.data(), header.size())) {
     if (error) *error = m_file.Error();
+    m_file.Abandon();
     return false;
   }
   return true;
@@ -86,58 +88,113 @@ bool CaptureWriter::Close(std::string* error) {
   return false;
 }
 
-bool ParseCapture(const std::string& bytes, std::vector<LinkMessage>* out, std::string* error) {
-  std::size_t off = 0, n = 0;
-  while (off < bytes.size()) {
-    if (bytes.size() - off < 24) {
-      if (error)
-        *error = "message " + std::to_string(n) + " at offset " + std::to_string(off) +
-                 ": truncated header";
-      return false;
-    }
-    LinkMessage m;
-    m.id = std::uint32_t(GetLE(bytes, off, 4));
-    m.wParam = std::int64_t(GetLE(bytes, off + 4, 8));
-    m.lParam = std::int64_t(GetLE(bytes, off + 12, 8));
-    const auto count = std::uint32_t(GetLE(bytes, off + 20, 4));
-    if (count > kMaxCaptureBytes) {
-      if (error)
-        *error = "message " + std::to_string(n) + " at offset " + std::to_string(off) +
-                 ": byte count " + std::to_string(count) + " exceeds the limit";
-      return false;
-    }
-    if (bytes.size() - off - 24 < count) {
-      if (error)
-        *error = "message " + std::to_string(n) + " at offset " + std::to_string(off) +
-                 ": truncated data (" + std::to_string(count) + " bytes announced)";
-      return false;
-    }
-    m.bytes.assign(bytes.begin() + off + 24, bytes.begin() + off + 24 + count);
-    if (out) out->push_back(std::move(m));
-    off += 24 + count;
-    ++n;
+std::string CaptureFileHeader() {
+  std::string s(kCaptureSignature, sizeof kCaptureSignature);
+  PutU32(s, kCaptureVersion);
+  return s;
+}
+
+CaptureReader::~CaptureReader() {
+  if (m_file) std::fclose(m_file);
+}
+
+bool CaptureReader::Open(const std::string& path, std::string* error) {
+  m_path = path;
+  m_file = std::fopen(path.c_str(), "rbe");
+  if (!m_file) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
   }
+  struct stat st {};
+  if (::fstat(::fileno(m_file), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      *error = path + ": not a capture file (a folder)";
+      return false;
+    }
+    m_regular = S_ISREG(st.st_mode);
+    m_size = std::uint64_t(st.st_size);
+  }
+  std::string head(kCaptureHeaderSize, '\0');
+  const std::size_t n = std::fread(head.data(), 1, head.size(), m_file);
+  if (n < head.size() && std::ferror(m_file)) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (n == 0) {
+    *error = path + ": not a capture file (it is empty)";
+    return false;
+  }
+  if (n < head.size() || head.compare(0, sizeof kCaptureSignature, kCaptureSignature, sizeof kCaptureSignature)) {
+    *error = path + ": not a capture file (it does not start with the capture signature)";
+    return false;
+  }
+  const auto version = std::uint32_t(GetLE(head, sizeof kCaptureSignature, 4));
+  if (version != kCaptureVersion) {
+    *error = path + ": a capture of format version " + std::to_string(version) + " (this program reads version " +
+             std::to_string(kCaptureVersion) + ")";
+    return false;
+  }
+  m_offset = kCaptureHeaderSize;
+  m_index = 0;
   return true;
 }
 
-bool ReadCapture(const std::string& path, std::vector<LinkMessage>* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = "cannot read " + path;
-    return false;
-  }
-  std::string e;
-  if (!ParseCapture(ss.str(), out, &e)) {
-    if (error) *error = path + ": " + e;
-    return false;
-  }
+bool CaptureReader::Rewind() {
+  if (!m_file || ::fseeko(m_file, off_t(kCaptureHeaderSize), SEEK_SET) != 0) return false;
+  m_offset = kCaptureHeaderSize;
+  m_index = 0;
   return true;
+}
+
+CaptureReader::Result CaptureReader::Broken(const std::string& what, std::string* error) const {
+  *error = m_path + ": message " + std::to_string(m_index) + " at offset " + std::to_string(m_offset) + ": " + what;
+  return kBroken;
+}
+
+CaptureReader::Result CaptureReader::Next(LinkMessage* m, std::string* error) {
+  std::string head(24, '\0');
+  const std::size_t n = std::fread(head.data(), 1, head.size(), m_file);
+  if (std::ferror(m_file)) return Broken(std::string("cannot read: ") + std::strerror(errno), error);
+  if (n == 0) return kEnd;
+  if (n < head.size()) return Broken("truncated header", error);
+  const auto count = std::uint32_t(GetLE(head, 20, 4));
+  if (count > kMaxCaptureBytes)
+    return Broken("byte count " + std::to_string(count) + " exceeds the limit", error);
+  const std::string announced = "truncated data (" + std::to_string(count) + " bytes announced)";
+  if (m) {
+    m->id = std::uint32_t(GetLE(head, 0, 4));
+    m->wParam = std::int64_t(GetLE(head, 4, 8));
+    m->lParam = std::int64_t(GetLE(head, 12, 8));
+    m->bytes.resize(count);
+    if (count && std::fread(m->bytes.data(), 1, count, m_file) != count) {
+      if (std::ferror(m_file)) return Broken(std::string("cannot read: ") + std::strerror(errno), error);
+      return Broken(announced, error);
+    }
+  } else if (m_regular) {
+    // Past the bytes without reading them: the file's size tells whether they are all there.
+    if (m_size - m_offset - 24 < count) return Broken(announced, error);
+    if (::fseeko(m_file, off_t(count), SEEK_CUR) != 0)
+      return Broken(std::string("cannot read: ") + std::strerror(errno), error);
+  } else {
+    char buf[65536];
+    for (std::uint32_t left = count; left;) {
+      const std::size_t want = std::min<std::size_t>(left, sizeof buf);
+      if (std::fread(buf, 1, want, m_file) != want) return Broken(announced, error);
+      left -= std::uint32_t(want);
+    }
+  }
+  m_offset += 24 + count;
+  ++m_index;
+  return kMessage;
+}
+
+bool ReadCapture(const std::string& path, std::vector<LinkMessage>* out, std::string* error) {
+  CaptureReader reader;
+  if (!reader.Open(path, error)) return false;
+  LinkMessage m;
+  CaptureReader::Result r;
+  while ((r = reader.Next(&m, error)) == CaptureReader::kMessage) out->push_back(m);
+  return r == CaptureReader::kEnd;
 }
 
 void ReplayCapture(const std::vector<LinkMessage>& messages, CompanionSession& session) {
@@ -269,51 +326,46 @@ const char* MessageName(std::uint32_t id) {
 
 }  // namespace
 
-void DumpCaptureJson(const std::vector<LinkMessage>& messages, std::ostream& out) {
+void CaptureJsonWriter::Write(const LinkMessageView& m) {
   // Mirrors the session's placement so each cell shows the row and column it lands in.
-  int table = -1;
-  std::int64_t rows = 0, cols = 0, cellIndex = 0;
-  for (std::size_t n = 0; n < messages.size(); ++n) {
-    const LinkMessage& m = messages[n];
-    JsonLine j;
-    j.Add("n", std::int64_t(n)).Add("msg", MessageName(m.id)).Add("id", std::int64_t(m.id));
-    if (m.id == WM_TABLE_SIZE) {
-      ++table;
-      rows = std::int32_t(m.wParam);
-      cols = std::int32_t(m.lParam);
-      cellIndex = 0;
-      j.Add("table", table).Add("rows", rows).Add("columns", cols);
-    } else if (m.id == WM_COMPANION_SIGNAL) {
-      j.Add("code", m.lParam);
-      if (m.lParam == IMPORT_DONE) j.Add("signal", "IMPORT_DONE");
-      if (m.lParam == ADDIN_DISCONNECTING) j.Add("signal", "ADDIN_DISCONNECTING");
-    } else if (m.id == kLinkCopyDataMessage) {
-      j.Add("wParam", m.wParam).Add("dwData", m.lParam).Add("cbData", std::int64_t(m.bytes.size()));
-      const DecodeStatus st = DecodeRecord(m.bytes.data(), m.bytes.size(), nullptr);
-      if (st != DecodeStatus::kOk) {
-        j.Add("error", DescribeRejection(m.bytes.data(), m.bytes.size(), st));
-      } else if (m.bytes.size() == kCellRecordSize) {
-        auto r = std::make_unique<CellRecord>();
-        std::memcpy(r.get(), m.bytes.data(), sizeof(CellRecord));
-        j.Add("kind", "cell").Add("table", table);
-        if (table >= 0 && cellIndex < rows * cols) {
-          j.Add("row", cellIndex / cols).Add("column", cellIndex % cols);
-          ++cellIndex;
-        } else {
-          j.Add("dropped", true);
-        }
-        CellJson(j, *r);
+  JsonLine j;
+  j.Add("n", m_count++).Add("msg", MessageName(m.id)).Add("id", std::int64_t(m.id));
+  if (m.id == WM_TABLE_SIZE) {
+    ++m_table;
+    m_rows = std::int32_t(m.wParam);
+    m_columns = std::int32_t(m.lParam);
+    m_cellIndex = 0;
+    j.Add("table", m_table).Add("rows", m_rows).Add("columns", m_columns);
+  } else if (m.id == WM_COMPANION_SIGNAL) {
+    j.Add("code", m.lParam);
+    if (m.lParam == IMPORT_DONE) j.Add("signal", "IMPORT_DONE");
+    if (m.lParam == ADDIN_DISCONNECTING) j.Add("signal", "ADDIN_DISCONNECTING");
+  } else if (m.id == kLinkCopyDataMessage) {
+    j.Add("wParam", m.wParam).Add("dwData", m.lParam).Add("cbData", std::int64_t(m.size));
+    const DecodeStatus st = DecodeRecord(m.bytes, m.size, nullptr);
+    if (st != DecodeStatus::kOk) {
+      j.Add("error", DescribeRejection(m.bytes, m.size, st));
+    } else if (m.size == kCellRecordSize) {
+      auto r = std::make_unique<CellRecord>();
+      std::memcpy(r.get(), m.bytes, sizeof(CellRecord));
+      j.Add("kind", "cell").Add("table", m_table);
+      if (m_table >= 0 && m_cellIndex < m_rows * m_columns) {
+        j.Add("row", m_cellIndex / m_columns).Add("column", m_cellIndex % m_columns);
+        ++m_cellIndex;
       } else {
-        auto r = std::make_unique<ShapeRecord>();
-        std::memcpy(r.get(), m.bytes.data(), sizeof(ShapeRecord));
-        j.Add("kind", "shape").Add("table", table);
-        ShapeJson(j, *r);
+        j.Add("dropped", true);
       }
+      CellJson(j, *r);
     } else {
-      j.Add("wParam", m.wParam).Add("lParam", m.lParam).Add("bytes", std::int64_t(m.bytes.size()));
+      auto r = std::make_unique<ShapeRecord>();
+      std::memcpy(r.get(), m.bytes, sizeof(ShapeRecord));
+      j.Add("kind", "shape").Add("table", m_table);
+      ShapeJson(j, *r);
     }
-    out << j.Str() << '\n';
+  } else {
+    j.Add("wParam", m.wParam).Add("lParam", m.lParam).Add("bytes", std::int64_t(m.size));
   }
+  m_out << j.Str() << '\n';
 }
 
 }  // namespace qg::companion

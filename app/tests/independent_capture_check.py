@@ -49,7 +49,10 @@ def shape(record):
 
 def read_capture(path):
     data = open(path, "rb").read()
-    pos, out = 0, []
+    signature, version = struct.unpack_from("<8sI", data, 0)
+    assert signature == b"QGCAP\r\n\x1a", signature
+    assert version == 1, version
+    pos, out = 12, []
     while pos < len(data):
         msg, wparam, lparam, count = struct.unpack_from("<IqqI", data, pos)
         pos += 24

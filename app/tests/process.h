@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,10 +55,12 @@ inline Spawned Spawn(const std::vector<std::string>& args, const std::string& st
   return s;
 }
 
-// Waits for the process and returns its exit code (128 + signal when a signal ended it).
-inline int Wait(Spawned& s) {
+// Waits for the process and returns its exit code (128 + signal when a signal ended it); with
+// `usage`, what the process used (ru_maxrss: its peak memory in KiB).
+inline int Wait(Spawned& s, rusage* usage = nullptr) {
   int status = 0;
-  while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+  rusage unused{};
+  while (wait4(s.pid, &status, 0, usage ? usage : &unused) < 0 && errno == EINTR) {
   }
   s.pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -1,6 +1,11 @@
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +51,11 @@ TEST(Capture, WriteReadReplay) {
   for (const auto& m : msgs) ASSERT_TRUE(w.Write(m));
   EXPECT_FALSE(fs::exists(path));  // only the temporary name exists until Close
   ASSERT_TRUE(w.Close(&error)) << error;
-  EXPECT_EQ(fs::file_size(path), 6 * 24 + 13064 * 2 + 5072 + 10);
+  EXPECT_EQ(fs::file_size(path), 12 + 6 * 24 + 13064 * 2 + 5072 + 10);
+  std::ifstream in(path, std::ios::binary);
+  std::string head(12, '\0');
+  in.read(head.data(), 12);
+  EXPECT_EQ(head, std::string("QGCAP\r\n\x1a\x01\0\0\0", 12));  // the signature and version 1
 
   std::vector<LinkMessage> back;
   ASSERT_TRUE(ReadCapture(path, &back, &error)) << error;
@@ -78,31 +87,111 @@ TEST(Capture, AbandonedWriterLeavesNoFile) {
   fs::remove_all(dir);
 }
 
-TEST(Capture, TruncatedAndOversizedEntriesAreReported) {
+// Every message of a capture read both ways the reader has: with its bytes, and past them (on
+// a regular file by seeking, through a pipe by reading): the count of messages before the end or
+// the broken entry, and the error then.
+struct ReadOutcome {
+  std::size_t messages = 0;
+  std::string error;  // empty: the capture ended well
+};
+
+ReadOutcome ReadAll(const std::string& path, bool keepBytes) {
+  ReadOutcome out;
+  CaptureReader reader;
+  if (!reader.Open(path, &out.error)) return out;
+  LinkMessage m;
+  CaptureReader::Result r;
+  while ((r = reader.Next(keepBytes ? &m : nullptr, &out.error)) == CaptureReader::kMessage) ++out.messages;
+  if (r == CaptureReader::kEnd) out.error.clear();
+  return out;
+}
+
+// The same through a fifo, which the reader cannot seek in.
+ReadOutcome ReadThroughPipe(const fs::path& dir, const std::string& bytes) {
+  const std::string fifo = (dir / "pipe").string();
+  fs::remove(fifo);
+  if (::mkfifo(fifo.c_str(), 0600) != 0) return {0, "mkfifo failed"};
+  // A reader that stops early closes the pipe under the writer, whose writes then fail.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    std::ofstream(fifo, std::ios::binary) << bytes;  // opens once the reader opens the pipe
+  });
+  ReadOutcome out = ReadAll(fifo, false);
+  writer.join();
+  return out;
+}
+
+TEST(Capture, ReaderRefusesWhatIsNotACaptureAndNamesBrokenEntries) {
+  const fs::path dir = TempDir();
+  const std::string header = CaptureFileHeader();
   std::string good;
   for (const auto& m : SampleImport()) good += EncodeCaptureMessage(m);
-  std::vector<LinkMessage> out;
-  std::string error;
-  ASSERT_TRUE(ParseCapture(good, &out, &error));
-  EXPECT_EQ(out.size(), 6u);
-
-  out.clear();
-  EXPECT_FALSE(ParseCapture(good.substr(0, good.size() - 30), &out, &error));
-  EXPECT_NE(error.find("message 4 "), std::string::npos) << error;
-  EXPECT_EQ(out.size(), 4u);  // the entries before the broken one are kept
-
   std::string huge = EncodeCaptureMessage(TableSize(1, 1));
   huge[20] = huge[21] = huge[22] = huge[23] = char(0xFF);
-  out.clear();
-  EXPECT_FALSE(ParseCapture(huge, &out, &error));
-  EXPECT_NE(error.find("exceeds"), std::string::npos) << error;
+  std::string version2 = header;
+  version2[8] = 2;
+  const std::size_t lastOffset = 12 + good.size() - 24;  // of the IMPORT_DONE signal
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t messages;
+    std::string error;  // the end of the message; empty: read to its end
+  } cases[] = {
+      {"empty", "", 0, ": not a capture file (it is empty)"},
+      {"text", "Windows Registry Editor Version 5.00\r\n", 0,
+       ": not a capture file (it does not start with the capture signature)"},
+      {"zeros", std::string(4096, '\0'), 0, ": not a capture file (it does not start with the capture signature)"},
+      {"messages without the header", good, 0, ": not a capture file (it does not start with the capture signature)"},
+      {"signature cut short", header.substr(0, 7), 0, ": not a capture file (it does not start with the capture signature)"},
+      {"another version", version2 + good, 0, ": a capture of format version 2 (this program reads version 1)"},
+      {"header alone", header, 0, ""},
+      {"whole", header + good, 6, ""},
+      {"data cut short", header + good.substr(0, good.size() - 30), 4,
+       ": message 4 at offset " + std::to_string(12 + 24 * 4 + 13064 * 2 + 5072) +
+           ": truncated data (10 bytes announced)"},
+      {"header cut short", header + good.substr(0, good.size() - 14), 5,
+       ": message 5 at offset " + std::to_string(lastOffset) + ": truncated header"},
+      {"byte count beyond the limit", header + huge, 0,
+       ": message 0 at offset 12: byte count 4294967295 exceeds the limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / "c.cap").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    for (const ReadOutcome& got : {ReadAll(path, true), ReadAll(path, false), ReadThroughPipe(dir, c.bytes)}) {
+      EXPECT_EQ(got.messages, c.messages);
+      if (c.error.empty()) {
+        EXPECT_EQ(got.error, "");
+      } else {
+        EXPECT_TRUE(got.error.size() >= c.error.size() &&
+                    got.error.compare(got.error.size() - c.error.size(), c.error.size(), c.error) == 0)
+            << got.error;
+      }
+    }
+    std::vector<LinkMessage> kept;
+    std::string error;
+    EXPECT_EQ(ReadCapture(path, &kept, &error), c.error.empty());
+    EXPECT_EQ(kept.size(), c.messages);
+    if (!c.error.empty()) EXPECT_EQ(error, path + c.error);
+  }
 
-  EXPECT_FALSE(ReadCapture("/nonexistent/dir/file.bin", &out, &error));
+  std::string error;
+  CaptureReader device;
+  EXPECT_FALSE(device.Open("/dev/zero", &error));
+  EXPECT_EQ(error, "/dev/zero: not a capture file (it does not start with the capture signature)");
+  CaptureReader folder;
+  EXPECT_FALSE(folder.Open(dir.string(), &error));
+  EXPECT_EQ(error, dir.string() + ": not a capture file (a folder)");
+  CaptureReader missing;
+  EXPECT_FALSE(missing.Open("/nonexistent/dir/file.bin", &error));
+  EXPECT_EQ(error, "cannot open /nonexistent/dir/file.bin: No such file or directory");
+  fs::remove_all(dir);
 }
 
 TEST(Capture, JsonDumpDecodesEveryField) {
   std::ostringstream os;
-  DumpCaptureJson(SampleImport(), os);
+  CaptureJsonWriter json(os);
+  for (const LinkMessage& m : SampleImport()) json.Write(m);
   std::vector<std::string> lines;
   std::istringstream is(os.str());
   for (std::string l; std::getline(is, l);) lines.push_back(l);
