@@ -35,6 +35,7 @@ inline constexpr LONG ERROR_BADKEY = 1010;
 inline constexpr LONG ERROR_CANTOPEN = 1011;
 inline constexpr LONG ERROR_CANTREAD = 1012;
 inline constexpr LONG ERROR_CANTWRITE = 1013;
+inline constexpr LONG ERROR_MESSAGE_SYNC_ONLY = 1159;
 inline constexpr LONG ERROR_INVALID_WINDOW_HANDLE = 1400;
 inline constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
 inline constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;

@@ -6,6 +6,10 @@
 // posts) from the process that opened it to the process that accepted it, and replies the other
 // way. A reply names the send it answers by its sequence number: several sends may wait on one
 // connection when sends nest, and the answer of an inner one may come after an outer one's.
+//
+// A pointer in wParam or lParam names memory of the sender, so it never travels as a value: the
+// messages whose parameters point at data this layer knows travel with that data (Crossing
+// below), and the rest of that family is refused at both ends.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +23,29 @@ inline constexpr std::size_t kFrameHeaderBytes = 48;
 // Largest payload accepted. A cell record is 13064 bytes; anything near this limit is a fault.
 inline constexpr std::uint32_t kMaxPayloadBytes = 1u << 20;
 
+// Largest text of WM_SETTEXT and WM_GETTEXT between processes, in UTF-16 units.
+inline constexpr std::uint32_t kMaxTextUnits = kMaxPayloadBytes / 2;
+
+// How a message travels between processes.
+enum class Crossing {
+  kValues,    // wParam and lParam as 64-bit values, no payload (WM_USER and up: the application's
+              // own contract, as on Windows)
+  kCopyData,  // WM_COPYDATA: the COPYDATASTRUCT's bytes as payload, its dwData in lParam
+  kTextIn,    // WM_SETTEXT: the text (UTF-16, no terminator) as payload; lParam 1, or 0 for none
+  kTextOut,   // WM_GETTEXT: wParam the caller's buffer size in units (lParam, the caller's
+              // buffer, is sent as 0 and never read); the reply carries the text copied (no
+              // terminator) as payload and its length in units as the result
+  kRefused,   // creation, destruction, timers and WM_QUIT: they carry a pointer into the
+              // sender's memory, or only the window's own process may make them
+};
+Crossing CrossingOf(std::uint32_t message);
+// Whether the message's parameters point at data (WM_COPYDATA, WM_SETTEXT, WM_GETTEXT), which
+// lives only as long as a send: such a message cannot be posted, to any window.
+inline bool CarriesData(std::uint32_t message) {
+  const Crossing c = CrossingOf(message);
+  return c == Crossing::kCopyData || c == Crossing::kTextIn || c == Crossing::kTextOut;
+}
+
 enum class FrameKind : std::uint16_t {
   kSend = 1,   // synchronous message; the receiver answers with a kReply
   kPost = 2,   // queued message; no answer
@@ -30,10 +57,11 @@ struct FrameHeader {
   FrameKind kind = FrameKind::kSend;
   std::uint16_t reserved = 0;
   std::uint32_t message = 0;       // message id (kReply: the id of the answered message)
-  std::uint32_t payloadBytes = 0;  // bytes after the header (only WM_COPYDATA sends carry any)
+  std::uint32_t payloadBytes = 0;  // bytes after the header (WM_COPYDATA and WM_SETTEXT sends, and
+                                   // WM_GETTEXT replies, carry some)
   std::uint64_t hwnd = 0;          // target window (kReply: the window that answered)
   std::uint64_t wParam = 0;
-  std::uint64_t lParam = 0;        // WM_COPYDATA: the COPYDATASTRUCT's dwData; kReply: the LRESULT
+  std::uint64_t lParam = 0;        // WM_COPYDATA: its dwData; WM_SETTEXT: 1 (0: no text); kReply: the LRESULT
   std::uint64_t sequence = 0;      // kSend: chosen by the sender; kReply: echoed
 };
 

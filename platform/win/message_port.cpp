@@ -64,15 +64,51 @@ std::string PidName(std::uint32_t pid, const char* suffix) { return std::to_stri
 
 // ---- The message directory ------------------------------------------------------------------
 
-std::mutex g_dirMutex;
+std::mutex g_dirMutex;  // guards the directory's state and the port's problem below
 int g_dirFd = -1;
 std::string g_dirPath;
 bool g_dirRefused = false;
+std::string g_portProblem;     // why other processes cannot reach us ("" when nothing is known)
+bool g_problemClaimed = false;  // a caller of MessagePortProblem tells the user instead of us
+
+// Keeps `problem` for MessagePortProblem and, unless a caller tells the user itself, says it.
+// Called with g_dirMutex held.
+void NotePortProblem(const std::string& problem) {
+  g_portProblem = problem;
+  if (!g_problemClaimed) Diagnose("%s; windows stay local to this process", problem.c_str());
+}
 
 std::string DirectoryPathForUser() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && *xdg) return std::string(xdg) + "/quillgrid";
-  return "/tmp/quillgrid-" + std::to_string(::geteuid());
+  // No runtime directory of the user's own: a folder in the shared temporary directory, which
+  // another user may have made first (DirFd refuses it then).
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/quillgrid-" + std::to_string(::geteuid());
+}
+
+// Why the existing `path` cannot be the message directory, judged on the directory open as `fd`
+// (-1 when opening it failed with `openErrno`); "" when it can.
+std::string DirectoryRefusal(const std::string& path, int fd, int openErrno) {
+  const std::string folder = "the message folder " + path;
+  struct stat st{};
+  if (fd < 0) {
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) return folder + " is a symbolic link";
+    if (exists && !S_ISDIR(st.st_mode)) return folder + " is not a directory";
+    return "cannot open " + folder + ": " + std::strerror(openErrno);
+  }
+  if (::fstat(fd, &st) != 0) return "cannot examine " + folder + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a directory";
+  if (st.st_uid != ::geteuid()) return folder + " is owned by another user (uid " + std::to_string(st.st_uid) + ")";
+  if ((st.st_mode & 07777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return folder + " has mode " + mode + ", not 0700";
+  }
+  return "";
 }
 
 // The directory's descriptor, opened and checked once; -1 when it is refused.
@@ -81,22 +117,16 @@ int DirFd() {
   if (g_dirFd >= 0 || g_dirRefused) return g_dirFd;
   const std::string path = DirectoryPathForUser();
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    Diagnose("cannot create the message directory %s: %s", path.c_str(), std::strerror(errno));
+    NotePortProblem("cannot create the message folder " + path + ": " + std::strerror(errno));
     g_dirRefused = true;
     return -1;
   }
   int fd;
   do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  struct stat st{};
-  const char* why = nullptr;
-  if (fd < 0) why = errno == ELOOP || errno == ENOTDIR ? "not a directory" : std::strerror(errno);
-  else if (::fstat(fd, &st) != 0) why = std::strerror(errno);
-  else if (!S_ISDIR(st.st_mode)) why = "not a directory";
-  else if (st.st_uid != ::geteuid()) why = "owned by another user";
-  else if ((st.st_mode & 07777) != 0700) why = "its mode is not 0700";
-  if (why) {
-    Diagnose("refusing the message directory %s: %s; windows stay local to this process", path.c_str(), why);
+  const std::string refusal = DirectoryRefusal(path, fd, errno);
+  if (!refusal.empty()) {
+    NotePortProblem(refusal);
     CloseNoIntr(fd);
     g_dirRefused = true;
     return -1;
@@ -245,39 +275,55 @@ bool WriteAllFd(int fd, const char* p, std::size_t n) {
 
 // ---- Connections ----------------------------------------------------------------------------
 
-// Bytes received on a connection and not consumed yet.
+// Bytes received on a connection and not consumed yet. It keeps no more room than it needs, so
+// an idle connection costs a small buffer or none.
 class RecvBuffer {
  public:
   std::size_t size() const { return end_ - begin_; }
   const unsigned char* data() const { return buf_.get() + begin_; }
   void consume(std::size_t n) {
     begin_ += n;
-    if (begin_ == end_) begin_ = end_ = 0;
+    if (begin_ == end_) {
+      begin_ = end_ = 0;
+      if (cap_ > kKeptBytes) release();  // the room of a large frame is not kept for small ones
+    }
   }
-  // Room for at least `n` more bytes at tail().
-  unsigned char* reserve(std::size_t n) {
+  void append(const unsigned char* p, std::size_t n) {
     if (cap_ - end_ < n) {
-      if (begin_ > 0) {
-        std::memmove(buf_.get(), buf_.get() + begin_, size());
-        end_ -= begin_;
-        begin_ = 0;
-      }
-      if (cap_ - end_ < n) {
-        std::size_t cap = std::max(cap_ * 2, end_ + n);
+      const std::size_t live = size();
+      if (live + n <= cap_ && begin_ >= live) {
+        // Room enough once the consumed front is reused, and moving costs less than it freed.
+        std::memmove(buf_.get(), buf_.get() + begin_, live);
+      } else {
+        const std::size_t cap = std::max({cap_ * 2, live + n, kMinBytes});
         auto grown = std::make_unique<unsigned char[]>(cap);
-        if (end_) std::memcpy(grown.get(), buf_.get(), end_);
+        if (live) std::memcpy(grown.get(), buf_.get() + begin_, live);
         buf_ = std::move(grown);
         cap_ = cap;
       }
+      begin_ = 0;
+      end_ = live;
     }
-    return buf_.get() + end_;
+    std::memcpy(buf_.get() + end_, p, n);
+    end_ += n;
   }
-  void commit(std::size_t n) { end_ += n; }
-  void clear() { begin_ = end_ = 0; }
+  void release() {
+    buf_.reset();
+    cap_ = begin_ = end_ = 0;
+  }
 
  private:
+  static constexpr std::size_t kMinBytes = 256;
+  static constexpr std::size_t kKeptBytes = 64 * 1024;
   std::unique_ptr<unsigned char[]> buf_;
   std::size_t cap_ = 0, begin_ = 0, end_ = 0;
+};
+
+// The answer to one of our sends, read but not yet collected by its sender.
+struct Answer {
+  std::uint64_t sequence = 0;
+  LRESULT result = 0;
+  std::vector<unsigned char> payload;  // WM_GETTEXT: the text
 };
 
 struct Conn {
@@ -290,13 +336,23 @@ struct Conn {
   // collected by their sender (a nested send on the same connection may read the answer of the
   // send it interrupted).
   std::vector<std::uint64_t> awaiting;
-  std::vector<std::pair<std::uint64_t, LRESULT>> answered;
+  std::vector<Answer> answered;
+  // Accepted connections: reply bytes the peer's socket has not taken yet, and since when it
+  // has taken none.
+  std::vector<unsigned char> unsent;
+  std::size_t unsentAt = 0;
+  std::chrono::steady_clock::time_point stalledSince;
 
   ~Conn() { CloseNoIntr(fd); }
+  bool Replying() const { return unsentAt < unsent.size(); }
+  // Closes the connection. What was read from it stays, to be delivered (a post just before the
+  // peer exited); replies that did not go out are dropped.
   void Kill() {
     if (fd >= 0) CloseNoIntr(fd);
     fd = -1;
     dead = true;
+    std::vector<unsigned char>().swap(unsent);
+    unsentAt = 0;
   }
 };
 using ConnPtr = std::shared_ptr<Conn>;
@@ -309,6 +365,8 @@ struct Port {
   std::string socketPath;
   bool listenFailed = false;
   std::vector<ConnPtr> accepted;
+  std::size_t nextServe = 0;  // where ServeOne starts looking, so that every peer gets its turn
+  bool fullReported = false;  // a connection past kMaxPeerConnections was refused and said so
   std::unordered_map<std::uint32_t, ConnPtr> outgoing;
   std::uint64_t nextSequence = 1;
   bool refusedThreadReported = false;
@@ -317,15 +375,23 @@ Port g_port;
 std::mutex g_claimMutex;
 // The process whose send this thread's window is handling (0: none came through the port).
 thread_local std::uint32_t g_servingSender = 0;
+// Where ReadSome receives (only the port's thread reads); the bytes are then kept by size.
+unsigned char g_readScratch[kReadChunk];
+
+// A receiver holds at most one whole frame ahead of what it served on a connection: a peer that
+// writes faster than it is served waits in its own socket, not in our memory.
+constexpr std::size_t kMaxReadAhead = kFrameHeaderBytes + msg::kMaxPayloadBytes;
+
+bool WantsInput(const Conn& c) { return !c.dead && c.in.size() < kMaxReadAhead; }
 
 // Reads what is there on `c` (one recv); marks it dead on end of stream or error.
 void ReadSome(Conn& c) {
-  if (c.dead) return;
+  if (!WantsInput(c)) return;
+  const std::size_t room = std::min(kReadChunk, kMaxReadAhead - c.in.size());
   for (;;) {
-    unsigned char* at = c.in.reserve(kReadChunk);
-    const ssize_t n = ::recv(c.fd, at, kReadChunk, MSG_DONTWAIT);
+    const ssize_t n = ::recv(c.fd, g_readScratch, room, MSG_DONTWAIT);
     if (n > 0) {
-      c.in.commit(static_cast<std::size_t>(n));
+      c.in.append(g_readScratch, static_cast<std::size_t>(n));
       return;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -343,11 +409,11 @@ Take TakeFrame(Conn& c, FrameHeader* h, std::vector<unsigned char>* payload) {
   if (c.in.size() < kFrameHeaderBytes) return Take::kNone;
   *h = msg::DecodeFrameHeader(c.in.data());
   if (const char* why = msg::CheckFrameHeader(*h, c.accepted)) {
-    Diagnose("dropped a malformed window-message frame from process %u (%s; message %u, %u payload bytes); "
+    Diagnose("dropped a window-message frame from process %u: %s (message 0x%04x, %u payload bytes); "
              "connection closed",
              c.peerPid, why, h->message, h->payloadBytes);
     c.Kill();
-    c.in.clear();
+    c.in.release();
     return Take::kBad;
   }
   if (c.in.size() - kFrameHeaderBytes < h->payloadBytes) return Take::kNone;
@@ -356,7 +422,27 @@ Take TakeFrame(Conn& c, FrameHeader* h, std::vector<unsigned char>* payload) {
   return Take::kFrame;
 }
 
+// Whether `c` holds a whole frame not yet taken (a closed connection still delivers it).
+bool HoldsWholeFrame(const Conn& c) {
+  if (c.in.size() < kFrameHeaderBytes) return false;
+  return c.in.size() - kFrameHeaderBytes >= msg::DecodeFrameHeader(c.in.data()).payloadBytes;
+}
+
+// Forgets the accepted connections that are closed and have nothing left to deliver; their
+// memory goes with them.
+void ForgetClosed() {
+  const std::size_t before = g_port.accepted.size();
+  std::erase_if(g_port.accepted, [](const ConnPtr& c) { return c->dead && !HoldsWholeFrame(*c); });
+  if (g_port.accepted.size() < before) g_port.fullReported = false;
+}
+
+std::size_t OpenAccepted() {
+  return static_cast<std::size_t>(
+      std::count_if(g_port.accepted.begin(), g_port.accepted.end(), [](const ConnPtr& c) { return !c->dead; }));
+}
+
 void AcceptPending() {
+  ForgetClosed();
   for (;;) {
     const int fd = ::accept4(g_port.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
@@ -375,6 +461,15 @@ void AcceptPending() {
       CloseNoIntr(fd);
       continue;
     }
+    if (OpenAccepted() >= msg::kMaxPeerConnections) {
+      if (!g_port.fullReported) {
+        Diagnose("refused a window-message connection from process %d: %zu connections are open already", cred.pid,
+                 msg::kMaxPeerConnections);
+        g_port.fullReported = true;
+      }
+      CloseNoIntr(fd);
+      continue;
+    }
     auto c = std::make_shared<Conn>();
     c->fd = fd;
     c->accepted = true;
@@ -384,18 +479,93 @@ void AcceptPending() {
   }
 }
 
+// Writes what the peer's socket takes of the reply bytes kept for `c`, without waiting.
+void FlushReply(Conn& c) {
+  while (!c.dead && c.Replying()) {
+    const ssize_t n =
+        ::send(c.fd, c.unsent.data() + c.unsentAt, c.unsent.size() - c.unsentAt, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c.unsentAt += static_cast<std::size_t>(n);
+      c.stalledSince = std::chrono::steady_clock::now();
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      c.Kill();  // EPIPE, ECONNRESET: the peer is gone
+      return;
+    }
+  }
+  if (!c.dead) {
+    c.unsent.clear();
+    c.unsentAt = 0;
+  }
+}
+
+// Answers a request on an accepted connection, never waiting for the peer: what its socket does
+// not take at once is kept and written as it reads (PollOnce), and a peer that takes none of it
+// for kReplyTimeoutMs is dropped.
+void QueueReply(Conn& c, const FrameHeader& h, const std::vector<unsigned char>& payload) {
+  if (c.dead) return;
+  unsigned char head[kFrameHeaderBytes];
+  msg::EncodeFrameHeader(h, head);
+  std::size_t sent = 0;
+  if (!c.Replying()) {
+    // Most replies go out whole at once; only what the socket does not take is copied.
+    iovec iov[2] = {{head, kFrameHeaderBytes}, {const_cast<unsigned char*>(payload.data()), payload.size()}};
+    msghdr m{};
+    m.msg_iov = iov;
+    m.msg_iovlen = payload.empty() ? 1 : 2;
+    ssize_t n;
+    do n = ::sendmsg(c.fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      c.Kill();
+      return;
+    }
+    sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (sent == kFrameHeaderBytes + payload.size()) return;
+    c.unsent.clear();
+    c.unsentAt = 0;
+    c.stalledSince = std::chrono::steady_clock::now();
+  }
+  if (sent < kFrameHeaderBytes) c.unsent.insert(c.unsent.end(), head + sent, head + kFrameHeaderBytes);
+  const std::size_t fromPayload = sent > kFrameHeaderBytes ? sent - kFrameHeaderBytes : 0;
+  c.unsent.insert(c.unsent.end(), payload.begin() + static_cast<std::ptrdiff_t>(fromPayload), payload.end());
+}
+
+// Drops the peers that took none of their replies for kReplyTimeoutMs, with what they sent.
+void DropStalledPeers() {
+  const auto now = std::chrono::steady_clock::now();
+  for (const ConnPtr& c : g_port.accepted) {
+    if (c->dead || !c->Replying() || now - c->stalledSince < std::chrono::milliseconds(msg::kReplyTimeoutMs)) continue;
+    Diagnose("dropped process %u: it did not read its replies for %d ms; connection closed", c->peerPid,
+             msg::kReplyTimeoutMs);
+    c->Kill();
+    c->in.release();
+  }
+}
+
 // One round of waiting: polls the listener, the accepted connections and `extra` (with
-// `extraEvents`) for up to timeoutMs, then accepts and reads what is ready. Returns the revents
-// of `extra`.
+// `extraEvents`) for up to timeoutMs (less when a kept reply's timeout comes first), then reads,
+// writes kept replies and accepts what is ready. Returns the revents of `extra`.
 short PollOnce(int timeoutMs, Conn* extra, short extraEvents) {
   std::vector<pollfd> fds;
-  std::vector<Conn*> conns;
+  std::vector<ConnPtr> conns;  // held: accepting below may forget closed ones
   if (g_port.listenFd >= 0) fds.push_back({g_port.listenFd, POLLIN, 0});
   const std::size_t firstConn = fds.size();
+  const auto now = std::chrono::steady_clock::now();
   for (const ConnPtr& c : g_port.accepted) {
-    if (c->dead) continue;
-    fds.push_back({c->fd, POLLIN, 0});
-    conns.push_back(c.get());
+    const short events = static_cast<short>((WantsInput(*c) ? POLLIN : 0) | (c->Replying() ? POLLOUT : 0));
+    if (c->dead || events == 0) continue;  // not polled at all: its hang-up would wake us for nothing
+    if (c->Replying()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            c->stalledSince + std::chrono::milliseconds(msg::kReplyTimeoutMs) - now).count();
+      const int until = static_cast<int>(std::max<long long>(left, 0) + 1);
+      timeoutMs = timeoutMs < 0 ? until : std::min(timeoutMs, until);
+    }
+    fds.push_back({c->fd, events, 0});
+    conns.push_back(c);
   }
   const std::size_t extraAt = fds.size();
   if (extra && !extra->dead) fds.push_back({extra->fd, extraEvents, 0});
@@ -406,18 +576,24 @@ short PollOnce(int timeoutMs, Conn* extra, short extraEvents) {
   int rc;
   do rc = ::poll(fds.data(), fds.size(), timeoutMs);
   while (rc < 0 && errno == EINTR);
-  if (rc <= 0) return 0;
-
-  if (wake >= 0 && fds[wakeAt].revents) DrainThreadWakeFd();
-  if (g_port.listenFd >= 0 && fds[0].revents & POLLIN) AcceptPending();
-  for (std::size_t i = 0; i < conns.size(); ++i) {
-    if (fds[firstConn + i].revents) ReadSome(*conns[i]);
+  short extraRevents = 0;
+  if (rc > 0) {
+    if (wake >= 0 && fds[wakeAt].revents) DrainThreadWakeFd();
+    for (std::size_t i = 0; i < conns.size(); ++i) {
+      const short revents = fds[firstConn + i].revents;
+      if (revents & (POLLOUT | POLLERR | POLLHUP)) FlushReply(*conns[i]);
+      if (revents & (POLLIN | POLLERR | POLLHUP)) ReadSome(*conns[i]);
+    }
+    // After the reads, so that connections closed meanwhile free their places first.
+    if (g_port.listenFd >= 0 && fds[0].revents & POLLIN) AcceptPending();
+    if (extra && extraAt < fds.size() && fds[extraAt].fd == extra->fd) extraRevents = fds[extraAt].revents;
   }
-  return extra && extraAt < fds.size() && fds[extraAt].fd == extra->fd ? fds[extraAt].revents : 0;
+  DropStalledPeers();
+  return extraRevents;
 }
 
-// Writes a whole frame. While the socket is full it keeps reading (not dispatching) incoming
-// connections, so two processes that write to each other at once cannot block each other.
+// Writes a whole frame of ours. While the socket is full it keeps reading (not dispatching)
+// incoming connections, so two processes that write to each other at once cannot block each other.
 bool WriteFrame(Conn& c, const FrameHeader& h, const void* payload) {
   unsigned char head[kFrameHeaderBytes];
   msg::EncodeFrameHeader(h, head);
@@ -451,38 +627,71 @@ bool WriteFrame(Conn& c, const FrameHeader& h, const void* payload) {
   return false;
 }
 
-// Serves one complete request waiting on an accepted connection. True when one was handled
-// (or a bad frame dropped), so the caller re-checks its own condition. What a peer wrote before
-// it closed its end (a post just before it exits) is still delivered.
+// Hands one request to its window, the data of the message where it carries some (as a buffer of
+// ours: nothing the peer names in wParam or lParam is ever read or written), and returns the
+// window's result; `replyText` gets the text WM_GETTEXT sends back.
+LRESULT Deliver(HWND target, const FrameHeader& h, const std::vector<unsigned char>& payload,
+                std::vector<unsigned char>* replyText) {
+  const auto wParam = static_cast<WPARAM>(h.wParam);
+  switch (msg::CrossingOf(h.message)) {
+    case msg::Crossing::kCopyData: {
+      COPYDATASTRUCT cds{static_cast<ULONG_PTR>(h.lParam), h.payloadBytes,
+                         payload.empty() ? nullptr : const_cast<unsigned char*>(payload.data())};
+      return SendMessageW(target, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&cds));
+    }
+    case msg::Crossing::kTextIn: {
+      if (h.lParam == 0) return SendMessageW(target, WM_SETTEXT, 0, 0);
+      std::u16string text(payload.size() / 2, u'\0');
+      if (!text.empty()) std::memcpy(text.data(), payload.data(), text.size() * 2);
+      return SendMessageW(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    case msg::Crossing::kTextOut: {
+      // As large as the sender's buffer, within the text limit (CheckFrameHeader lets any size
+      // through), and one unit more for a window that writes its terminator past the end.
+      const std::size_t units = static_cast<std::size_t>(std::min<std::uint64_t>(h.wParam, msg::kMaxTextUnits + 1));
+      std::vector<char16_t> buffer(units + 1, u'\0');
+      const LRESULT r = SendMessageW(target, WM_GETTEXT, units, reinterpret_cast<LPARAM>(buffer.data()));
+      // What the window says it copied, within the buffer and up to a terminator, goes back.
+      std::size_t n = r > 0 && units > 0 ? std::min(static_cast<std::size_t>(r), units - 1) : 0;
+      n = static_cast<std::size_t>(std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), u'\0') -
+                                   buffer.begin());
+      const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+      replyText->assign(bytes, bytes + n * 2);
+      return static_cast<LRESULT>(n);
+    }
+    default:  // kValues; kRefused frames never get here (CheckFrameHeader)
+      return SendMessageW(target, h.message, wParam, static_cast<LPARAM>(h.lParam));
+  }
+}
+
+// Serves one complete request waiting on an accepted connection, taking the connections in turn.
+// True when one was handled (or a bad frame dropped), so the caller re-checks its own condition.
+// What a peer wrote before it closed its end (a post just before it exits) is still delivered.
+// A connection whose last reply is still on its way waits until the peer has taken it.
 bool ServeOne() {
-  for (std::size_t i = 0; i < g_port.accepted.size(); ++i) {
-    ConnPtr c = g_port.accepted[i];  // kept alive while its message is handled
+  ForgetClosed();
+  const std::size_t count = g_port.accepted.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t at = (g_port.nextServe + k) % count;
+    ConnPtr c = g_port.accepted[at];  // kept alive while its message is handled
+    if (c->Replying()) continue;
     FrameHeader h;
     std::vector<unsigned char> payload;
     const Take t = TakeFrame(*c, &h, &payload);
-    if (t == Take::kNone) {
-      if (c->dead) {
-        g_port.accepted.erase(g_port.accepted.begin() + static_cast<std::ptrdiff_t>(i));
-        --i;
-      }
-      continue;
-    }
+    if (t == Take::kNone) continue;
+    g_port.nextServe = at + 1;
     if (t == Take::kBad) return true;
     const HWND target = ToHwnd(h.hwnd);
     const bool ours = HandleProcess(h.hwnd) == CurrentPid();  // a foreign handle: send answers 0
-    if (h.kind == FrameKind::kPost) {
+    if (h.kind == FrameKind::kPost) {  // plain values only (CheckFrameHeader)
       if (ours) PostMessageW(target, h.message, static_cast<WPARAM>(h.wParam), static_cast<LPARAM>(h.lParam));
       return true;
     }
     LRESULT result = 0;
+    std::vector<unsigned char> replyText;
     const std::uint32_t outerSender = g_servingSender;
     g_servingSender = c->peerPid;
-    if (ours && h.message == WM_COPYDATA) {
-      COPYDATASTRUCT cds{static_cast<ULONG_PTR>(h.lParam), h.payloadBytes, payload.empty() ? nullptr : payload.data()};
-      result = SendMessageW(target, WM_COPYDATA, static_cast<WPARAM>(h.wParam), reinterpret_cast<LPARAM>(&cds));
-    } else if (ours) {
-      result = SendMessageW(target, h.message, static_cast<WPARAM>(h.wParam), static_cast<LPARAM>(h.lParam));
-    }
+    if (ours) result = Deliver(target, h, payload, &replyText);
     g_servingSender = outerSender;
     FrameHeader reply;
     reply.kind = FrameKind::kReply;
@@ -490,7 +699,8 @@ bool ServeOne() {
     reply.hwnd = h.hwnd;
     reply.lParam = static_cast<std::uint64_t>(result);
     reply.sequence = h.sequence;
-    WriteFrame(*c, reply, nullptr);
+    reply.payloadBytes = static_cast<std::uint32_t>(replyText.size());
+    QueueReply(*c, reply, replyText);
     return true;
   }
   return false;
@@ -549,8 +759,11 @@ bool StartListening() {
     while (lockFd < 0 && errno == EINTR);
     if (lockFd < 0) break;
     int rc;
-    do rc = ::flock(lockFd, LOCK_EX);
+    do rc = ::flock(lockFd, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
+    // Held by someone else: no live process of ours has our id, so the file is a left-over or
+    // planted one. It goes and a fresh one is made; this never waits on whoever holds it.
+    if (rc != 0 && errno == EWOULDBLOCK && SameFile(dirFd, lockName, lockFd)) ::unlinkat(dirFd, lockName.c_str(), 0);
     if (rc != 0 || !SameFile(dirFd, lockName, lockFd)) {  // removed by a sweeper meanwhile: again
       CloseNoIntr(lockFd);
       lockFd = -1;
@@ -569,7 +782,10 @@ bool StartListening() {
       why = std::strerror(errno);
   }
   if (why) {
-    Diagnose("cannot listen for window messages in %s: %s", g_dirPath.c_str(), why);
+    {
+      std::lock_guard lock(g_dirMutex);
+      NotePortProblem("cannot listen for window messages in the message folder " + g_dirPath + ": " + why);
+    }
     CloseNoIntr(fd);
     CloseNoIntr(lockFd);
     g_port.listenFailed = true;
@@ -656,10 +872,14 @@ void ResetAfterFork() {
   g_port.listenPid = 0;
   g_port.socketPath.clear();
   g_port.listenFailed = false;
+  g_port.nextServe = 0;
+  g_port.fullReported = false;
   g_port.ownerThread = 0;
   CloseNoIntr(g_dirFd);
   g_dirFd = -1;
   g_dirRefused = false;
+  g_portProblem.clear();
+  g_problemClaimed = false;
 }
 
 [[maybe_unused]] const int g_forkHandler = pthread_atfork(nullptr, nullptr, ResetAfterFork);
@@ -690,16 +910,44 @@ LRESULT PortSend(std::uint64_t hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   h.hwnd = hwnd;
   h.wParam = wParam;
   h.lParam = static_cast<std::uint64_t>(lParam);
+  // The data the parameters point at travels instead of them (message_frame.h: Crossing).
   const void* payload = nullptr;
-  if (message == WM_COPYDATA) {
-    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (!cds || (cds->cbData && !cds->lpData) || cds->cbData > msg::kMaxPayloadBytes) {
-      SetLastError(ERROR_INVALID_PARAMETER);
+  auto* textOut = reinterpret_cast<LPWSTR>(lParam);  // WM_GETTEXT: the caller's buffer
+  switch (msg::CrossingOf(message)) {
+    case msg::Crossing::kRefused:
+      SetLastError(ERROR_ACCESS_DENIED);
       return 0;
+    case msg::Crossing::kCopyData: {
+      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      if (!cds || (cds->cbData && !cds->lpData) || cds->cbData > msg::kMaxPayloadBytes) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      h.lParam = cds->dwData;
+      h.payloadBytes = cds->cbData;
+      payload = cds->lpData;
+      break;
     }
-    h.lParam = cds->dwData;
-    h.payloadBytes = cds->cbData;
-    payload = cds->lpData;
+    case msg::Crossing::kTextIn: {
+      const auto* text = reinterpret_cast<LPCWSTR>(lParam);
+      const std::size_t units = text ? std::char_traits<char16_t>::length(text) : 0;
+      if (units > msg::kMaxTextUnits) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      h.wParam = 0;
+      h.lParam = text ? 1 : 0;
+      h.payloadBytes = static_cast<std::uint32_t>(units * 2);
+      payload = text;
+      break;
+    }
+    case msg::Crossing::kTextOut:
+      if (!textOut || wParam == 0) return 0;
+      h.wParam = std::min<WPARAM>(wParam, msg::kMaxTextUnits + 1);
+      h.lParam = 0;
+      break;
+    case msg::Crossing::kValues:
+      break;
   }
   const std::uint32_t pid = HandleProcess(hwnd);
   ConnPtr c;
@@ -731,8 +979,8 @@ LRESULT PortSend(std::uint64_t hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   c->awaiting.push_back(h.sequence);
   for (;;) {
     FrameHeader reply;
-    std::vector<unsigned char> none;
-    while (TakeFrame(*c, &reply, &none) == Take::kFrame) {
+    std::vector<unsigned char> text;
+    while (TakeFrame(*c, &reply, &text) == Take::kFrame) {
       auto it = std::find(c->awaiting.begin(), c->awaiting.end(), reply.sequence);
       if (it == c->awaiting.end()) {
         Diagnose("dropped a window-message reply from process %u to no pending send; connection closed", pid);
@@ -740,11 +988,18 @@ LRESULT PortSend(std::uint64_t hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         break;
       }
       c->awaiting.erase(it);
-      c->answered.emplace_back(reply.sequence, static_cast<LRESULT>(reply.lParam));
+      c->answered.push_back({reply.sequence, static_cast<LRESULT>(reply.lParam), std::move(text)});
     }
     for (auto it = c->answered.begin(); it != c->answered.end(); ++it) {
-      if (it->first != h.sequence) continue;
-      const LRESULT result = it->second;
+      if (it->sequence != h.sequence) continue;
+      LRESULT result = it->result;
+      if (msg::CrossingOf(message) == msg::Crossing::kTextOut) {
+        // The text comes into the caller's buffer, never past the size it gave.
+        const std::size_t n = std::min<std::size_t>(it->payload.size() / 2, h.wParam - 1);
+        if (n) std::memcpy(textOut, it->payload.data(), n * 2);
+        textOut[n] = 0;
+        result = static_cast<LRESULT>(n);
+      }
       c->answered.erase(it);
       return result;
     }
@@ -761,6 +1016,10 @@ LRESULT PortSend(std::uint64_t hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PortPost(std::uint64_t hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!ClaimOrRefuse()) return FALSE;
+  if (msg::CrossingOf(message) == msg::Crossing::kRefused) {  // messages carrying data never get here
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   const std::uint32_t pid = HandleProcess(hwnd);
   FrameHeader h;
   h.kind = FrameKind::kPost;
@@ -883,6 +1142,18 @@ std::string MessageDirectory() {
 }
 
 std::string MessageSocketPath() { return win::g_port.listenPid == win::CurrentPid() ? win::g_port.socketPath : ""; }
+
+std::string MessagePortProblem() {
+  {
+    std::lock_guard lock(win::g_dirMutex);
+    win::g_problemClaimed = true;
+  }
+  // Listening is what other processes need; a thread that cannot own the port only checks the folder.
+  if (win::PortClaim()) win::StartListening();
+  else win::DirFd();
+  std::lock_guard lock(win::g_dirMutex);
+  return win::g_portProblem;
+}
 
 std::uint32_t MessageSenderProcess() {
   return win::g_servingSender != 0 ? win::g_servingSender : win::CurrentPid();

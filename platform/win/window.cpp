@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/win/error.h"
+#include "platform/win/message_frame.h"
 #include "platform/win/window_internal.h"
 
 namespace qg::win {
@@ -425,6 +426,8 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
+  if (const std::uint64_t h = FromHwnd(hwnd); h && HandleProcess(h) != g_pid)  // the text travels with the send
+    return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
   Window* w = Lookup(FromHwnd(hwnd));
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -567,8 +570,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_COPYDATA) {  // its data would be gone by the time the message is read
-    SetLastError(ERROR_INVALID_PARAMETER);
+  if (qg::msg::CarriesData(msg)) {  // its data would be gone by the time the message is read
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
     return FALSE;
   }
   const std::uint64_t h = FromHwnd(hwnd);

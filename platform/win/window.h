@@ -5,9 +5,12 @@
 // a window of the calling thread is called directly; a window of another process is reached
 // through a Unix socket in the user's runtime directory, the caller blocking until the receiver's
 // procedure returns its LRESULT. While a thread blocks in a send it still serves messages sent to
-// its own windows, so nested request/response works as on Windows. WM_COPYDATA carries the bytes
-// of its COPYDATASTRUCT across the process boundary; other messages carry wParam and lParam only
-// (as 64-bit values: a pointer in them means nothing to the other process).
+// its own windows, so nested request/response works as on Windows. Between processes a pointer
+// never travels: WM_COPYDATA carries the bytes of its COPYDATASTRUCT, WM_SETTEXT its text and
+// WM_GETTEXT the text copied back into the caller's buffer (within its size); the system's
+// messages whose parameters point into the sender's memory (WM_CREATE, WM_NCCREATE, ...) are
+// refused (ERROR_ACCESS_DENIED), as is any frame of them a peer writes by hand. Other messages
+// carry wParam and lParam as 64-bit values (message_frame.h).
 //
 // Threads: a window belongs to the thread that created it, and its procedure only ever runs on
 // that thread. SendMessageW to a window of another thread of this process is refused (0,
@@ -44,6 +47,7 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_COPYDATA = 0x004A;
+inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
@@ -129,6 +133,7 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmdShow);
 BOOL IsWindowVisible(HWND hwnd);
+// A window of another process is sent WM_SETTEXT, its text travelling with the send.
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int cch);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
@@ -142,7 +147,8 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 
 // Calls the window's procedure and returns its result; 0 at once for a window that is gone.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Queues the message for the window's thread; FALSE for a window that is gone.
+// Queues the message for the window's thread; FALSE for a window that is gone, and for a message
+// whose parameters point at data that would be gone by then (ERROR_MESSAGE_SYNC_ONLY).
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 

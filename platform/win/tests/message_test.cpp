@@ -17,6 +17,7 @@
 #include "platform/win/error.h"
 #include "platform/win/message_frame.h"
 #include "platform/win/message_port.h"
+#include "platform/win/tests/raw_connection.h"
 #include "platform/win/tests/window_test_support.h"
 #include "platform/win/window.h"
 
@@ -71,18 +72,7 @@ std::string Unique(const std::string& what) {
 class MessageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // A message folder of this test process's own: other test processes sweep the shared one,
-    // which would race with the hand-made window lists below.
-    static const std::string runtime = [] {
-      std::string dir = "/tmp/qg-message-test-" + std::to_string(::getpid());
-      ::mkdir(dir.c_str(), 0700);
-      std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all("/tmp/qg-message-test-" + std::to_string(::getpid()), ec);
-      });
-      return dir;
-    }();
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    UsePrivateMessageFolder();
     WNDCLASSW wc{};
     wc.lpfnWndProc = TestProc;
     wc.lpszClassName = u"QgMessageTestWindow";
@@ -119,68 +109,6 @@ class MessageTest : public ::testing::Test {
 
   HWND self_ = nullptr;
 };
-
-// A connection to a socket made by hand, for frames no sender of ours would write.
-class RawConnection {
- public:
-  explicit RawConnection(const std::string& path) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      error_ = errno;
-      ::close(fd_);
-      fd_ = -1;
-    }
-    if (fd_ >= 0) {
-      timeval tv{10, 0};  // a broken server must fail the test, not hang it
-      ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-  }
-  ~RawConnection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool connected() const { return fd_ >= 0; }
-  int error() const { return error_; }
-
-  bool Write(const void* data, std::size_t n) {
-    return ::send(fd_, data, n, MSG_NOSIGNAL) == static_cast<ssize_t>(n);
-  }
-  bool WriteHeader(const FrameHeader& h) {
-    unsigned char bytes[qg::msg::kFrameHeaderBytes];
-    qg::msg::EncodeFrameHeader(h, bytes);
-    return Write(bytes, sizeof bytes);
-  }
-  // Reads one reply header; false when the server closed the connection instead.
-  bool ReadReply(FrameHeader* h) {
-    unsigned char bytes[qg::msg::kFrameHeaderBytes];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-      const ssize_t n = ::recv(fd_, bytes + got, sizeof bytes - got, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    *h = qg::msg::DecodeFrameHeader(bytes);
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-};
-
-FrameHeader SendFrame(HWND to, UINT msg, WPARAM wParam, LPARAM lParam) {
-  FrameHeader h;
-  h.kind = FrameKind::kSend;
-  h.message = msg;
-  h.hwnd = reinterpret_cast<std::uintptr_t>(to);
-  h.wParam = wParam;
-  h.lParam = static_cast<std::uint64_t>(lParam);
-  h.sequence = 77;
-  return h;
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -480,7 +408,7 @@ TEST_F(MessageTest, MalformedFramesAreDroppedAndTheReceiverKeepsServing) {
     ASSERT_TRUE(raw.Write("hello", 5));
   }
   EXPECT_EQ(SendMessageW(helper.hwnd(), kMsgAdd, 10, 1), 31) << "the receiver survived";
-  EXPECT_EQ(Count(helper.Stderr(), "dropped a malformed window-message frame"), cases.size()) << helper.Stderr();
+  EXPECT_EQ(Count(helper.Stderr(), "dropped a window-message frame"), cases.size()) << helper.Stderr();
 }
 
 // The other side of a connection must be this user. As root, start the helper as "nobody" and

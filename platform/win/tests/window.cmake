@@ -7,7 +7,8 @@ if(QG_BUILD_TESTS OR QG_BUILD_BENCHMARKS)
   target_compile_definitions(window_helper PRIVATE QG_WINDOW_HELPER="$<TARGET_FILE:window_helper>")
 endif()
 
-qg_test(window_test SOURCES ${QG_WINDOW_TESTS}/window_test.cpp ${QG_WINDOW_TESTS}/message_test.cpp LIBS qg_win)
+qg_test(window_test SOURCES ${QG_WINDOW_TESTS}/window_test.cpp ${QG_WINDOW_TESTS}/message_test.cpp
+  ${QG_WINDOW_TESTS}/message_peer_test.cpp LIBS qg_win)
 if(TARGET window_test)
   target_compile_definitions(window_test PRIVATE QG_WINDOW_HELPER="$<TARGET_FILE:window_helper>")
   add_dependencies(window_test window_helper)

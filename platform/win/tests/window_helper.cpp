@@ -26,6 +26,13 @@ WPARAM g_lastCounted = 0;
 
 LRESULT CALLBACK_HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_CREATE:
+    case WM_NCCREATE: {
+      // As a window that keeps its creation parameter does: the CREATESTRUCTW is believed.
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      return 0;
+    }
     case kMsgAdd:
       return static_cast<LRESULT>(wParam * 3 + static_cast<WPARAM>(lParam));
     case kMsgCallBack: {

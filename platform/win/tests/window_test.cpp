@@ -2,6 +2,7 @@
 // message queue and the checks on the message directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -334,48 +335,116 @@ TEST_F(WindowTest, OtherThreadsMayPostButNotSend) {
   EXPECT_EQ(pid, GetCurrentProcessId());
 }
 
-// The message directory is checked before use. Each case runs in a forked child, which starts
-// with no port of its own, and reports through its exit status whether the directory was taken.
-TEST(MessageDirectoryTest, OnlyAPrivateRealDirectoryOfThisUserIsUsed) {
+// The message folder is checked before use: $XDG_RUNTIME_DIR/quillgrid, or without
+// XDG_RUNTIME_DIR $TMPDIR/quillgrid-<uid> (here TMPDIR stands in for /tmp, where another user
+// could have made the folder first). Each case runs in a forked child, which starts with no port
+// of its own, and reports what it found through a pipe.
+TEST(MessageDirectoryTest, OnlyAPrivateRealFolderOfThisUserIsUsedAndAnyOtherIsNamed) {
   char base[] = "/tmp/qg-window-dir-XXXXXX";
   ASSERT_NE(::mkdtemp(base), nullptr);
   const std::string root = base;
   struct Case {
     const char* name;
     std::function<void(const std::string& dir)> prepare;
-    bool usable;
+    const char* problem;  // nullptr: the folder is used
   };
+  const bool rootUser = ::geteuid() == 0;
   const std::vector<Case> cases = {
-      {"created", [](const std::string&) {}, true},
-      {"existing-0700", [](const std::string& d) { ::mkdir(d.c_str(), 0700); }, true},
-      {"mode-0755", [](const std::string& d) { ::mkdir(d.c_str(), 0700), ::chmod(d.c_str(), 0755); }, false},
+      {"created", [](const std::string&) {}, nullptr},
+      {"existing-0700", [](const std::string& d) { ::mkdir(d.c_str(), 0700); }, nullptr},
+      {"mode-0755", [](const std::string& d) { ::mkdir(d.c_str(), 0700), ::chmod(d.c_str(), 0755); }, "has mode 0755, not 0700"},
+      {"mode-0701", [](const std::string& d) { ::mkdir(d.c_str(), 0700), ::chmod(d.c_str(), 0701); }, "has mode 0701, not 0700"},
       {"symlink", [&](const std::string& d) {
          const std::string target = d + "-target";
          ::mkdir(target.c_str(), 0700);
          ::symlink(target.c_str(), d.c_str());
-       }, false},
-      {"plain-file", [](const std::string& d) { ::close(::open(d.c_str(), O_CREAT | O_WRONLY, 0600)); }, false},
+       }, "is a symbolic link"},
+      {"plain-file", [](const std::string& d) { ::close(::open(d.c_str(), O_CREAT | O_WRONLY, 0600)); }, "is not a directory"},
       {"other-owner", [](const std::string& d) {
          ::mkdir(d.c_str(), 0700);
          if (::geteuid() == 0) ::chown(d.c_str(), 65534, 65534);
-       }, ::geteuid() != 0},
+       }, rootUser ? "is owned by another user (uid 65534)" : nullptr},
   };
-  for (const Case& c : cases) {
-    const std::string xdg = root + "/" + c.name;
-    ::mkdir(xdg.c_str(), 0700);
-    c.prepare(xdg + "/quillgrid");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
-      ::_exit(qg::msg::MessageDirectory() == xdg + "/quillgrid" ? 0 : 1);
+  for (const bool xdg : {true, false}) {
+    for (const Case& c : cases) {
+      const std::string parent = root + "/" + (xdg ? "xdg-" : "tmp-") + c.name;
+      ::mkdir(parent.c_str(), 0755);
+      const std::string folder = parent + (xdg ? "/quillgrid" : "/quillgrid-" + std::to_string(::geteuid()));
+      c.prepare(folder);
+      int report[2];
+      ASSERT_EQ(::pipe(report), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(report[0]);
+        if (xdg) {
+          ::setenv("XDG_RUNTIME_DIR", parent.c_str(), 1);
+        } else {
+          ::unsetenv("XDG_RUNTIME_DIR");
+          ::setenv("TMPDIR", parent.c_str(), 1);
+        }
+        const std::string problem = qg::msg::MessagePortProblem();  // first: it silences the port
+        const std::string text = qg::msg::MessageDirectory() + "\n" + problem;
+        (void)!::write(report[1], text.data(), text.size());
+        ::_exit(0);
+      }
+      ::close(report[1]);
+      std::string text;
+      char chunk[512];
+      for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+      ::close(report[0]);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      const std::string used = text.substr(0, text.find('\n'));
+      const std::string problem = text.substr(text.find('\n') + 1);
+      const std::string what = std::string(xdg ? "XDG_RUNTIME_DIR " : "TMPDIR ") + c.name;
+      if (!c.problem) {
+        EXPECT_EQ(used, folder) << what << ": " << problem;
+        EXPECT_EQ(problem, "") << what;
+        struct stat st{};
+        EXPECT_EQ(::lstat(folder.c_str(), &st), 0) << what;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << what;
+      } else {
+        EXPECT_EQ(used, "") << what;
+        EXPECT_EQ(problem, "the message folder " + folder + " " + c.problem) << what;
+      }
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status) == 0, c.usable) << c.name;
   }
   ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
+}
+
+// A lock file that names our process id, held by another process (planted, or left by a
+// process that shared our id's lock before it ended), is replaced instead of waited for.
+TEST(MessageDirectoryTest, ALockHeldUnderOurProcessIdIsReplacedNotWaitedFor) {
+  char base[] = "/tmp/qg-window-lock-XXXXXX";
+  ASSERT_NE(::mkdtemp(base), nullptr);
+  const std::string folder = std::string(base) + "/quillgrid";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char ready;
+    if (::read(go[0], &ready, 1) != 1) ::_exit(3);
+    ::setenv("XDG_RUNTIME_DIR", base, 1);
+    if (!qg::msg::MessagePortProblem().empty()) ::_exit(1);
+    ::_exit(qg::msg::MessageSocketPath() == folder + "/" + std::to_string(::getpid()) + ".sock" ? 0 : 2);
+  }
+  const std::string planted = folder + "/" + std::to_string(child) + ".lock";
+  const int lock = ::open(planted.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  int status = -1;
+  for (int i = 0; i < 1000 && ::waitpid(child, &status, WNOHANG) != child; ++i) ::usleep(10000);
+  if (!WIFEXITED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(lock);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_EQ(std::system(("rm -rf '" + std::string(base) + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -72,6 +74,22 @@ inline std::vector<unsigned char> Pattern(std::size_t n, unsigned seed) {
 }
 
 inline std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Points XDG_RUNTIME_DIR at a message folder of this test process's own, removed when it exits:
+// other test processes sweep the shared one, which would race with tests that write window
+// lists by hand or count connections. Call before the first window.
+inline void UsePrivateMessageFolder() {
+  static const std::string dir = [] {
+    std::string d = "/tmp/qg-message-test-" + std::to_string(::getpid());
+    ::mkdir(d.c_str(), 0700);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all("/tmp/qg-message-test-" + std::to_string(::getpid()), ec);
+    });
+    return d;
+  }();
+  ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
 
 // A running window_helper: owns a window with the given caption until stopped.
 class HelperProcess {
