@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,40 +93,69 @@ TEST(RecordsCommand, WhatIsNotACaptureOrIsBrokenEndsWithOneMessage) {
   }
 }
 
-// 100 MB of cell records, decoded whole within 50 MB: the capture is read one message at a time
-// and each line goes out as it is made (reading it whole took three times its size).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // the sanitizer's own memory counts in the peak
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Runs `quillgrid records path` to its end: the exit code, standard output, and the peak memory in
+// KiB. (A child's peak also counts this process's memory at the moment it starts, so the test
+// keeps its own small.)
+struct Decoded {
+  int code = -1;
+  std::string out;
+  long peakKiB = 0;
+};
+Decoded Decode(const std::string& path, const fs::path& stem) {
+  qg::test::Spawned s = qg::test::Spawn({QG_QUILLGRID_EXE, "records", path}, stem.string());
+  rusage usage{};
+  Decoded d;
+  d.code = qg::test::Wait(s, &usage);
+  d.out = qg::test::Slurp(s.outPath);
+  d.peakKiB = usage.ru_maxrss;
+  return d;
+}
+
+// 100 MB of cell records, decoded whole within 50 MB, and in about what a capture of one cell
+// takes: the capture is read one message at a time and each line goes out as it is made (reading
+// it whole took three times its size).
 TEST(RecordsCommand, LargeCaptureIsDecodedInBoundedMemory) {
   const fs::path dir = Dir();
-  const std::string path = (dir / "large.cap").string();
   constexpr std::size_t kCells = (100u << 20) / (24 + kCellRecordSize) + 1;
-  {
+  auto write = [&](const std::string& path, std::size_t cells) {
     std::ofstream out(path, std::ios::binary);
-    out << CaptureFileHeader() << EncodeCaptureMessage({WM_TABLE_SIZE, std::int64_t(kCells), 1, {}});
+    out << CaptureFileHeader() << EncodeCaptureMessage({WM_TABLE_SIZE, std::int64_t(cells), 1, {}});
     auto cell = qg::companion::test::MakeCell(0, 0, 48, 15);
-    for (std::size_t i = 0; i < kCells; ++i) {
-      cell->dTop = 15.0 * double(i);
-      qg::companion::test::SetField(cell->szText, u"row " + std::u16string(1, char16_t(u'a' + i % 26)));
-      out << EncodeCaptureMessage(qg::companion::test::Record(*cell));
+    qg::companion::test::SetField(cell->szText, u"row");
+    // One message, changed in place for each cell, so that this process stays small.
+    std::string message = EncodeCaptureMessage(qg::companion::test::Record(*cell));
+    for (std::size_t i = 0; i < cells; ++i) {
+      const double top = 15.0 * double(i);
+      const char16_t letter = char16_t(u'a' + i % 26);
+      std::memcpy(&message[24 + offsetof(CellRecord, dTop)], &top, sizeof top);
+      std::memcpy(&message[24 + offsetof(CellRecord, szText) + 3 * sizeof(WCHAR)], &letter, sizeof letter);
+      out.write(message.data(), std::streamsize(message.size()));
     }
-  }
-  ASSERT_GE(fs::file_size(path), 100u << 20);
+  };
+  const std::string small = (dir / "small.cap").string(), large = (dir / "large.cap").string();
+  write(small, 1);
+  write(large, kCells);
+  ASSERT_GE(fs::file_size(large), 100u << 20);
 #if defined(__SANITIZE_ADDRESS__)
-  // Freed memory waits in the sanitizer's quarantine (256 MB by default) before it is used again:
-  // keep that small, and allow for the sanitizer's own memory. Still well under the file's size.
+  // Freed memory waits in the sanitizer's quarantine (256 MB by default) before it is used again.
   const char* options = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : std::string()) + "quarantine_size_mb=4").c_str(), 1);
-  constexpr long kBoundKiB = 80 << 10;
-#else
-  constexpr long kBoundKiB = 50 << 10;
 #endif
-  qg::test::Spawned s = qg::test::Spawn({QG_QUILLGRID_EXE, "records", path}, (dir / "run").string());
-  rusage usage{};
-  const int code = qg::test::Wait(s, &usage);
-  ASSERT_EQ(code, 0) << qg::test::Slurp(s.errPath);
-  const std::string out = qg::test::Slurp(s.outPath);
-  EXPECT_EQ(Lines(out), kCells + 1);
-  EXPECT_NE(out.find("\"n\":" + std::to_string(kCells) + ","), std::string::npos);
-  EXPECT_LT(usage.ru_maxrss, kBoundKiB) << "peak " << usage.ru_maxrss / 1024 << " MiB";
+  const Decoded one = Decode(small, dir / "small");
+  const Decoded all = Decode(large, dir / "large");
+  ASSERT_EQ(one.code, 0);
+  ASSERT_EQ(all.code, 0);
+  EXPECT_EQ(Lines(all.out), kCells + 1);
+  EXPECT_NE(all.out.find("\"n\":" + std::to_string(kCells) + ",\"msg\":\"WM_COPYDATA\""), std::string::npos);
+  EXPECT_NE(all.out.find("\"szText\":\"rowz\""), std::string::npos);
+  EXPECT_LT(all.peakKiB - one.peakKiB, 40 << 10) << "peaks " << one.peakKiB / 1024 << " and " << all.peakKiB / 1024 << " MiB";
+  if (!kSanitized) EXPECT_LT(all.peakKiB, 50 << 10) << "peak " << all.peakKiB / 1024 << " MiB";
   fs::remove_all(dir);
 }
 
