@@ -7,6 +7,7 @@
 
 #include "addin/interfaces.h"
 #include "app/addin_library.h"
+#include "app/function_warnings.h"
 #include "app/registry_check.h"
 #include "host/excel/host.h"
 #include "link/messages.h"
@@ -93,6 +94,7 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
     }
     addin->UninitApp();
   }  // the add-in object goes here, before the Excel stand-in
+  WarnMissingFunctions(host);
   if (request.inspectHost) request.inspectHost(host);
 
   std::string captureError;

@@ -156,6 +156,7 @@ TEST_F(ConditionFormulaConversion, AMissingFunctionIsReportedOnceAndItsRuleIsNot
   // A function of a macro the stand-in cannot run, called by two rules over twelve cells; a
   // function it has beside it.
   std::vector<std::string> warnings;
+  ::testing::internal::CaptureStderr();
   const auto cells = Convert(
       "<conditionalFormatting sqref=\"A1:B6\">"
       "<cfRule type=\"expression\" dxfId=\"0\" priority=\"1\"><formula>_xludf.checkrow(a1)&gt;0</formula></cfRule>"
@@ -163,8 +164,14 @@ TEST_F(ConditionFormulaConversion, AMissingFunctionIsReportedOnceAndItsRuleIsNot
       "<cfRule type=\"expression\" dxfId=\"1\" priority=\"3\"><formula>iseven(ROW())</formula></cfRule>"
       "</conditionalFormatting>",
       [&](const qg::host::ExcelHost& host) { warnings = qg_app::MissingFunctionWarnings(host); });
-  EXPECT_EQ(warnings, std::vector<std::string>{"the function CHECKROW cannot be evaluated; conditional formats that "
-                                                "use it are taken as not met"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string line = "the function CHECKROW cannot be evaluated; conditional formats that use it are taken as not met";
+  EXPECT_EQ(warnings, std::vector<std::string>{line});
+  // The conversion says so once, on a line of its own.
+  const std::string printed = "quillgrid: warning: " + line + "\n";
+  ASSERT_NE(err.find(printed), std::string::npos) << err;
+  EXPECT_EQ(err.find(printed, err.find(printed) + 1), std::string::npos) << err;
+  EXPECT_EQ(err.find("cannot be evaluated"), err.find(printed) + printed.find("cannot be evaluated")) << err;
   // The rules that call it are not met; the one beside them is.
   for (const char16_t* a : {u"$A$1", u"$B$2", u"$A$3", u"$B$6"}) {
     const auto it = cells.find(a);
