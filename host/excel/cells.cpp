@@ -75,8 +75,7 @@ std::u16string CellText(HostCore& core, const SheetRef& sheet, int32_t row, int3
     // A met conditional format's number format shows the value instead of the cell's own.
     const ConditionLook look = MetConditionLook(core, sheet, row, col, kWantNumberFormat);
     if (look.numberFormat)
-      return core.cellText->DisplayLook(*sheet.wb, cell, ws.StringOf(cell), ColumnWidthOf(ws, row, col), look.numberFormat)
-          .text;
+      return CellLook(core, sheet, row, col, cell, look.numberFormat).text;
   }
   return core.cellText->DisplayText(*sheet.wb, cell, ws.StringOf(cell), ColumnWidthOf(ws, row, col));
 }

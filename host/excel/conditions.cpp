@@ -13,7 +13,9 @@ namespace {
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // A character of a name, a function, a number or a reference.
-bool IsWordChar(char16_t c) { return IsAsciiLetter(c) || IsDigit(c) || c == u'_' || c == u'.' || c == u'$' || c >= 0x80; }
+bool IsWordChar(char16_t c) {
+  return IsAsciiLetter(c) || IsDigit(c) || c == u'_' || c == u'.' || c == u'$' || c >= 0x80;
+}
 
 // The parts of a reference word: [$]letters[$]digits, either part alone for whole columns
 // and rows.

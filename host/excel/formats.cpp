@@ -47,6 +47,25 @@ int32_t ColorIndexOf(const model::Workbook& wb, const model::Color& c, int32_t a
   return index;
 }
 
+// Whether the cell's own number format gives its text a colour in some section.
+bool OwnFormatHasColors(HostCore& core, const model::Workbook& wb, uint32_t style) {
+  const model::Styles& styles = wb.styles;
+  auto find = [&] {
+    return core.cellText->FormatHasColors(styles.NumberFormatCode(styles.Format(style).numberFormat));
+  };
+  if (!core.modelFixed) return find();
+  HostCore::StyleColors& known = core.styleColors;
+  if (known.wb != &wb || known.spell != core.fixedSpell) {
+    known.wb = &wb;
+    known.spell = core.fixedSpell;
+    known.hasColors.assign(styles.formats.size(), -1);
+  }
+  if (style >= known.hasColors.size()) return find();
+  int8_t& k = known.hasColors[style];
+  if (k < 0) k = find() ? 1 : 0;
+  return k == 1;
+}
+
 // ---- Font ------------------------------------------------------------------------------------
 
 // Cells: a range's own fonts; Display: the same as the cells show (Range.DisplayFormat.Font),
@@ -84,6 +103,13 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
  public:
   QG_XL_TYPE_NAME("Font")
   FontObject(CoreRef core, FontKind kind, SheetRef sheet) : XlObject(std::move(core)), kind_(kind), sheet_(sheet) {}
+  // A font that is a part of another object (a DisplayFormat's) lives as long as it and shares
+  // its references.
+  FontObject(IUnknown& owner, CoreRef core, FontKind kind, SheetRef sheet) : FontObject(std::move(core), kind, sheet) {
+    owner_ = &owner;
+  }
+  ULONG AddRef() override { return owner_ ? owner_->AddRef() : XlObject::AddRef(); }
+  ULONG Release() override { return owner_ ? owner_->Release() : XlObject::Release(); }
 
   AreaList areas;       // Cells
   CellRef cell;         // CellChars
@@ -183,15 +209,16 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
         Same<T> same;
         const model::Workbook& wb = *sheet_.wb;
         const model::Styles& styles = wb.styles;
+        const bool conditions = !sheet_.ws().conditionalRules.empty();
         VisitCells(sheet_.ws(), areas, [&](int32_t row, int32_t col, const model::Cell& c) {
-          const ConditionLook look =
-              MetConditionLook(core(), sheet_, row, col, kColor ? kWantFont | kWantNumberFormat : kWantFont);
+          ConditionLook look;
+          if (conditions)
+            look = MetConditionLook(core(), sheet_, row, col, kColor ? kWantFont | kWantNumberFormat : kWantFont);
           if (auto v = pickDxf(look.font)) return same.Add(T(*v));
           if constexpr (kColor) {
-            const std::u16string_view code =
-                look.numberFormat ? std::u16string_view(*look.numberFormat)
-                                  : styles.NumberFormatCode(styles.Format(c.style).numberFormat);
-            if (c.type != model::CellType::Empty && core().cellText->FormatHasColors(code)) {
+            if (c.type != model::CellType::Empty &&
+                (look.numberFormat ? core().cellText->FormatHasColors(*look.numberFormat)
+                                   : OwnFormatHasColors(core(), wb, c.style))) {
               const int index = CellLook(core(), sheet_, row, col, c, look.numberFormat).colorIndex;
               if (index != 0) return same.Add(T(pickSection(index)));
             }
@@ -307,6 +334,7 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
 
   FontKind kind_;
   SheetRef sheet_;
+  IUnknown* owner_ = nullptr;  // the object this font is a part of, if any
   uint32_t fontSpell_ = 0;  // the spell of the fixed model in which font_ is OneCellFont's answer
   const model::Font* font_ = nullptr;
 };
@@ -316,21 +344,22 @@ class FontObject final : public XlObject<FontObject, excel::Font> {
 class DisplayFormatObject final : public XlObject<DisplayFormatObject, excel::DisplayFormat> {
  public:
   QG_XL_TYPE_NAME("DisplayFormat")
-  DisplayFormatObject(CoreRef core, SheetRef sheet, AreaList areas)
-      : XlObject(std::move(core)), sheet_(sheet), areas_(std::move(areas)) {}
+  DisplayFormatObject(CoreRef core, SheetRef sheet, const AreaList& areas)
+      : XlObject(std::move(core)),
+        font_(*static_cast<excel::DisplayFormat*>(this), coreRef(), FontKind::Display, sheet) {
+    font_.areas = areas;
+  }
 
   HRESULT get_Font(excel::Font** r) override {
     return Get(Member::DisplayFormat_Font, r, [&](excel::Font** out) {
-      auto f = MakeCom<FontObject>(coreRef(), FontKind::Display, sheet_);
-      f->areas = areas_;
-      *out = f.Detach();
+      font_.AddRef();
+      *out = &font_;
       return S_OK;
     });
   }
 
  private:
-  SheetRef sheet_;
-  AreaList areas_;
+  FontObject font_;  // a part: the same font is handed out every time
 };
 
 // ---- Characters ------------------------------------------------------------------------------

@@ -101,6 +101,14 @@ struct HostCore {
     ahead_.clear();
   }
 
+  // Over a fixed model: whether the number format of each style of one workbook gives a text
+  // colour (-1 not yet known), for DisplayFormat.Font, good for the spell it was found in.
+  struct StyleColors {
+    const model::Workbook* wb = nullptr;
+    uint32_t spell = 0;
+    std::vector<int8_t> hasColors;
+  } styleColors;
+
   // Holders of the core: the ExcelHost and every host object (CoreRef).
   size_t holders = 0;
 

@@ -36,7 +36,8 @@ constexpr Writing kFullWidth = {{u'０', u'１', u'２', u'３', u'４', u'５',
 const Writing& WritingOf(const Numerals& n) {
   switch (n.script) {
     case NumeralScript::Japanese: return n.style == 1 ? kJapanese1 : n.style == 2 ? kJapanese2 : kJapanese3;
-    case NumeralScript::ChineseSimplified: return n.style == 1 ? kSimplified1 : n.style == 2 ? kSimplified2 : kFullWidth;
+    case NumeralScript::ChineseSimplified:
+      return n.style == 1 ? kSimplified1 : n.style == 2 ? kSimplified2 : kFullWidth;
     case NumeralScript::ChineseTraditional:
       return n.style == 1 ? kTraditional1 : n.style == 2 ? kTraditional2 : kFullWidth;
     case NumeralScript::None: break;
