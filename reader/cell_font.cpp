@@ -1,5 +1,6 @@
 // The font of a cell, or of a met format condition, and the font runs of a cell whose font
 // changes inside its text.
+#include "link/import_context.h"
 #include "reader/cell_readers.h"
 #include "reader/char_font.h"
 #include "reader/field_text.h"
@@ -65,9 +66,20 @@ void BuildFontRuns(CellRecord& record, excel::Range* cell) {
   }
 }
 
+// Whether one of the cell's format conditions sets the text colour `color`.
+bool AConditionSetsColor(excel::Range* cell, DWORD color) {
+  CComPtr<excel::FormatConditions> conditions = cell->GetFormatConditions();
+  const LONG count = conditions->GetCount();
+  for (LONG i = 1; i <= count; ++i) {
+    const _variant_t c = conditions->GetItem(_variant_t(i))->GetFont()->GetColor();
+    if (HasValue(c) && static_cast<DWORD>(VariantToLong(c)) == color) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-void ReadCellFont(IImportContext* /*context*/, CellRecord& record, excel::Font* font, excel::Range* cell,
+void ReadCellFont(IImportContext* context, CellRecord& record, excel::Font* font, excel::Range* cell,
                   BOOL cellFont) {
   if (!font) return;
   try {
@@ -136,6 +148,17 @@ void ReadCellFont(IImportContext* /*context*/, CellRecord& record, excel::Font* 
     }
 
     if (mixed && cell) BuildFontRuns(record, cell);
+
+    // The colour the cell shows, where Excel tells it (2010 and later): a number format's section
+    // colour ([Red]) over the cell's own. A colour that one of the cell's conditions sets is left
+    // to ApplyConditionalFormats, which lays the met conditions over the record afterwards.
+    if (context && cell && context->GetExcelVersion() >= 14) {
+      const _variant_t shown = cell->GetDisplayFormat()->GetFont()->GetColor();
+      if (HasValue(shown)) {
+        const DWORD color = static_cast<DWORD>(VariantToLong(shown));
+        if (color != record.crFontColor && !AConditionSetsColor(cell, color)) record.crFontColor = color;
+      }
+    }
   } catch (...) {
   }
 }

@@ -36,7 +36,9 @@ void ReadCellText(IImportContext* context, CellRecord& record, excel::Range* cel
 void ReadCellAlignment(CellRecord& record, excel::Range* cell, int textLength, VARTYPE valueType);
 
 // Bold, italic, underline, strike-through and colour; with cellFont also size, name and the
-// font runs of a cell whose font changes inside its text.
+// font runs of a cell whose font changes inside its text, and with Excel 2010 and later the
+// colour the cell shows (Range.DisplayFormat: the colour of its number format's section) where
+// no condition of the cell sets that colour.
 void ReadCellFont(IImportContext* context, CellRecord& record, excel::Font* font, excel::Range* cell, BOOL cellFont);
 
 // The fill colour, index, pattern and pattern colour. Excel 2007 (version 12) and later report

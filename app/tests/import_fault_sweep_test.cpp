@@ -321,8 +321,9 @@ enum class Part {
 //    the import's limit: the import goes on as without the limit. Excel refusing calls
 //    (0x800AC472) is not dropped here: it ends the import like anywhere else.
 //  - Per cell, the formula (HasFormula, Formula), fill (Interior.*, Workbook.Colors), border
-//    (Borders.Item, Border.*) and font (Font.*, Range.Characters, Characters.*) readers drop
-//    every error, 0x800AC472 included; the fields read before the error stay.
+//    (Borders.Item, Border.*) and font (Font.*, Range.Characters, Characters.*, and what the
+//    cell shows: Range.DisplayFormat, DisplayFormat.*) readers drop every error, 0x800AC472
+//    included; the fields read before the error stay.
 //  - Conditional formats (Range.FormatConditions, FormatConditions.*, FormatCondition.*, the
 //    Address of AppliesTo, Evaluate, Range.Activate) drop their errors except
 //    0x800AC472, which they pass on.
@@ -381,10 +382,11 @@ class Rules {
           return droppedUnlessRefused;
         return Outcome::Fails;
       case Part::Table: {
-        for (std::string_view dropped : {"Interior.", "Border.", "Borders.", "Font.", "Characters."})
+        for (std::string_view dropped :
+             {"Interior.", "Border.", "Borders.", "Font.", "Characters.", "DisplayFormat."})
           if (StartsWith(name, dropped)) return Outcome::Completes;
         if (m == Member::Range_HasFormula || m == Member::Range_Formula || m == Member::Range_Characters ||
-            m == Member::Workbook_Colors)
+            m == Member::Range_DisplayFormat || m == Member::Workbook_Colors)
           return Outcome::Completes;
         const bool ofAppliesTo = m_calls[i - 1] == Member::FormatCondition_AppliesTo;
         if (StartsWith(name, "FormatCondition") || m == Member::Range_FormatConditions ||
