@@ -17,6 +17,7 @@
 #include "app/registry_check.h"
 #include "app/stop_signal.h"
 #include "companion/companion_window.h"
+#include "platform/win/message_port.h"
 #include "platform/win/window.h"
 
 namespace qg_app {
@@ -52,6 +53,11 @@ int RunCompanion(const CompanionOptions& o) {
     std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
     return kExitFailure;
   }
+  // A companion that other processes cannot reach would wait for nothing.
+  if (const std::string why = qg::msg::MessagePortProblem(); !why.empty()) {
+    std::fprintf(stderr, "quillgrid companion: cannot wait for imports: %s\n", why.c_str());
+    return kExitFailure;
+  }
   // The drawing options and the values for the add-in live in the registry.
   if (!CheckRegistry(&error)) {
     std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
@@ -64,6 +70,10 @@ int RunCompanion(const CompanionOptions& o) {
   window.SetDrawingHandler([&](const qg::companion::DrawingWritten& d) {
     if (!ReportDrawing(kName, d)) failed = true;
     if (o.once) PostQuitMessage(0);
+  });
+  window.SetCloseHandler([] {
+    std::fprintf(stderr, "quillgrid companion: closed by a WM_CLOSE message; stopping\n");
+    PostQuitMessage(0);
   });
   window.SetNoteHandler([](const std::string& note) { std::fprintf(stderr, "quillgrid companion: %s\n", note.c_str()); });
   if (!window.Create({o.output, o.preview, o.records, at}, &error)) {

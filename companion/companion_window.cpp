@@ -114,6 +114,12 @@ LRESULT CompanionWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return 0;
   }
   auto* self = reinterpret_cast<CompanionWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (msg == WM_CLOSE) {
+    // Not DefWindowProcW's DestroyWindow: the window gone from under its owner would leave a
+    // process waiting for imports that nobody can send. The owner ends, or the window stays.
+    if (self && self->m_onClose) self->m_onClose();
+    return 0;
+  }
   if (self && Captured(msg)) return self->OnMessage(msg, wParam, lParam);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

@@ -80,6 +80,9 @@ class CompanionWindow {
   const std::vector<DrawingWritten>& Drawings() const { return m_drawings; }
   // Called after every IMPORT_DONE, once the drawing is written (or refused).
   void SetDrawingHandler(std::function<void(const DrawingWritten&)> handler) { m_onDrawing = std::move(handler); }
+  // Called when WM_CLOSE arrives, from any process; the owner then ends cleanly (it destroys the
+  // window itself). Without a handler WM_CLOSE is refused and the window keeps serving.
+  void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
   // Messages served so far (all kinds the capture takes); refused ones are not counted.
   std::size_t MessagesReceived() const { return m_messages; }
   // Abandons the import being served when its process has gone or it has been silent past the
@@ -112,6 +115,7 @@ class CompanionWindow {
   std::vector<DrawingWritten> m_drawings;
   std::vector<std::string> m_warnings;
   std::function<void(const DrawingWritten&)> m_onDrawing;
+  std::function<void()> m_onClose;
   std::function<void(const std::string&)> m_onNote;
   ImportGate m_gate;
   std::size_t m_messages = 0;
