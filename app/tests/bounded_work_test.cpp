@@ -29,7 +29,9 @@ constexpr bool kSanitized = true;  // slower, and shadow memory counts in the pe
 #else
 constexpr bool kSanitized = false;
 #endif
-constexpr int kBoundSeconds = kSanitized ? 60 : 10;
+// Under the sanitizers every step is many times slower (the 40 million blanks take over a
+// minute): the bound there only keeps a run that never ends from hanging the suite.
+constexpr int kBoundSeconds = kSanitized ? 600 : 10;
 constexpr long kBoundMiB = 1024;
 
 // Style 1 bold, style 2 a yellow fill.
