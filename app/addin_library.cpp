@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/com/guid.h"
 #include "platform/win/activation.h"
+#include "platform/win/registry.h"
 #include "platform/win/utf.h"
 
 namespace qg_app {
@@ -45,15 +47,46 @@ HRESULT CallRegistrationExport(const std::string& library, bool unregister, std:
   return hr;
 }
 
+namespace {
+
+// The library the registry names for the class, or "" when it names none.
+std::string RegisteredLibrary(const CLSID& clsid) {
+  HKEY key = nullptr;
+  const std::u16string path = u"CLSID\\" + GuidToString(clsid) + u"\\InprocServer32";
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  WCHAR buffer[4096] = {};
+  DWORD type = 0, size = sizeof buffer - sizeof(WCHAR);
+  const LONG rc = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && type == REG_SZ ? Utf16ToUtf8(buffer) : std::string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return !a.empty() && std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
 HRESULT CreateAddin(CComPtr<IXQGAddin>& addin, bool registerIfMissing) {
   CLSID clsid{};
   HRESULT hr = CLSIDFromProgID(kAddinProgId, &clsid);
-  // Only a ProgID that is missing calls for registering; a registry that cannot be read (corrupt,
-  // locked) would fail registering too, and its own error is the one to tell.
-  if (hr == CO_E_CLASSSTRING && registerIfMissing) {
-    std::string library = BundledAddinLibrary();
+  // A ProgID that is missing calls for registering, and so does one whose library is another
+  // build's: the add-in runs against this program's Excel stand-in, whose interfaces must be the
+  // ones it was built with. A registry that cannot be read (corrupt, locked) would fail
+  // registering too, and its own error is the one to tell.
+  std::string library;
+  const char* why = nullptr;
+  if (registerIfMissing && hr == CO_E_CLASSSTRING) {
+    library = BundledAddinLibrary();
+    why = "the add-in is not registered";
+  } else if (registerIfMissing && SUCCEEDED(hr)) {
+    library = BundledAddinLibrary();
+    if (!library.empty() && !SameFile(RegisteredLibrary(clsid), library)) why = "the registered add-in is another build's";
+  }
+  if (why) {
     if (library.empty()) return hr;
-    std::fprintf(stderr, "quillgrid: the add-in is not registered; registering %s\n", library.c_str());
+    std::fprintf(stderr, "quillgrid: %s; registering %s\n", why, library.c_str());
     std::string error;
     hr = CallRegistrationExport(library, false, error);
     if (FAILED(hr)) {

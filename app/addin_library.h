@@ -17,9 +17,10 @@ std::string BundledAddinLibrary();
 HRESULT CallRegistrationExport(const std::string& library, bool unregister, std::string& error);
 
 // Creates the add-in by its ProgID through the registry (ProgID -> CLSID -> InprocServer32 ->
-// the library's class factory). When the ProgID is not registered and registerIfMissing is set,
-// registers the bundled library first and says so on stderr; a registry that cannot be read gives
-// its error (HRESULT_FROM_WIN32 of the registry's code) without registering.
+// the library's class factory). With registerIfMissing set, registers the bundled library first
+// and says so on stderr when the ProgID is not registered or names another library (another
+// build's add-in would run against interfaces it was not built with); a registry that cannot be
+// read gives its error (HRESULT_FROM_WIN32 of the registry's code) without registering.
 HRESULT CreateAddin(CComPtr<IXQGAddin>& addin, bool registerIfMissing);
 
 }  // namespace qg_app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -136,6 +137,37 @@ TEST_F(RegisterCommandTest, AHostCreatesTheAddinFromItsProgId) {
   EXPECT_EQ(id, 13);
   name = const_cast<LPOLESTR>(u"NoSuchMethod");
   EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), DISP_E_UNKNOWNNAME);
+}
+
+// A conversion runs the add-in against this program's Excel stand-in: a registration of another
+// build's library (whose interfaces may differ) is replaced by this build's before the add-in is
+// created, and said; this build's own registration is kept without a word.
+TEST_F(RegisterCommandTest, ConvertRegistersItsOwnLibraryOverAnotherBuilds) {
+  const fs::path dir = m_db.string() + ".d";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "other");
+  const fs::path other = dir / "other" / "libquillgrid-addin.so";
+  fs::copy_file(QG_ADDIN_LIBRARY, other);
+  ASSERT_EQ(Run("register " + other.string()), 0);
+  ASSERT_EQ(String(HKEY_CLASSES_ROOT, kClsidKey + u"\\InprocServer32"), Utf8ToUtf16(fs::canonical(other).string()));
+  const std::string own = fs::canonical(QG_ADDIN_LIBRARY).string();
+  auto convert = [&] {
+    const std::string cmd = "HOME=" + dir.string() + " " + QG_QUILLGRID_EXE + " --registry " + m_db.string() +
+                            " convert " QG_SOURCE_DIR "/examples/report.xlsx -o " + (dir / "r.dxf").string() +
+                            " 2>&1 >/dev/null";
+    std::string said;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buffer[4096];
+    for (size_t n; p && (n = fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, n);
+    const int status = p ? pclose(p) : -1;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    return said;
+  };
+  EXPECT_NE(convert().find("quillgrid: the registered add-in is another build's; registering " + own + "\n"),
+            std::string::npos);
+  EXPECT_EQ(String(HKEY_CLASSES_ROOT, kClsidKey + u"\\InprocServer32"), Utf8ToUtf16(own));
+  EXPECT_EQ(convert().find("registering"), std::string::npos);
+  fs::remove_all(dir);
 }
 
 TEST_F(RegisterCommandTest, UnregisterRemovesTheClassAndProgIds) {
