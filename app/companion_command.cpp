@@ -89,7 +89,7 @@ int RunCompanion(const CompanionOptions& o) {
     failed = true;
   }
   if (StopRequested()) return StoppedBy(kName);
-  if (o.once && window.Drawings().empty()) return kExitFailure;  // ended before any drawing
+  if (o.once && window.DrawingCount() == 0) return kExitFailure;  // ended before any drawing
   return failed ? kExitFailure : kExitOk;
 }
 

@@ -193,7 +193,7 @@ void CompanionWindow::Note(const std::string& text) {
 
 void CompanionWindow::OnImportDone() {
   DrawingWritten d;
-  d.number = int(m_drawings.size()) + 1;
+  d.number = m_drawingCount + 1;
   d.dxfPath = NumberedPath(m_options.dxfPath, d.number);
   if (!m_options.previewPath.empty()) d.previewPath = NumberedPath(m_options.previewPath, d.number);
   const DrawingOptions options = LoadRegistryDrawingOptions();
@@ -202,8 +202,9 @@ void CompanionWindow::OnImportDone() {
   request.previewPath = d.previewPath;
   request.insertionPoint = m_options.insertionPoint;
   d.result = WriteImportOutputs(m_session, options, request);
-  m_drawings.push_back(d);
-  if (m_onDrawing) m_onDrawing(m_drawings.back());
+  m_lastDrawing = std::move(d);
+  ++m_drawingCount;
+  if (m_onDrawing) m_onDrawing(m_lastDrawing);
 }
 
 }  // namespace qg::companion

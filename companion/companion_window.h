@@ -76,8 +76,10 @@ class CompanionWindow {
   HWND Handle() const { return m_hwnd; }
   // The session, with every message received so far.
   const CompanionSession& Session() const { return m_session; }
-  // Every drawing written or refused so far, in order.
-  const std::vector<DrawingWritten>& Drawings() const { return m_drawings; }
+  // Drawings written or refused so far, and the last of them (null before the first). Only the
+  // last is kept: a companion serves imports for as long as it runs.
+  int DrawingCount() const { return m_drawingCount; }
+  const DrawingWritten* LastDrawing() const { return m_drawingCount ? &m_lastDrawing : nullptr; }
   // Called after every IMPORT_DONE, once the drawing is written (or refused).
   void SetDrawingHandler(std::function<void(const DrawingWritten&)> handler) { m_onDrawing = std::move(handler); }
   // Called when WM_CLOSE arrives, from any process; the owner then ends cleanly (it destroys the
@@ -112,7 +114,8 @@ class CompanionWindow {
   CompanionSession m_session;
   CaptureWriter m_capture;
   SharedListBlock m_listBlock;
-  std::vector<DrawingWritten> m_drawings;
+  int m_drawingCount = 0;
+  DrawingWritten m_lastDrawing;
   std::vector<std::string> m_warnings;
   std::function<void(const DrawingWritten&)> m_onDrawing;
   std::function<void()> m_onClose;

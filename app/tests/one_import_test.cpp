@@ -1,11 +1,17 @@
 // One import at a time, whole or not at all, with real processes: `quillgrid companion` serving
 // `quillgrid import`s that overlap, one killed with SIGKILL mid-import, one that falls silent
-// (this test process playing it), and forty `quillgrid convert`s with pictures at once sharing one
-// registry. Every drawing must hold exactly one workbook's table: the same drawing `convert` makes
-// of that workbook alone.
+// (this test process playing it), forty `quillgrid convert`s with pictures at once sharing one
+// registry, and a thousand imports in a row from two processes taking turns. Every drawing must
+// hold exactly one import's table: the same drawing `convert` makes of that workbook alone.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <algorithm>
 #include <set>
 
 #include "app/tests/process.h"
@@ -83,6 +89,7 @@ std::vector<std::string> Drawings(const fs::path& first) {
 
 class Companion {
  public:
+  pid_t Pid() const { return m_process.pid; }
   explicit Companion(const fs::path& dir) : m_dir(dir) {
     m_process = qg::test::Spawn({QG_QUILLGRID_EXE, "companion", "-o", (dir / "c.dxf").string()},
                                 (dir / "companion").string());
@@ -267,6 +274,101 @@ TEST_F(OneImportAtATime, ASilentImportIsDroppedAfterTheImportTimeout) {
   const std::vector<std::string> drawings = Drawings(dir / "c.dxf");
   ASSERT_EQ(drawings.size(), 1u);
   EXPECT_EQ(ReadReports(drawings)[0], alone);
+}
+
+// The resident memory of a process, in KiB (0 when it cannot be read).
+long ResidentKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// The label of import `n` (0-based), in the first cell of its table: fixed width, so that no
+// label holds another.
+std::string Label(int n) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%c%05d", n % 2 ? 'B' : 'A', n);
+  return s;
+}
+
+// Imports first .. first + count - 1 from two processes of their own taking turns (a token
+// passed through pipes: the first sends the even ones, the second the odd ones). True when both
+// processes saw every message of theirs served.
+bool ImportsInTurn(HWND window, int first, int count) {
+  int toSecond[2], toFirst[2];
+  if (::pipe(toSecond) != 0 || ::pipe(toFirst) != 0) return false;
+  auto sender = [&](int parity, int wait, int pass) -> pid_t {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const auto cells = qg::companion::test::SmallTable();
+    bool ok = true;
+    char token = 0;
+    for (int n = first; n < first + count; ++n) {
+      if (n % 2 != parity) continue;
+      if (n != first && ::read(wait, &token, 1) != 1) ::_exit(2);
+      std::string label = Label(n);
+      qg::companion::test::SetField(cells[0]->szText, std::u16string(label.begin(), label.end()).c_str());
+      ok &= SendMessageW(window, WM_TABLE_SIZE, 2, 3) == 0;
+      for (const auto& c : cells) ok &= qg::companion::test::SendRecord(window, nullptr, *c) == TRUE;
+      ok &= SendMessageW(window, WM_COMPANION_SIGNAL, 0, IMPORT_DONE) == 0;
+      if (::write(pass, &token, 1) != 1) ::_exit(2);
+    }
+    ::_exit(ok ? 0 : 1);
+  };
+  const pid_t even = sender(first % 2, toFirst[0], toSecond[1]);
+  const pid_t odd = sender((first + 1) % 2, toSecond[0], toFirst[1]);
+  for (int fd : {toSecond[0], toSecond[1], toFirst[0], toFirst[1]}) ::close(fd);
+  bool ok = true;
+  for (pid_t pid : {even, odd}) {
+    int status = 0;
+    ok &= ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
+TEST_F(OneImportAtATime, AThousandImportsInTurnFromTwoProcessesKeepItsMemoryFlatAndDrawEachOwnTable) {
+  const fs::path dir = Dir();
+  Companion companion(dir);
+  ASSERT_NE(companion.Window(), nullptr) << companion.Errors();
+
+  constexpr int kWarmUp = 100, kImports = 1000;
+  ASSERT_TRUE(ImportsInTurn(companion.Window(), 0, kWarmUp)) << companion.Errors();
+  const long before = ResidentKiB(companion.Pid());
+  ASSERT_TRUE(ImportsInTurn(companion.Window(), kWarmUp, kImports - kWarmUp)) << companion.Errors();
+  const long after = ResidentKiB(companion.Pid());
+  std::printf("companion resident memory: %ld KiB after %d imports, %ld KiB after %d\n", before, kWarmUp, after,
+              kImports);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer holds freed memory back, so its resident size says nothing
+  EXPECT_LE(after, before + before / 10) << "KiB after " << kWarmUp << ": " << before << ", after " << kImports
+                                         << ": " << after;
+#endif
+  companion.Stop();
+  EXPECT_EQ(companion.Errors().find("dropped"), std::string::npos) << companion.Errors();
+
+  // Each drawing holds its own import's label and table, and no other import's label.
+  const std::vector<std::string> drawings = Drawings(dir / "c.dxf");
+  ASSERT_EQ(int(drawings.size()), kImports);
+  for (int n = 0; n < kImports; ++n) {
+    const std::string text = qg::test::Slurp(drawings[std::size_t(n)]);
+    int labels = 0;
+    for (std::size_t at = 0; (at = text.find_first_of("AB", at)) != std::string::npos; ++at)
+      if (at + 6 <= text.size() && std::all_of(text.begin() + long(at) + 1, text.begin() + long(at) + 6, ::isdigit))
+        ++labels;
+    EXPECT_NE(text.find(Label(n)), std::string::npos) << drawings[std::size_t(n)];
+    EXPECT_EQ(labels, 1) << drawings[std::size_t(n)];
+    EXPECT_NE(text.find("Price"), std::string::npos) << drawings[std::size_t(n)];
+    if (HasFailure()) break;
+  }
+  // The first and the last also read back whole in the independent reader.
+  for (const std::string& r : ReadReports({drawings.front(), drawings.back()})) {
+    std::vector<std::string> texts;
+    const Json report = Json::Parse(r);
+    for (const auto& [name, block] : report["blocks"].o)
+      for (const Json& e : block["entities"].a)
+        if (e["type"].s == "MTEXT") texts.push_back(e["plain"].s);
+    EXPECT_EQ(texts.size(), 3u) << r;
+  }
 }
 
 // The IMAGE paths of a drawing's report.

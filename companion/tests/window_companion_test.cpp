@@ -131,9 +131,9 @@ TEST_F(CompanionWindowTest, LaterImportsGoToNumberedFiles) {
   ASSERT_TRUE(window.Create({(dir / "d.dxf").string(), {}, {}, {}}, &error)) << error;
   const auto cells = SmallTable();
   for (int i = 0; i < 3; ++i) SendImport(window.Handle(), 2, 3, cells);
-  ASSERT_EQ(window.Drawings().size(), 3u);
+  ASSERT_EQ(window.DrawingCount(), 3);
   for (const char* name : {"d.dxf", "d-2.dxf", "d-3.dxf"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
-  EXPECT_EQ(window.Drawings()[2].number, 3);
+  EXPECT_EQ(window.LastDrawing()->number, 3);
 }
 
 // The window hands the session every record before IMPORT_DONE writes the drawing: with and
@@ -161,8 +161,8 @@ TEST_F(CompanionWindowTest, ManyRecordsGiveTheDrawingOfADirectSession) {
     const fs::path dxf = dir / (capture ? "c.dxf" : "n.dxf");
     ASSERT_TRUE(window.Create({dxf.string(), {}, capture ? (dir / "c.cap").string() : "", {}}, &error)) << error;
     SendImport(window.Handle(), rows, cols, cells);
-    ASSERT_EQ(window.Drawings().size(), 1u);
-    ASSERT_TRUE(window.Drawings()[0].result.ok) << window.Drawings()[0].result.error;
+    ASSERT_EQ(window.DrawingCount(), 1);
+    ASSERT_TRUE(window.LastDrawing()->result.ok) << window.LastDrawing()->result.error;
     EXPECT_EQ(window.Session().Tables()[0].cells.size(), std::size_t(rows * cols));
     std::ifstream in(dxf, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -202,7 +202,7 @@ TEST_F(CompanionWindowTest, BrokenOffImportWritesNothing) {
   COPYDATASTRUCT cds{0, DWORD(junk.size()), junk.data()};
   SendMessageW(window.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   EXPECT_EQ(window.Session().Counters().rejectedRecords, 1u);
-  EXPECT_TRUE(window.Drawings().empty());
+  EXPECT_TRUE(window.DrawingCount() == 0);
   EXPECT_FALSE(fs::exists(dir / "b.dxf"));
 }
 
@@ -212,9 +212,9 @@ TEST_F(CompanionWindowTest, FailedPreviewLeavesNoDrawing) {
   std::string error;
   ASSERT_TRUE(window.Create({(dir / "p.dxf").string(), (dir / "missing" / "p.png").string(), {}, {}}, &error)) << error;
   SendImport(window.Handle(), 2, 3, SmallTable());
-  ASSERT_EQ(window.Drawings().size(), 1u);
-  EXPECT_FALSE(window.Drawings()[0].result.ok);
-  EXPECT_FALSE(window.Drawings()[0].result.error.empty());
+  ASSERT_EQ(window.DrawingCount(), 1);
+  EXPECT_FALSE(window.LastDrawing()->result.ok);
+  EXPECT_FALSE(window.LastDrawing()->result.error.empty());
   EXPECT_FALSE(fs::exists(dir / "p.dxf"));
   for (const auto& e : fs::directory_iterator(dir)) ADD_FAILURE() << "left behind: " << e.path();
 }
@@ -336,8 +336,8 @@ TEST_F(CompanionWindowTest, OptionsAreReadAtImportDone) {
   SetString(kCurrentOptionsSectionKey, u"BorderLayer", u"Frame");
   SetDword(kCurrentOptionsSectionKey, u"BorderObjOpt", 1);
   SendImport(window.Handle(), 2, 3, SmallTable());
-  ASSERT_EQ(window.Drawings().size(), 1u);
-  ASSERT_TRUE(window.Drawings()[0].result.ok) << window.Drawings()[0].result.error;
+  ASSERT_EQ(window.DrawingCount(), 1);
+  ASSERT_TRUE(window.LastDrawing()->result.ok) << window.LastDrawing()->result.error;
   const Json r = ReadDxfReport((dir / "o.dxf").string());
   EXPECT_EQ(LayersOf(r, "MTEXT"), std::vector<std::string>(3, "Words"));
   const auto lines = LayersOf(r, "LINE");

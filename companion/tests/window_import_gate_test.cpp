@@ -119,12 +119,12 @@ TEST_F(ImportGateWindowTest, AnotherProcessIsToldBusyAndLeavesNothing) {
     return bad;
   });
   EXPECT_EQ(refused, 0) << "bit 1: the table size, 2: a record, 4: IMPORT_DONE was taken";
-  EXPECT_TRUE(window.Drawings().empty());
+  EXPECT_TRUE(window.DrawingCount() == 0);
 
   for (std::size_t i = 1; i < cells.size(); ++i) EXPECT_EQ(SendRecord(hwnd, nullptr, *cells[i]), TRUE);
   SendMessageW(hwnd, WM_COMPANION_SIGNAL, 0, IMPORT_DONE);
-  ASSERT_EQ(window.Drawings().size(), 1u);
-  EXPECT_TRUE(window.Drawings()[0].result.ok) << window.Drawings()[0].result.error;
+  ASSERT_EQ(window.DrawingCount(), 1);
+  EXPECT_TRUE(window.LastDrawing()->result.ok) << window.LastDrawing()->result.error;
   EXPECT_EQ(SessionTexts(window.Session()), kSmallTableTexts);
   EXPECT_EQ(window.MessagesReceived(), 8u);
   std::string error;
@@ -164,7 +164,7 @@ TEST_F(ImportGateWindowTest, AKilledProcessesImportIsDroppedWholeWithANote) {
   EXPECT_TRUE(window.Session().Tables().empty());
 
   SendImport(hwnd, 2, 3, SmallTable());
-  ASSERT_EQ(window.Drawings().size(), 1u);
+  ASSERT_EQ(window.DrawingCount(), 1);
   EXPECT_EQ(SessionTexts(window.Session()), kSmallTableTexts) << "nothing of the killed import";
 }
 
@@ -200,7 +200,7 @@ TEST_F(ImportGateWindowTest, AnUnfinishedImportOfThisProcessIsDroppedWhenItEnds)
     EXPECT_EQ(notes[0], "dropped the unfinished import from process " + std::to_string(::getpid()) +
                             " (1 table, 2 of 6 cells): " + c.cause)
         << c.name;
-    ASSERT_EQ(window.Drawings().size(), 1u) << c.name;
+    ASSERT_EQ(window.DrawingCount(), 1) << c.name;
     EXPECT_EQ(SessionTexts(window.Session()), kSmallTableTexts) << c.name;
   }
 }
@@ -225,7 +225,7 @@ TEST_F(ImportGateWindowTest, AnImportTimeoutOutOfRangeIsNotedAndTheDefaultApplie
     Create(window);
     SendImport(window.Handle(), 2, 3, SmallTable());
     EXPECT_EQ(notes, std::vector<std::string>{c.note + "; imports may stay silent for 30 s"}) << c.name;
-    EXPECT_EQ(window.Drawings().size(), 1u) << c.name;
+    EXPECT_EQ(window.DrawingCount(), 1) << c.name;
   }
 }
 
@@ -243,7 +243,7 @@ TEST_F(ImportGateWindowTest, AConversionsCompanionServesItsOwnProcessOnly) {
   EXPECT_EQ(refused, 0) << "bit 1: the table size, 2: a record was taken";
   EXPECT_EQ(window.MessagesReceived(), 0u);
   SendImport(hwnd, 2, 3, SmallTable());
-  ASSERT_EQ(window.Drawings().size(), 1u);
+  ASSERT_EQ(window.DrawingCount(), 1);
   EXPECT_EQ(SessionTexts(window.Session()), kSmallTableTexts);
 }
 
