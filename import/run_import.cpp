@@ -284,7 +284,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
       CRegistry::WriteProfileString(kGlobalSection, u"LatestFolder", workbookFolder);
 
     QG_STEP(context);
-    if (link) link->SignalCompanion(IMPORT_DONE);
+    if (link && !link->SignalCompanion(IMPORT_DONE)) throw CompanionBusyError{true};
 
     QG_STEP(context);
     progress.Destroy();
@@ -299,10 +299,13 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
       AfxMessageBox(message, MB_OK);
     }
     return context->GetLine();
-  } catch (const CompanionBusyError&) {
+  } catch (const CompanionBusyError& busy) {
     // Nothing of this import reached the drawing: the companion kept none of it.
     progress.Destroy();
-    AfxMessageBox(u"The companion is busy with another import. Nothing was imported; try again when it has finished.",
+    AfxMessageBox(busy.atEnd ? u"The companion dropped this import before it ended (it waited too long for the "
+                               u"next part). Nothing was imported; try again."
+                             : u"The companion is busy with another import. Nothing was imported; try again when "
+                               u"it has finished.",
                   MB_OK);
     return context->GetLine();
   } catch (...) {

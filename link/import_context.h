@@ -21,9 +21,12 @@ class IImportProgress {
   virtual void StepIt() = 0;
 };
 
-// The companion is serving another add-in's import and refused this one's table: the import
-// stops before it reads the area (RunImport tells the user).
-struct CompanionBusyError {};
+// The companion refused this import: it is serving another add-in's import and refused this one's
+// table (the import stops before it reads the area), or, at the end, it had already dropped this
+// import (it stopped waiting for it) and kept none of it. RunImport tells the user either way.
+struct CompanionBusyError {
+  bool atEnd = false;
+};
 
 class IImportContext {
  public:

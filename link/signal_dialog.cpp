@@ -25,8 +25,8 @@ BOOL CSignalDialog::NotifyCompanion(WPARAM wParam, LPARAM lParam) {
   return ::SendMessageW(m_hCompanion, WM_TABLE_SIZE, wParam, lParam) != kCompanionBusy;
 }
 
-void CSignalDialog::SignalCompanion(LPARAM code) {
-  if (m_hCompanion) ::SendMessageW(m_hCompanion, WM_COMPANION_SIGNAL, 0, code);
+BOOL CSignalDialog::SignalCompanion(LPARAM code) {
+  return !m_hCompanion || ::SendMessageW(m_hCompanion, WM_COMPANION_SIGNAL, 0, code) != kCompanionBusy;
 }
 
 BOOL CSignalDialog::SendToCompanion(const void* record, DWORD size) {

@@ -33,8 +33,10 @@ class CSignalDialog : public CDialog {
   // Finds the companion afresh and sends it WM_TABLE_SIZE (rows, columns) when found. FALSE when
   // the companion answered that it is busy with another add-in's import (kCompanionBusy).
   BOOL NotifyCompanion(WPARAM wParam, LPARAM lParam);
-  // Sends WM_COMPANION_SIGNAL with the code to the window found last; no new search.
-  void SignalCompanion(LPARAM code);
+  // Sends WM_COMPANION_SIGNAL with the code to the window found last; no new search. FALSE when
+  // the companion answered kCompanionBusy: it holds no import of this add-in (for IMPORT_DONE:
+  // it dropped this one before it ended, so nothing is drawn).
+  BOOL SignalCompanion(LPARAM code);
   // Sends one record as WM_COPYDATA to the window found last. FALSE when none was found.
   BOOL SendToCompanion(const void* record, DWORD size);
 

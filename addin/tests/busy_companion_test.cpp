@@ -1,6 +1,7 @@
 // An import that the companion refuses at its first table, because it is serving another
 // add-in's import: the add-in stops there with one message and a nonzero result, and sends
-// nothing more.
+// nothing more. And one that the companion dropped before it ended (it stopped waiting for it):
+// refused at IMPORT_DONE, it fails the same way instead of passing for a drawing.
 #include <gtest/gtest.h>
 
 #include "addin/tests/import_fixture.h"
@@ -8,11 +9,13 @@
 namespace qg::test {
 namespace {
 
-// A companion window in this process that answers every table size with `answer`.
+// A companion window in this process that answers every table size with `answer` and every
+// signal with `signalAnswer`.
 class AnsweringCompanion {
  public:
-  explicit AnsweringCompanion(LRESULT answer) {
+  explicit AnsweringCompanion(LRESULT answer, LRESULT signalAnswer = 0) {
     s_answer = answer;
+    s_signalAnswer = signalAnswer;
     s_messages.clear();
     WNDCLASSW wc{};
     wc.lpfnWndProc = &AnsweringCompanion::Proc;
@@ -29,9 +32,10 @@ class AnsweringCompanion {
     if (msg != WM_TABLE_SIZE && msg != WM_COMPANION_SIGNAL && msg != WM_COPYDATA)
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     s_messages.push_back(msg);
-    return msg == WM_TABLE_SIZE ? s_answer : 0;
+    return msg == WM_TABLE_SIZE ? s_answer : msg == WM_COMPANION_SIGNAL ? s_signalAnswer : 0;
   }
   static inline LRESULT s_answer = 0;
+  static inline LRESULT s_signalAnswer = 0;
   HWND m_hwnd = nullptr;
 };
 
@@ -54,6 +58,18 @@ TEST_F(ImportTest, ABusyCompanionStopsTheImportAtItsFirstTable) {
   EXPECT_EQ(AnsweringCompanion::s_messages, std::vector<UINT>{WM_TABLE_SIZE}) << "no record, no IMPORT_DONE";
   EXPECT_EQ(m_host->ScreenUpdatingLog(), (std::vector<bool>{false, true}));
   EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"LatestFolder", u"unset"), CString(u"unset"));
+}
+
+TEST_F(ImportTest, AnImportTheCompanionDroppedBeforeItEndedFails) {
+  Connect(TwoByTwo());
+  AnsweringCompanion companion(0, kCompanionBusy);
+  m_ui.Answer(IDOK);
+  EXPECT_NE(m_addin->RunImport(FALSE), 0);
+  ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(m_ui.MessageBoxes()[0].text, CString(u"The companion dropped this import before it ended (it waited too "
+                                                 u"long for the next part). Nothing was imported; try again."));
+  EXPECT_EQ(AnsweringCompanion::s_messages.size(), 1u + 4u + 1u);
+  EXPECT_EQ(m_host->ScreenUpdatingLog(), (std::vector<bool>{false, true}));
 }
 
 TEST_F(ImportTest, AnyOtherAnswerToTheTableSizeTakesTheTable) {
