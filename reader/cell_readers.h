@@ -42,7 +42,8 @@ void ReadCellAlignment(CellRecord& record, excel::Range* cell, int textLength, V
 void ReadCellFont(IImportContext* context, CellRecord& record, excel::Font* font, excel::Range* cell, BOOL cellFont);
 
 // The fill colour, index, pattern and pattern colour. Excel 2007 (version 12) and later report
-// the fill colour itself; older versions give it through the workbook's palette.
+// the fill colour and the pattern colour themselves; older versions give them through the
+// workbook's palette.
 void ReadCellFill(IImportContext* context, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook);
 // The same for a given Excel major version (the context's GetExcelVersion).
 void ReadCellFill(LONG excelVersion, CellRecord& record, excel::Interior* interior, excel::_Workbook* workbook);
@@ -52,8 +53,11 @@ void ReadCellFill(LONG excelVersion, CellRecord& record, excel::Interior* interi
 void ReadCellBorders(IImportContext* context, CellRecord& record, excel::Borders* borders, BOOL fromCondition,
                      BOOL gridlines);
 
-// The formats of the cell's met conditional formats, written over the record. Errors are
-// dropped except VBA_E_IGNORE, which is raised again.
+// The formats of the cell's met conditional formats, written over the record, in Excel's
+// precedence: conditions are looked at from the first (the highest priority) up to the first met
+// one that stops the look-up (StopIfTrue), and for every field the first met condition that sets
+// it decides. The pattern colour is the exact colour from Excel 2007 on, as for a cell's own fill.
+// Errors are dropped except VBA_E_IGNORE, which is raised again.
 void ApplyConditionalFormats(IImportContext* context, CellRecord& record, excel::Range* cell,
                              excel::_Workbook* workbook, excel::_Worksheet* sheet);
 // The same for a given Excel major version, with the application that evaluates cell-value

@@ -3,6 +3,7 @@
 #include "reader/conditional_formats.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "link/import_context.h"
 #include "reader/cell_readers.h"
@@ -100,8 +101,13 @@ bool OperatorUsesFormula2(LONG op) { return op == excel::xlBetween || op == exce
 CString BuildCellValueExpression(LONG op, const CString& f1, const CString& f2, const CString& cell) {
   CString e;
   switch (op) {
-    case excel::xlBetween: e.Format(u"AND(%s<=%s, %s<=%s)", f1, cell, cell, f2); break;
-    case excel::xlNotBetween: e.Format(u"OR(%s>%s, %s>%s)", f1, cell, cell, f2); break;
+    // Excel meets "between 10 and 5" as "between 5 and 10": either bound may be the lower.
+    case excel::xlBetween:
+      e.Format(u"OR(AND(%s<=%s, %s<=%s), AND(%s<=%s, %s<=%s))", f1, cell, cell, f2, f2, cell, cell, f1);
+      break;
+    case excel::xlNotBetween:
+      e.Format(u"AND(OR(%s<%s, %s<%s), OR(%s<%s, %s<%s))", cell, f1, f2, cell, cell, f2, f1, cell);
+      break;
     case excel::xlEqual: e.Format(u"%s=%s", cell, f1); break;
     case excel::xlNotEqual: e.Format(u"%s<>%s", cell, f1); break;
     case excel::xlGreater: e.Format(u"%s>%s", cell, f1); break;
@@ -156,45 +162,57 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
 
     const CString cellAddress(record.szAddress);
     bool activated = false;
-    // From the last condition to the first: a met condition overwrites what it sets, so for
-    // every field the met condition with the lowest index decides.
-    for (LONG index = count; index >= 1; --index) {
-      CComPtr<excel::FormatCondition> condition = conditions->GetItem(_variant_t(index));
-      if (!condition) continue;
-      CString appliesTo;
-      bool stop = false;
-      if (excelVersion >= kExcel2007) {
-        appliesTo = AppliesToText(condition);
-        stop = condition->GetStopIfTrue() != VARIANT_FALSE;
-      }
-
-      const LONG type = condition->GetType();
-      bool met = false;
-      try {
-        switch (type) {
-          case excel::xlCellValue:
-            met = IsCellValueConditionMet(excelVersion, app, condition, cellAddress, appliesTo);
-            break;
-          case excel::xlExpression:
-          case excel::xlTextString:
-          case excel::xlBlanksCondition:
-            met = IsExpressionConditionMet(excelVersion, condition, cell, sheet, cellAddress, appliesTo, activated);
-            break;
-          default:  // colour scales, data bars, icon sets, ...: never met here
-            break;
+    // Excel's precedence: from the first condition (the highest priority) on, up to the first met
+    // one that stops the look-up; for every field the first met condition that sets it decides.
+    std::vector<CComPtr<excel::FormatCondition>> met;
+    try {
+      for (LONG index = 1; index <= count; ++index) {
+        CComPtr<excel::FormatCondition> condition = conditions->GetItem(_variant_t(index));
+        if (!condition) continue;
+        CString appliesTo;
+        bool stop = false;
+        if (excelVersion >= kExcel2007) {
+          appliesTo = AppliesToText(condition);
+          stop = condition->GetStopIfTrue() != VARIANT_FALSE;
         }
-      } catch (const _com_error& e) {
-        DropUnlessRefused(e);
-      }
-      if (!met) continue;
 
+        const LONG type = condition->GetType();
+        bool isMet = false;
+        try {
+          switch (type) {
+            case excel::xlCellValue:
+              isMet = IsCellValueConditionMet(excelVersion, app, condition, cellAddress, appliesTo);
+              break;
+            case excel::xlExpression:
+            case excel::xlTextString:
+            case excel::xlBlanksCondition:
+              isMet = IsExpressionConditionMet(excelVersion, condition, cell, sheet, cellAddress, appliesTo,
+                                               activated);
+              break;
+            default:  // colour scales, data bars, icon sets, ...: never met here
+              break;
+          }
+        } catch (const _com_error& e) {
+          DropUnlessRefused(e);
+        }
+        if (!isMet) continue;
+        met.push_back(condition);
+        if (stop) break;
+      }
+    } catch (const _com_error& e) {
+      // The conditions found met so far are applied: those after them rank lower.
+      DropUnlessRefused(e);
+    }
+
+    // Laid over from the last met condition to the first, so that the first overwrites the rest.
+    for (auto it = met.rbegin(); it != met.rend(); ++it) {
+      excel::FormatCondition* condition = *it;
       CComPtr<excel::Interior> interior = condition->GetInterior();
       if (interior) ReadCellFill(excelVersion, record, interior, workbook);
       CComPtr<excel::Borders> borders = condition->GetBorders();
       if (borders) ReadCellBorders(nullptr, record, borders, TRUE, FALSE);
       CComPtr<excel::Font> font = condition->GetFont();
       if (font) ReadCellFont(nullptr, record, font, cell, FALSE);
-      if (stop) break;
     }
   } catch (const _com_error& e) {
     DropUnlessRefused(e);

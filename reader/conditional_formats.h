@@ -8,8 +8,9 @@
 
 // The expression of a cell-value condition with operator op (XlFormatConditionOperator) for the
 // cell at address cell; f1 and f2 are the condition's prepared formulas. Empty for an operator
-// outside xlBetween .. xlLessEqual. xlBetween is inclusive and takes f1 as the lower bound:
-// "AND(f1<=cell, cell<=f2)".
+// outside xlBetween .. xlLessEqual. xlBetween is inclusive at both ends and, as in Excel, takes
+// either bound as the lower one: "OR(AND(f1<=cell, cell<=f2), AND(f2<=cell, cell<=f1))";
+// xlNotBetween is met by a value outside both orders.
 CString BuildCellValueExpression(LONG op, const CString& f1, const CString& f2, const CString& cell);
 
 // Formula1 or Formula2 of a cell-value condition as the expression takes it: leading white

@@ -12,8 +12,8 @@ TEST(BuildCellValueExpression, EveryOperatorHasItsForm) {
     const char16_t* expected;
   };
   const Case cases[] = {
-      {excel::xlBetween, u"AND(5<=$C$5, $C$5<=10)"},
-      {excel::xlNotBetween, u"OR(5>$C$5, $C$5>10)"},
+      {excel::xlBetween, u"OR(AND(5<=$C$5, $C$5<=10), AND(10<=$C$5, $C$5<=5))"},
+      {excel::xlNotBetween, u"AND(OR($C$5<5, 10<$C$5), OR($C$5<10, 5<$C$5))"},
       {excel::xlEqual, u"$C$5=5"},
       {excel::xlNotEqual, u"$C$5<>5"},
       {excel::xlGreater, u"$C$5>5"},
@@ -27,9 +27,10 @@ TEST(BuildCellValueExpression, EveryOperatorHasItsForm) {
   for (const Case& c : cases) EXPECT_EQ(BuildCellValueExpression(c.op, u"5", u"10", u"$C$5").str(), c.expected) << c.op;
 }
 
-TEST(BuildCellValueExpression, SwappedBoundsStayInTheirPlaces) {
-  // The lower bound always comes first: 10..5 is met by no value.
-  EXPECT_EQ(BuildCellValueExpression(excel::xlBetween, u"10", u"5", u"$C$5").str(), u"AND(10<=$C$5, $C$5<=5)");
+TEST(BuildCellValueExpression, SwappedBoundsGiveTheSameRange) {
+  // Excel meets "between 10 and 5" as "between 5 and 10".
+  EXPECT_EQ(BuildCellValueExpression(excel::xlBetween, u"10", u"5", u"$C$5").str(),
+            u"OR(AND(10<=$C$5, $C$5<=5), AND(5<=$C$5, $C$5<=10))");
 }
 
 TEST(OperatorUsesFormula, OneForAllEightTwoForTheRanges) {

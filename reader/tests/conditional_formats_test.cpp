@@ -88,21 +88,22 @@ class Conditions : public ::testing::Test {
   CUiDriverGuard installed{ui};
 };
 
-TEST_F(Conditions, ABetweenConditionIsInclusiveAndTakesTheLowerBoundFirst) {
+TEST_F(Conditions, ABetweenConditionIsInclusiveAndTakesItsBoundsInEitherOrder) {
   Sheet().Value("C5", 7.0).Value("C6", 5.0).Value("C7", 11.0).Value("D5", 7.0)
       .Condition("C5:C7", CellValue(excel::xlBetween, u"=5", u"=10"), FillLook(kRed))
       .Condition("D5", CellValue(excel::xlBetween, u"=10", u"=5"), FillLook(kRed));
   const CellRecord met = Apply(u"C5");
-  EXPECT_EQ(evaluator->expressions, std::vector<std::u16string>{u"AND(5<=$C$5, $C$5<=10)"});
+  EXPECT_EQ(evaluator->expressions,
+            std::vector<std::u16string>{u"OR(AND(5<=$C$5, $C$5<=10), AND(10<=$C$5, $C$5<=5))"});
   EXPECT_EQ(met.crFillColor, kRed);
   EXPECT_EQ(met.nFillColorIndex, 3);
   EXPECT_EQ(met.nPattern, excel::xlPatternSolid);
   EXPECT_EQ(Apply(u"C6").crFillColor, kRed);     // the bound itself
   EXPECT_EQ(Apply(u"C7").crFillColor, 0xFFFFFFu);
+  // Excel meets "between 10 and 5" for 7 as it meets "between 5 and 10".
   const CellRecord swapped = Apply(u"D5");
-  EXPECT_EQ(evaluator->expressions.back(), u"AND(10<=$D$5, $D$5<=5)");
-  EXPECT_EQ(swapped.crFillColor, 0xFFFFFFu);
-  EXPECT_EQ(swapped.nFillColorIndex, excel::xlNone);
+  EXPECT_EQ(swapped.crFillColor, kRed);
+  EXPECT_EQ(swapped.nFillColorIndex, 3);
 }
 
 TEST_F(Conditions, EveryOperatorIsEvaluatedOnTheCell) {
@@ -157,20 +158,59 @@ TEST_F(Conditions, TheLowestIndexWinsFieldByField) {
   EXPECT_EQ(r.crFillColor, kRed);
   EXPECT_EQ(r.bBold, 1);
   EXPECT_EQ(r.crFontColor, 0x0A0B0Cu);  // no condition sets it
-  // From the last condition to the first.
   EXPECT_EQ(evaluator->expressions.size(), 2u);
 }
 
-TEST_F(Conditions, StopIfTrueEndsTheLoopOnExcel2007AndLater) {
-  DifferentialFormat blueStop = FillLook(kBlue);
-  blueStop.font.italic = true;
-  ConditionalRule second = Expression(u"=2>1");
-  second.stopIfTrue = true;
-  Sheet().Value("A1", 1.0).Condition("A1", Expression(u"=1<2"), FillLook(kRed)).Condition("A1", second, blueStop);
+TEST_F(Conditions, StopIfTrueHidesTheConditionsAfterTheFirstMetOneOnExcel2007AndLater) {
+  // Excel: a met rule with "Stop If True" keeps every rule of lower priority from applying; the
+  // rules before it still apply, and the first met rule wins where two set the same field.
+  DifferentialFormat blueItalic = FillLook(kBlue);
+  blueItalic.font.italic = true;
+  ConditionalRule first = Expression(u"=1<2");
+  first.stopIfTrue = true;
+  Sheet().Value("A1", 1.0).Condition("A1", first, FillLook(kRed)).Condition("A1", Expression(u"=2>1"), blueItalic);
   const CellRecord r = Apply(u"A1");
-  EXPECT_EQ(r.crFillColor, kBlue);
-  EXPECT_EQ(r.bItalic, 1);
-  EXPECT_EQ(evaluator->expressions, std::vector<std::u16string>{u"=2>1"});
+  EXPECT_EQ(r.crFillColor, kRed);
+  EXPECT_EQ(r.bItalic, 0);  // the second rule is not applied
+  EXPECT_EQ(evaluator->expressions, std::vector<std::u16string>{u"=1<2"});
+}
+
+TEST_F(Conditions, StopIfTrueChains) {
+  // Rules 1..4 on one cell; rule 2 stops when met. Each row: which rules are met, the fill and
+  // whether bold (set only by rule 3) is applied.
+  struct Case {
+    bool met[4];
+    model::Rgb fill;
+    bool bold;
+  };
+  const Case cases[] = {
+      {{true, true, true, true}, kRed, false},      // 1 and 2 apply; 2 stops: 3 and 4 do not
+      {{false, true, true, true}, kBlue, false},    // 2 applies and stops
+      {{false, false, true, true}, kGreen, true},   // 2 not met: its stop does nothing
+      {{true, false, true, false}, kRed, true},     // 1 and 3 apply, 1 wins the fill
+      {{false, false, false, true}, 0x00FFFF, false},
+      {{false, false, false, false}, 0xFFFFFF, false},
+  };
+  int row = 1;
+  for (const Case& c : cases) {
+    const std::string cell = "A" + std::to_string(row++);
+    DifferentialFormat greenBold = FillLook(kGreen);
+    greenBold.font.bold = true;
+    ConditionalRule stopper = Expression(c.met[1] ? u"=TRUE" : u"=FALSE");
+    stopper.stopIfTrue = true;
+    Sheet().Value(cell, 1.0)
+        .Condition(cell, Expression(c.met[0] ? u"=TRUE" : u"=FALSE"), FillLook(kRed))
+        .Condition(cell, stopper, FillLook(kBlue))
+        .Condition(cell, Expression(c.met[2] ? u"=TRUE" : u"=FALSE"), greenBold)
+        .Condition(cell, Expression(c.met[3] ? u"=TRUE" : u"=FALSE"), FillLook(0x00FFFF));
+  }
+  row = 1;
+  for (const Case& c : cases) {
+    const std::u16string cell = u"A" + Utf8ToUtf16(std::to_string(row++));
+    const CellRecord r = Apply(cell);
+    EXPECT_EQ(r.crFillColor, c.fill) << Utf16ToUtf8(cell);
+    EXPECT_EQ(r.bBold != 0, c.bold) << Utf16ToUtf8(cell);
+  }
 }
 
 TEST_F(Conditions, StopIfTrueIsNotReadBeforeExcel2007) {
@@ -221,7 +261,7 @@ TEST_F(Conditions, TextAndBlankConditionsAreEvaluatedAsExpressions) {
       .Condition("A1:A3", Expression(u"=NOT(ISERROR(SEARCH(\"app\",A1)))", excel::xlTextString), FillLook(kRed))
       .Condition("A1:A3", Expression(u"=ISBLANK(A1)", excel::xlBlanksCondition), FillLook(kBlue));
   EXPECT_EQ(Apply(u"A3").crFillColor, kBlue);
-  EXPECT_EQ(evaluator->expressions.front(), u"=ISBLANK($A$3)");
+  EXPECT_EQ(evaluator->expressions.back(), u"=ISBLANK($A$3)");
   EXPECT_EQ(Apply(u"A2").crFillColor, 0xFFFFFFu);
 }
 
@@ -303,12 +343,12 @@ TEST_F(Conditions, OtherErrorsAreDropped) {
       .Condition("A1", Expression(u"=TRUE"), FillLook(kRed))
       .Condition("A1", Expression(u"=TRUE"), FillLook(kBlue));
   Open();
-  // Condition 2 is evaluated first and fails: condition 1 still applies.
+  // Condition 1 is evaluated first and fails: condition 2 still applies.
   book->host().FailOn(u"Worksheet.Evaluate", 1, E_FAIL);
-  EXPECT_EQ(Apply(u"A1").crFillColor, kRed);
-  // Condition 1 fails: condition 2's fill stays.
-  book->host().FailOn(u"Worksheet.Evaluate", 2, E_FAIL);
   EXPECT_EQ(Apply(u"A1").crFillColor, kBlue);
+  // Condition 2 fails: condition 1's fill stays.
+  book->host().FailOn(u"Worksheet.Evaluate", 2, E_FAIL);
+  EXPECT_EQ(Apply(u"A1").crFillColor, kRed);
   // Listing the conditions fails: the record keeps the cell's own formats.
   book->host().FailOn(u"Range.FormatConditions", 1, E_FAIL);
   EXPECT_EQ(Apply(u"A1").crFillColor, 0xFFFFFFu);
