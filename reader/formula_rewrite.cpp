@@ -42,6 +42,24 @@ bool IsTokenUnit(WCHAR c) {
   return locale && iswalnum_l(static_cast<wint_t>(c), locale);
 }
 
+// The end of the quoted part that opens at `open` (a quote doubled inside stands for itself);
+// the end of the text when it is never closed.
+std::size_t QuotedEnd(std::u16string_view s, std::size_t open) {
+  const WCHAR quote = s[open];
+  std::size_t j = open + 1;
+  while (j < s.size()) {
+    if (s[j] == quote) {
+      if (j + 1 < s.size() && s[j + 1] == quote) {
+        j += 2;
+        continue;
+      }
+      return j + 1;
+    }
+    ++j;
+  }
+  return s.size();
+}
+
 // The letter's column value: every letter counts as a capital, its code minus 64.
 LONG LetterValue(WCHAR c) { return static_cast<LONG>(c) - 64; }
 
@@ -197,6 +215,14 @@ CString MakeAbsoluteFormula(LONG excelVersion, const CString& formula, const CSt
   CString result;
   std::size_t i = 0;
   while (i < s.size()) {
+    if (s[i] == u'"' || s[i] == u'\'') {
+      // A text constant ("a1", doubled quotes inside) or a quoted sheet name ('Q1 2020'!B5):
+      // copied as it stands, for nothing inside it is a reference.
+      const std::size_t end = QuotedEnd(s, i);
+      result += s.substr(i, end - i);
+      i = end;
+      continue;
+    }
     if (!IsTokenUnit(s[i])) {
       result.AppendChar(s[i++]);
       continue;

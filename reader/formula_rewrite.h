@@ -4,7 +4,8 @@
 // condition's applies-to areas: "greater than =B5" on C5:C9 compares every cell with the cell in
 // column B of its own row. MakeAbsoluteFormula turns every relative or mixed reference into the
 // absolute reference it denotes for the cell at hand, so that the formula can be evaluated on its
-// own. A1 text only; columns of one or two letters.
+// own. A1 text only; columns of one or two letters. Text constants ("B5") and quoted sheet names
+// ('Q1 B5'!C5) are copied as they stand: nothing inside quotes is a reference.
 #pragma once
 
 #include "platform/mfc/cstring.h"

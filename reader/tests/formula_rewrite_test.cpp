@@ -48,7 +48,14 @@ TEST_F(FormulaRewrite, RelativeReferencesFollowTheCellFromTheBaseCell) {
       {u"10", u"10"},
       {u"1.5+B5*100", u"1.5+$B$7*100"},
       {u"=AND(C5>0,C5<MAX($D$1:$D$3))", u"=AND($C$7>0,$C$7<MAX($D$1:$D$3))"},
-      {u"\"B5\"&C5", u"\"$B$7\"&$C$7"},      // quoted text is scanned like the rest
+      // Text constants and quoted sheet names hold no references: "B5" is a text, as in
+      // =B5="B5" that compares a cell with those two letters.
+      {u"\"B5\"&C5", u"\"B5\"&$C$7"},
+      {u"B5=\"B5\"", u"$B$7=\"B5\""},
+      {u"ISERROR(SEARCH(\"A1 \"\"C5\"\"\",C5))", u"ISERROR(SEARCH(\"A1 \"\"C5\"\"\",$C$7))"},
+      {u"'Q1 C5'!B5+C5", u"'Q1 C5'!$B$7+$C$7"},
+      {u"'It''s B5'!B5", u"'It''s B5'!$B$7"},
+      {u"C5&\"B5", u"$C$7&\"B5"},             // never closed: the rest is text
       {u"R2D2", u"$R$4"},                   // read as R2, replaced whole
       {u"AAA1", u"AAA1"},                   // three letters: no row is read
       {u"ABCDEFGHIJ12", u"ABCDEFGHIJ12"},   // 12 units, but no reference
