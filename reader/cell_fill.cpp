@@ -44,12 +44,15 @@ void ReadCellFill(LONG excelVersion, CellRecord& record, excel::Interior* interi
     const _variant_t pattern = interior->GetPattern();
     if (HasValue(pattern)) record.nPattern = VariantToLong(pattern);
 
-    // The pattern colour comes from the palette on every version.
+    // A pattern colour is the exact colour from Excel 2007 on, like the fill colour (the palette
+    // would turn #123456 into its nearest entry, #003366); before, it is the palette's.
     LONG patternIndex = excel::xlNone;
     const _variant_t patternColorIndex = interior->GetPatternColorIndex();
     if (HasValue(patternColorIndex)) patternIndex = VariantToLong(patternColorIndex);
     if (patternIndex == excel::xlNone || patternIndex == excel::xlAutomatic || patternIndex < 1)
       record.crPatternColor = 0;
+    else if (excelVersion >= kExcel2007)
+      record.crPatternColor = TruncatedColor(VariantToDouble(interior->GetPatternColor()));
     else
       record.crPatternColor = PaletteColor(workbook, patternIndex);
   } catch (...) {

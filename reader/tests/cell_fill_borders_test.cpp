@@ -73,7 +73,7 @@ TEST_F(CellFill, OlderVersionsTakeTheColourFromThePalette) {
   EXPECT_EQ(none.crFillColor, 0u);
 }
 
-TEST_F(CellFill, ThePatternColourComesFromThePaletteOnEveryVersion) {
+TEST_F(CellFill, ThePatternColourOfAnyVersionIsWhatThatVersionReports) {
   for (LONG version : {11, 16}) {
     WorkbookBuilder each;
     Populate(each);
@@ -87,12 +87,30 @@ TEST_F(CellFill, ThePatternColourComesFromThePaletteOnEveryVersion) {
   }
 }
 
+TEST_F(CellFill, ThePatternColourIsExactFromExcel2007On) {
+  // #123456 is no palette colour: Excel 2003 shows its nearest palette entry, later versions
+  // the colour itself (Interior.PatternColor).
+  b.Sheet(u"Sheet1").Style("B1", FillStyle(b, excel::xlPatternGray50, Color::FromRgb(0xFFFFFF),
+                                           Color::FromRgb(model::MakeRgb(0x12, 0x34, 0x56))));
+  WorkbookBuilder older;
+  Populate(older);
+  older.Sheet(u"Sheet1").Style("B1", FillStyle(older, excel::xlPatternGray50, Color::FromRgb(0xFFFFFF),
+                                               Color::FromRgb(model::MakeRgb(0x12, 0x34, 0x56))));
+  OpenBook book(b, 16);
+  EXPECT_EQ(ReadFill(book, u"B1", 16).crPatternColor, 0x00563412u);
+  OpenBook book2003(older, 11);
+  const CellRecord r = ReadFill(book2003, u"B1", 11);
+  const LONG index = static_cast<long>(book2003.Cell(u"B1")->GetInterior()->GetPatternColorIndex());
+  EXPECT_NE(r.crPatternColor, 0x00563412u);
+  EXPECT_EQ(r.crPatternColor, static_cast<DWORD>(static_cast<long>(book2003.book()->GetColors(_variant_t(index)))));
+}
+
 TEST_F(CellFill, ThePaletteIsTheWorkbooks) {
   b.PaletteColor(5, 0x00112233);
-  OpenBook book(b, 16);
-  // The pattern colour is blue, nearest to palette index 5 no longer; whatever index Excel
-  // reports, the colour is that index's palette entry.
-  const CellRecord r = ReadFill(book, u"A4", 16);
+  OpenBook book(b, 11);
+  // Before Excel 2007, whatever index Excel reports, the pattern colour is that index's entry of
+  // the workbook's own palette.
+  const CellRecord r = ReadFill(book, u"A4", 11);
   const LONG index = static_cast<long>(book.Cell(u"A4")->GetInterior()->GetPatternColorIndex());
   EXPECT_EQ(r.crPatternColor, static_cast<DWORD>(static_cast<long>(book.book()->GetColors(_variant_t(index)))));
 }
