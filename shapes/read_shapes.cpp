@@ -67,6 +67,22 @@ Kind Classify(const ShapeRecord& r, BOOL supportWmf) {
   return Kind::Unconverted;
 }
 
+// The ImportObj bit that lets an unconverted shape through: what the user sees it as. Embedded
+// and linked objects and linked pictures show as pictures; a chart or form control of a form
+// the reader does not convert stays a chart or control; everything else (freeforms, callouts,
+// the other AutoShapes, a group kept whole) is an AutoShape.
+int UnconvertedImportBit(const ShapeRecord& r) {
+  switch (r.nType) {
+    case excel::msoEmbeddedOLEObject:
+    case excel::msoLinkedOLEObject:
+    case excel::msoLinkedPicture: return kImportPicture;
+    case excel::msoChart: return kImportChart;
+    case excel::msoFormControl:
+    case excel::msoOLEControlObject: return kImportFormControl;
+    default: return kImportAutoShape;
+  }
+}
+
 bool IsAutoShapeKind(Kind k) {
   switch (k) {
     case Kind::Line:
@@ -319,7 +335,8 @@ void ReadShape(IImportContext* context, ShapeRecord& record, excel::Shape* shape
   const Kind kind = Classify(record, context->GetSupportWMF());
 
   if (kind == Kind::Unconverted) {
-    // 9. Shapes without a conversion of their own.
+    // 9. Shapes without a conversion of their own, when the user imports their kind.
+    if (!(importObj & UnconvertedImportBit(record))) return;
     if (context->GetSupportWMF()) {
       if (IsZero(record.dWidth) || IsZero(record.dHeight)) {
         record.nType = excel::msoLine;

@@ -228,6 +228,33 @@ TEST_F(ReadShapesTest, UnconvertedShapeWithoutWmfCarriesGeometryAndKindOnly) {
   EXPECT_EQ(std::memcmp(&expected, &Received()[0], sizeof(ShapeRecord)), 0);
 }
 
+TEST_F(ReadShapesTest, UnconvertedShapesFollowTheImportObjBitOfWhatTheyShowAs) {
+  // A star is an AutoShape to the user, an embedded object a picture: each goes out only while
+  // the user imports that kind, like the shapes that are converted.
+  m_addin->m_bSupportWMF = 0;
+  qm::Shape star = AutoShape(u"Star", 92, 10, 20, 30, 40);
+  qm::Shape embedded = AutoShape(u"Object 1", excel::msoShapeMixed, 60, 20, 30, 40);
+  embedded.type = excel::msoEmbeddedOLEObject;
+  struct Case {
+    int importObj;
+    size_t sent;
+    LONG firstType;
+  };
+  const Case cases[] = {
+      {0x17F, 2, excel::msoAutoShape},
+      {0x010, 1, excel::msoAutoShape},         // AutoShapes only: the star
+      {0x020, 1, excel::msoEmbeddedOLEObject}, // pictures only: the embedded object
+      {0x040 | 0x100, 0, 0},                   // charts and controls: neither
+  };
+  for (const Case& c : cases) {
+    m_shapes = {star, embedded};
+    Received().clear();
+    ASSERT_EQ(Read(c.importObj), 0);
+    ASSERT_EQ(Received().size(), c.sent) << c.importObj;
+    if (c.sent) EXPECT_EQ(Received()[0].nType, c.firstType) << c.importObj;
+  }
+}
+
 TEST_F(ReadShapesTest, UnconvertedShapeWithWmfAndNoAreaIsSentAsLine) {
   m_shapes = {AutoShape(u"Flat", 92, 0, 0, 30, 0)};
   ASSERT_EQ(Read(), 0);
