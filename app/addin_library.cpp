@@ -9,7 +9,7 @@
 #include "platform/com/guid.h"
 #include "platform/win/activation.h"
 #include "platform/win/registry.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace qg_app {
 

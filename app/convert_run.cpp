@@ -13,7 +13,7 @@
 #include "link/messages.h"
 #include "platform/com/com_error.h"
 #include "platform/win/output_file.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "platform/win/window.h"
 
 namespace qg_app {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/excel/host.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace qg_app {
 

@@ -4,7 +4,7 @@
 #include "app/reg_file.h"
 #include "platform/win/output_file.h"
 #include "platform/win/registry_fold.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 #include <cerrno>
 #include <cstdio>

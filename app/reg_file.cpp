@@ -1,7 +1,7 @@
 #include "app/reg_file.h"
 
 #include "platform/win/registry_fold.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 #include <algorithm>
 #include <cstdio>

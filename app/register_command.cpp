@@ -7,7 +7,7 @@
 #include "app/addin_library.h"
 #include "app/command.h"
 #include "platform/com/com_error.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace qg_app {
 namespace {

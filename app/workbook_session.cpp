@@ -4,7 +4,7 @@
 
 #include "host/model/cell_ref.h"
 #include "host/xlsx/xlsx_reader.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace qg_app {
 

@@ -382,7 +382,7 @@ std::string LinkedPath(const BuildContext& ctx, const std::string& full) {
 }
 
 void AddImage(BuildContext& ctx, const Frame& f, const ShapeData& s, EntityList& out) {
-  const std::string full = ToUtf8(s.picturePath);
+  const std::string full = Utf16ToUtf8(s.picturePath);
   std::string ext = std::filesystem::path(full).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   if (ext == ".wmf" || ext == ".emf") {

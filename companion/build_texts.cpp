@@ -108,7 +108,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
   if (!ctx.o.Has(kImportText)) return;
   const bool useFonts = ctx.o.UseFontOpt == 1;
   const bool asText = ctx.o.TextObjOpt == 1 && !useFonts;
-  const std::u16string descenders = ctx.o.HasShiftChar ? ToUtf16(ctx.o.ShiftChar) : u"";
+  const std::u16string descenders = ctx.o.HasShiftChar ? Utf8ToUtf16(ctx.o.ShiftChar) : u"";
   // The font switch of each look, made when a cell of the look first needs it.
   std::vector<std::string> fontSwitches(t.looks.size());
   std::vector<bool> haveSwitch(t.looks.size(), false);

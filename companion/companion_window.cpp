@@ -8,7 +8,7 @@
 #include "companion/registry_options.h"
 #include "link/messages.h"
 #include "platform/win/message_port.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace qg::companion {
 namespace {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf.h"
 #include "companion/drawing.h"
 #include "platform/win/output_file.h"
 
@@ -211,25 +212,6 @@ class TagWriter {
   char* m_end = nullptr;
   bool m_ok = true;
 };
-
-// The code point at s[i] and its length in bytes, as CodePoints reads it: an invalid sequence
-// is U+FFFD of one byte.
-inline char32_t DecodeUtf8(std::string_view s, std::size_t i, std::size_t* len) {
-  const unsigned char b = s[i];
-  const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  *len = 1;
-  if (n == 0 || i + n > s.size()) return 0xFFFD;
-  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < n; ++k) {
-    const unsigned char t = s[i + k];
-    if ((t & 0xC0) != 0x80) return 0xFFFD;
-    c = c << 6 | (t & 0x3F);
-  }
-  static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
-  *len = n;
-  return c;
-}
 
 // True for a byte that stands for itself in DXF text.
 inline bool PlainByte(unsigned char b) { return b >= 0x20 && b < 0x7F && b != '^' && b != '\\'; }

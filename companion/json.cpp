@@ -50,7 +50,7 @@ JsonLine& JsonLine::Add(std::string_view key, std::string_view utf8) {
 }
 
 JsonLine& JsonLine::Add(std::string_view key, std::u16string_view text) {
-  return Add(key, std::string_view(ToUtf8(text)));
+  return Add(key, std::string_view(Utf16ToUtf8(text)));
 }
 
 JsonLine& JsonLine::Add(std::string_view key, std::int64_t v) {

@@ -32,7 +32,7 @@ std::u16string CompanionListBlockText(const std::vector<std::string>& layers) {
   for (const std::string& l : layers) {
     if (l.empty() || l.find_first_of("|\n\r") != std::string::npos) continue;
     if (!first) text += u'|';
-    text += ToUtf16(l);
+    text += Utf8ToUtf16(l);
     first = false;
   }
   text += u'\n';
@@ -42,7 +42,7 @@ std::u16string CompanionListBlockText(const std::vector<std::string>& layers) {
     const std::uint32_t rgb = aci == 256 ? 0xFFFFFF : kAciRgb[aci];
     const std::uint32_t colorref = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
     if (aci > 1) text += u'|';
-    text += ToUtf16(std::to_string(colorref));
+    text += Utf8ToUtf16(std::to_string(colorref));
   }
   text += u'\n';
   return text;

@@ -68,7 +68,7 @@ bool ParseRuns(std::u16string_view list, std::vector<Run>* runs) {
   return pending.empty() && !runs->empty();
 }
 
-// Appends the character at t[k] (one unit, or two from a high surrogate on) as UTF-8, as ToUtf8
+// Appends the character at t[k] (one unit, or two from a high surrogate on) as UTF-8, as Utf16ToUtf8
 // would; returns the units used.
 std::size_t AppendUnit(std::u16string_view t, std::size_t k, std::size_t to, std::string& out) {
   const char16_t c = t[k];
@@ -235,7 +235,7 @@ std::vector<std::string> PlainLines(std::u16string_view t) {
     const char16_t c = t[k];
     if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && k + 1 < t.size() && t[k + 1] == u'\n') ++k;
-      lines.back() = ToUtf8(cur);
+      lines.back() = Utf16ToUtf8(cur);
       cur.clear();
       lines.emplace_back();
       continue;
@@ -246,7 +246,7 @@ std::vector<std::string> PlainLines(std::u16string_view t) {
     }
     cur += c;
   }
-  lines.back() = ToUtf8(cur);
+  lines.back() = Utf16ToUtf8(cur);
   return lines;
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace qg::companion {
 

@@ -5,7 +5,7 @@
 
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace {
 constexpr const WCHAR* kProduct = u"Quillgrid";

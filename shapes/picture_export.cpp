@@ -13,7 +13,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/output_file.h"
 #include "platform/win/shell.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "shapes/clipboard_data_object.h"
 #include "util/uti_func.h"
 

@@ -28,7 +28,7 @@
 #include "link/messages.h"
 #include "platform/mfc/scripted_driver.h"
 #include "platform/win/registry.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/win/registry.h"
 #include "platform/win/tests/registry_sql.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "platform/win/activation.h"
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 #include <optional>
 

@@ -420,7 +420,7 @@ TEST(BuildTexts, AlignmentPicksTheAttachmentPoint) {
     SetField(cells[0]->szText, text);
     cells[0]->nHAlign = 1;
     const Drawing d = Build(1, 1, cells);
-    EXPECT_EQ(All<MTextEntity>(d)[0]->attach, attach) << ToUtf8(text);
+    EXPECT_EQ(All<MTextEntity>(d)[0]->attach, attach) << Utf16ToUtf8(text);
   }
   for (const Case& c : cases) {
     Cells cells = Grid({30}, {48});

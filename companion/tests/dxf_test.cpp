@@ -259,7 +259,7 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   for (const Json& e : r1["blocks"]["*U1"]["entities"].a)
     if (e["type"].s == "MTEXT") plain.push_back(e["plain"].s);
   ASSERT_EQ(plain.size(), 3u);
-  EXPECT_EQ(plain[0], ToUtf8(longText));
+  EXPECT_EQ(plain[0], Utf16ToUtf8(longText));
   EXPECT_EQ(plain[1], "line one\nline 二");
   EXPECT_EQ(plain[2], "a \\U+0041 b");
 
@@ -269,7 +269,7 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   std::vector<std::string> texts;
   for (const Json& e : r2["blocks"]["*U1"]["entities"].a)
     if (e["type"].s == "TEXT") texts.push_back(e["text"].s);
-  EXPECT_EQ(texts, (std::vector<std::string>{ToUtf8(longText), "line one", "line 二", "a \\U+0041 b"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{Utf16ToUtf8(longText), "line one", "line 二", "a \\U+0041 b"}));
   fs::remove_all(dir);
 }
 

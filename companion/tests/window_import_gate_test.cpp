@@ -17,7 +17,7 @@
 #include "companion/tests/isolation.h"
 #include "companion/tests/send_import.h"
 #include "platform/win/registry.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace qg::companion::test {
 namespace {

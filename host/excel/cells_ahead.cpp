@@ -1,8 +1,7 @@
 #include "host/excel/internal/cells_ahead.h"
 
+#include "base/cores.h"
 #include "host/excel/internal/cells.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <exception>
@@ -24,14 +23,7 @@ constexpr size_t kMaxTextAhead = 1024;
 
 }  // namespace
 
-unsigned CellsAhead::DefaultThreads() {
-  unsigned n = 0;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) n = unsigned(CPU_COUNT(&set));
-  if (n == 0) n = std::thread::hardware_concurrency();
-  return std::clamp(n, 1u, 8u);
-}
+unsigned CellsAhead::DefaultThreads() { return std::clamp(base::UsableCores(), 1u, 8u); }
 
 CellsAhead::CellsAhead(const model::Workbook& wb, int32_t index)
     : wb_(wb), ws_(wb.Sheet(size_t(index))), fonts_(wb.styles.fonts.data()) {}

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "base/dates.h"
 #include "host/formula/context.h"
 
 namespace qg::formula {
@@ -16,11 +17,7 @@ namespace qg::formula {
 inline constexpr double kMaxSerial1900 = 2958465;
 inline constexpr double kMaxSerial1904 = 2957003;
 
-struct CivilDate {
-  int year = 1900;
-  int month = 1;
-  int day = 1;
-};
+using CivilDate = base::CivilDate;
 
 // The serial of DATE(year, month, day) with Excel's rules: years 0..1899 mean 1900..3799;
 // months and days outside their ranges roll over into the neighbouring months and years.
@@ -35,10 +32,5 @@ std::optional<CivilDate> SerialToDate(double serial, DateSystem system);
 // The day of the week of `serial`: 0 = Sunday ... 6 = Saturday. In the 1900 system days before
 // 1900-03-01 follow the fictitious calendar, so serial 1 is a Sunday.
 int SerialWeekday(double serial, DateSystem system);
-
-// Days since 1970-01-01 of a proleptic Gregorian date (negative before).
-long long DaysFromCivil(int year, int month, int day);
-// The proleptic Gregorian date of a day count since 1970-01-01.
-CivilDate CivilFromDays(long long days);
 
 }  // namespace qg::formula

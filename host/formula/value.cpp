@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/utf.h"
 #include "host/formula/text.h"
 
 namespace qg::formula {
@@ -26,31 +27,6 @@ constexpr std::array<ErrorName, 7> kErrorNames{{
 }};
 
 const Value kEmpty;
-
-void AppendUtf8(std::string* out, std::u16string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-}
 
 }  // namespace
 
@@ -120,11 +96,11 @@ std::string DebugString(const Value& v) {
       return v.boolean() ? "TRUE" : "FALSE";
     case Value::Type::String:
       out = "\"";
-      AppendUtf8(&out, v.string());
+      out += Utf16ToUtf8(v.string());
       out += "\"";
       return out;
     case Value::Type::Error:
-      AppendUtf8(&out, ErrorText(v.error()));
+      out += Utf16ToUtf8(ErrorText(v.error()));
       return out;
     case Value::Type::Array: {
       const Array& a = v.array();

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/numfmt/internal/utf16.h"
+#include "base/utf.h"
 
 namespace qg::numfmt {
 namespace detail {
@@ -207,7 +207,7 @@ Font FontMetrics::Resolve(const FontSpec& spec) {
   double size = spec.sizePt;
   if (!std::isfinite(size) || size <= 0) size = 11;
   if (size > 4096) size = 4096;
-  std::string name = detail::ToUtf8(spec.name);
+  std::string name = Utf16ToUtf8(spec.name);
   if (name.empty()) name = "Calibri";
   Font font;
   {
@@ -285,7 +285,7 @@ double Font::TextWidthPx(std::u16string_view text) const {
       ++i;
       continue;
     }
-    width += CharWidthPx(detail::NextCodePoint(text, i));
+    width += CharWidthPx(NextCodePoint(text, i));
   }
   return width;
 }

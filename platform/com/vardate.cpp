@@ -8,6 +8,7 @@
 #include <ctime>
 #include <vector>
 
+#include "base/dates.h"
 #include "platform/com/internal/varconv.h"
 
 namespace qg::com::detail {
@@ -18,35 +19,6 @@ constexpr double kMinDate = -657434.0;  // 0100-01-01
 constexpr double kMaxDate = 2958465.0;  // 9999-12-31
 constexpr long kEpochOffset = 25569;    // 1970-01-01 as a DATE
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-long DaysFromCivil(long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-void CivilFromDays(long z, int* y, int* m, int* d) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(static_cast<long>(yoe) + era * 400 + (*m <= 2));
-}
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
 std::u16string Ascii(const char* s) {
   std::u16string r;
   while (*s) r.push_back(static_cast<char16_t>(*s++));
@@ -56,10 +28,11 @@ std::u16string Ascii(const char* s) {
 }  // namespace
 
 bool DateFromParts(int year, int month, int day, int hour, int minute, double second, DATE* out) {
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > base::DaysInMonth(year, month))
     return false;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second >= 60) return false;
-  long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kEpochOffset;
+  long days = static_cast<long>(base::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) +
+              kEpochOffset;
   double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
   *out = days >= 0 ? days + time : days - time;
   return true;
@@ -78,10 +51,9 @@ HRESULT FormatDate(DATE v, std::u16string* out) {
   char buf[64];
   std::string text;
   if (day != 0 || seconds == 0) {
-    int y, m, d;
-    CivilFromDays(day - kEpochOffset, &y, &m, &d);
+    const base::CivilDate date = base::CivilFromDays(day - kEpochOffset);
     if (day != 0) {
-      std::snprintf(buf, sizeof buf, "%d/%d/%04d", m, d, y);
+      std::snprintf(buf, sizeof buf, "%d/%d/%04d", date.month, date.day, date.year);
       text = buf;
     }
   }

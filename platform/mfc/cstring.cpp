@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/mfc/cstring.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace mfc {
 
@@ -226,9 +226,7 @@ void FormatChar(std::u16string& out, const Directive& dir, const FormatArg& a) {
     std::uint64_t c = a.kind == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(a.i) : a.u;
     if (dir.conv == 'C' || dir.narrow) c &= 0xFF;
     if (c >= 0x10000 && c <= 0x10FFFF) {
-      c -= 0x10000;
-      text += static_cast<char16_t>(0xD800 + (c >> 10));
-      text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+      AppendCodePoint(text, static_cast<char32_t>(c));
     } else {
       text += static_cast<char16_t>(c & 0xFFFF);
     }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace mfc {
 

@@ -8,7 +8,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/rc_parser.h"
 #include "platform/win/debug.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace mfc {
 

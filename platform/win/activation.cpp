@@ -8,7 +8,7 @@
 
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/win/output_file.h"
 #include "platform/win/registry_fold.h"
 #include "platform/win/shell_errno.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 bool IsDebugOutputEnabled() {
   static const bool enabled = [] {

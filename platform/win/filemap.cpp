@@ -10,7 +10,7 @@
 // remove an object that its parent still holds, and the other way round.
 #include "platform/win/filemap.h"
 
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 #include <sys/file.h>
 #include <sys/mman.h>

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace {
 

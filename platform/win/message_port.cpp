@@ -33,7 +33,7 @@
 
 #include "platform/win/error.h"
 #include "platform/win/message_frame.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "platform/win/window_internal.h"
 
 namespace qg::win {

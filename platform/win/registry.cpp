@@ -15,7 +15,7 @@
 #include "platform/win/registry.h"
 
 #include "platform/win/registry_fold.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 #include <sqlite3.h>
 

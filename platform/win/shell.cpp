@@ -2,7 +2,7 @@
 
 #include "platform/win/output_file.h"
 #include "platform/win/shell_errno.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 #include <dlfcn.h>
 #include <link.h>

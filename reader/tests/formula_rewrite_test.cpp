@@ -6,7 +6,7 @@
 
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/scripted_driver.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "reader/formula_rewrite.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "host/excel/host.h"
 #include "host/model/builder.h"
 #include "link/cell_record.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 
 namespace qg::reader_test {
 

@@ -12,7 +12,7 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/gdi.h"
 #include "platform/win/output_file.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "shapes/picture_export.h"
 #include "shapes/tests/shape_test_support.h"
 

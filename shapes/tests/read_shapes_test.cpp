@@ -8,7 +8,7 @@
 #include "platform/mfc/msgbox.h"
 #include "platform/win/clipboard.h"
 
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "shapes/tests/shape_test_support.h"
 
 namespace shape_test {

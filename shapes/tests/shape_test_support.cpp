@@ -9,7 +9,7 @@
 #include "host/excel/shape_renderer.h"
 #include "options/registry.h"
 #include "platform/win/registry.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "platform/win/window.h"
 
 namespace shape_test {

@@ -40,7 +40,7 @@ TEST(DatesTest, RoundTripOverTheWholeRange) {
       ASSERT_TRUE(back.has_value()) << s;
       ASSERT_EQ(*back, s);
       if (sys == DateSystem::k1900 && s == 60) continue;
-      const long long days = DaysFromCivil(d->year, d->month, d->day);
+      const long long days = base::DaysFromCivil(d->year, unsigned(d->month), unsigned(d->day));
       if (s > 1 && !(sys == DateSystem::k1900 && s == 61)) {
         ASSERT_EQ(days - prevDays, static_cast<long long>(s - prev)) << s;
       }
@@ -59,15 +59,8 @@ TEST(DatesTest, WeekdaysFollowTheRealCalendarFromMarch1900) {
   for (double s = 61; s < 80000; s += 97) {
     const auto d = SerialToDate(s, DateSystem::k1900);
     // Days since 1970-01-01 (a Thursday, 4).
-    const long long days = DaysFromCivil(d->year, d->month, d->day);
+    const long long days = base::DaysFromCivil(d->year, unsigned(d->month), unsigned(d->day));
     EXPECT_EQ(SerialWeekday(s, DateSystem::k1900), static_cast<int>(((days % 7) + 7 + 4) % 7)) << s;
-  }
-}
-
-TEST(DatesTest, CivilDayCountRoundTrips) {
-  for (long long z = -800000; z < 3000000; z += 1237) {
-    const CivilDate d = CivilFromDays(z);
-    EXPECT_EQ(DaysFromCivil(d.year, d.month, d.day), z);
   }
 }
 

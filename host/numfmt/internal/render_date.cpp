@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/dates.h"
 #include "host/numfmt/internal/render.h"
 
 namespace qg::numfmt::detail {
@@ -20,31 +21,6 @@ namespace {
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int* year, int* month, int* day) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  *year = static_cast<int>(y + (m <= 2));
-  *month = static_cast<int>(m);
-  *day = static_cast<int>(d);
-}
 
 struct DateParts {
   int year = 1900, month = 1, day = 0, weekday = 0;  // weekday 0 Sunday
@@ -55,19 +31,11 @@ struct DateParts {
 
 // Splits serial day `days` into the calendar date.
 void SetDate(std::int64_t days, bool date1904, DateParts& p) {
-  if (date1904) {
-    CivilFromDays(DaysFromCivil(1904, 1, 1) + days, &p.year, &p.month, &p.day);
-    p.weekday = static_cast<int>((days + 5) % 7);
-    return;
-  }
-  p.weekday = static_cast<int>((days + 6) % 7);
-  if (days == 0) {
-    p.year = 1900; p.month = 1; p.day = 0;
-  } else if (days == 60) {
-    p.year = 1900; p.month = 2; p.day = 29;
-  } else {
-    CivilFromDays(DaysFromCivil(1899, 12, 31) + (days < 60 ? days : days - 1), &p.year, &p.month, &p.day);
-  }
+  const base::CivilDate d = base::SerialDayToDate(days, date1904);
+  p.year = d.year;
+  p.month = d.month;
+  p.day = d.day;
+  p.weekday = base::SerialDayWeekday(days, date1904);
 }
 
 void Number(Output& out, std::int64_t n, int width) {
@@ -90,8 +58,7 @@ void NumeralField(const Numerals& numerals, Output& out, std::int64_t n, int wid
 }  // namespace
 
 bool RenderDate(const Section& s, double v, bool date1904, Output& out) {
-  const std::int64_t lastDay = DaysFromCivil(9999, 12, 31) -
-                               (date1904 ? DaysFromCivil(1904, 1, 1) : DaysFromCivil(1899, 12, 31) - 1);
+  const std::int64_t lastDay = base::DateToSerialDay(9999, 12, 31, date1904);
   if (!(v >= 0) || v >= static_cast<double>(lastDay + 1)) return false;
 
   std::int64_t scale = 1;
@@ -104,7 +71,7 @@ bool RenderDate(const Section& s, double v, bool date1904, Output& out) {
 
   DateParts p;
   if (s.hasDate) SetDate(days, date1904, p);
-  else p.weekday = static_cast<int>((days + (date1904 ? 5 : 6)) % 7);
+  else p.weekday = base::SerialDayWeekday(days, date1904);
   p.totalSeconds = ticks / scale;
   const std::int64_t secs = inDay / scale;
   p.subSecond = inDay % scale;

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "host/numfmt/cell_value.h"
-#include "host/numfmt/internal/utf16.h"
+#include "base/utf.h"
 #include "host/numfmt/number_format.h"
 
 namespace qg::numfmt::testing {
 
-inline std::string U8(std::u16string_view s) { return detail::ToUtf8(s); }
+inline std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
 
 inline CellValue N(double v) { return CellValue::Number(v); }
 inline CellValue T(std::u16string s) { return CellValue::Text(std::move(s)); }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/dates.h"
 #include "host/xlsx/internal/error.h"
 #include "host/xlsx/internal/formula_shift.h"
 #include "host/xlsx/internal/text.h"
@@ -45,16 +46,6 @@ bool ParseA1(std::string_view s, int32_t& row, int32_t& col) {
   return true;
 }
 
-// Days from 1970-01-01 of a civil date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
 // An ISO 8601 date-time ("2024-03-01T12:00:00") as a serial number of the workbook's system.
 std::optional<double> IsoDateToSerial(std::string_view s, bool date1904) {
   int y, mo, d, h = 0, mi = 0;
@@ -67,7 +58,7 @@ std::optional<double> IsoDateToSerial(std::string_view s, bool date1904) {
     h = num(11, 2), mi = num(14, 2);
     if (s.size() >= 19) sec = DoubleOr(s.substr(17, s.find_first_of("Z+-", 17) == std::string_view::npos ? std::string_view::npos : s.find_first_of("Z+-", 17) - 17), 0);
   }
-  int64_t days = DaysFromCivil(y, unsigned(mo), unsigned(d)) - DaysFromCivil(1899, 12, 30);
+  int64_t days = base::DaysFromCivil(y, unsigned(mo), unsigned(d)) - base::DaysFromCivil(1899, 12, 30);
   if (date1904) days -= 1462;
   double serial = double(days) + (h * 3600 + mi * 60 + sec) / 86400.0;
   // The 1900 system counts the fictitious 1900-02-29, so serials before March 1900 are one less.

@@ -1,4 +1,4 @@
-// Text and number helpers of the reader: UTF-8 to UTF-16, the package's _xHHHH_ escapes, and
+// Text and number helpers of the reader: the package's _xHHHH_ escapes, and
 // locale-independent number parsing.
 #pragma once
 
@@ -7,16 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf.h"
+
 namespace qg::xlsx::detail {
 
-// UTF-8 to UTF-16; invalid sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view s);
-void AppendUtf16(std::u16string& out, std::string_view utf8);
-// Like AppendUtf16, also turning the package's "_xHHHH_" escapes into the character they
-// name ("_x000D_" -> CR, "_x005F_" -> "_").
+// Like AppendUtf16 (base/utf.h), also turning the package's "_xHHHH_" escapes into the
+// character they name ("_x000D_" -> CR, "_x005F_" -> "_").
 void AppendXstring(std::u16string& out, std::string_view utf8);
 std::u16string Xstring(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view s);
 
 // Numbers as the package writes them ("12.5", "-1E-3", " 7 "); nullopt when not a number.
 std::optional<double> ParseDouble(std::string_view s);

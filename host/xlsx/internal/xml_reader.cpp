@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/utf.h"
 #include "host/xlsx/internal/error.h"
 
 namespace qg::xlsx::detail {
@@ -65,24 +66,6 @@ inline bool NeedsTextDecoding(std::string_view v) {
   for (char c : v)
     if (kClass[uint8_t(c)] & kTextDecoding) return true;
   return false;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
 }
 
 constexpr size_t kChunk = 64 * 1024;
@@ -228,7 +211,7 @@ void XmlReader::Decode(std::string_view raw, bool attribute, std::string& out) {
         }
         if (!okDigits) Fail("a malformed character reference '&" + std::string(ent) + ";'");
         if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        AppendUtf8(out, cp);
+        AppendUtf8(out, char32_t(cp));
       } else {
         if (lenient_) {
           out.append(raw.substr(i, semi - i + 1));
