@@ -3,11 +3,7 @@
 
 #include "addin/excel/office.h"
 #include "platform/com/com.h"
-
-// A picture handed to the ribbon for a button image.
-struct IPictureDisp : IDispatch {
-  static constexpr IID iid = MakeGuid("7BF80981-BF32-101A-8BBB-00AA00300CAB");
-};
+#include "platform/com/picture.h"
 
 inline constexpr CLSID CLSID_XQGAddin = MakeGuid("72E10EC1-6C94-4F96-9A94-1DF44517F834");
 inline constexpr GUID LIBID_QUILLGRIDLib = MakeGuid("56754418-06C7-423A-B1F1-0A00600961F0");

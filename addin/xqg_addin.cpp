@@ -153,17 +153,3 @@ LONG CXQGAddin::RunImport(BOOL bSelectedRange) {
   QG_ADDIN_MODULE_STATE();
   return ::RunImport(this, m_log, m_pSignalDlg, bSelectedRange);
 }
-
-// ---- Commands that arrive with the ribbon ---------------------------------------------------
-
-HRESULT CXQGAddin::LoadAutoCADImage(BSTR*, IPictureDisp**) { return E_NOTIMPL; }
-HRESULT CXQGAddin::GetAutoCADImage(IDispatch*, IPictureDisp**) { return E_NOTIMPL; }
-HRESULT CXQGAddin::OnRibbonFinish(IDispatch*) { return E_NOTIMPL; }
-HRESULT CXQGAddin::OnRibbonRangeImport(IDispatch*) { return E_NOTIMPL; }
-HRESULT CXQGAddin::OnRibbonOptions(IDispatch*) { return E_NOTIMPL; }
-HRESULT CXQGAddin::OnRibbonHelp(IDispatch*) { return E_NOTIMPL; }
-HRESULT CXQGAddin::Quillgrid_Finish() { return E_NOTIMPL; }
-HRESULT CXQGAddin::Quillgrid_RangeImport() { return E_NOTIMPL; }
-HRESULT CXQGAddin::Quillgrid_Option() { return E_NOTIMPL; }
-HRESULT CXQGAddin::Quillgrid_Help() { return E_NOTIMPL; }
-HRESULT CXQGAddin::GetCustomUI(BSTR, BSTR*) { return E_NOTIMPL; }

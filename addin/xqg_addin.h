@@ -89,5 +89,10 @@ class CXQGAddin : public ISupportErrorInfo,
   CSignalDialog* m_pSignalDlg = nullptr;     // the hidden link window, owned
 
  private:
+  // The commands behind the ribbon buttons and the automation methods (commands.cpp).
+  void RunCommand(BOOL bSelectedRange);  // Finish (FALSE) and Range Import (TRUE)
+  void RunOptions();
+  void RunHelp();
+
   std::atomic<ULONG> m_refs{0};
 };

@@ -111,7 +111,8 @@ HRESULT CXQGAddin::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPA
       HRESULT hr = Arg(params, 0, VT_BSTR, &id, puArgErr);
       if (FAILED(hr)) return hr;
       IPictureDisp* p = nullptr;
-      return picture(LoadAutoCADImage(&id.bstrVal, &p), p);
+      hr = LoadAutoCADImage(&id.bstrVal, &p);  // before p is read: argument order is unspecified
+      return picture(hr, p);
     }
     case 2: {
       if (HRESULT hr = expect(1); FAILED(hr)) return hr;
@@ -119,7 +120,8 @@ HRESULT CXQGAddin::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPA
       HRESULT hr = Arg(params, 0, VT_DISPATCH, &control, puArgErr);
       if (FAILED(hr)) return hr;
       IPictureDisp* p = nullptr;
-      return picture(GetAutoCADImage(control.pdispVal, &p), p);
+      hr = GetAutoCADImage(control.pdispVal, &p);
+      return picture(hr, p);
     }
     case 3: return withDispatch(&CXQGAddin::OnRibbonFinish);
     case 4: return withDispatch(&CXQGAddin::OnRibbonRangeImport);

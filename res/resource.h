@@ -10,6 +10,10 @@
 #define IDC_PROGRESS 201      // the progress bar of the progress window
 #define IDC_MESSAGE_TEXT 219  // the text line of the progress window
 
+// The ribbon: its XML (a string) and the Finish button's image (an IMAGE resource).
+#define IDS_RIBBON_XML 102
+#define IDB_RIBBON_IMAGE 210
+
 // Menus.
 #define IDM_TEMPLATE 216      // the Template button's menu of the options sheet
 #define ID_TEMPLATE_LOAD 32768
@@ -35,6 +39,11 @@
 #define IDS_IMPORT_COM_ERROR 3106        // "Tarvo Quillgrid Error: %s, %d, %d, %d, %d"
 #define IDS_IMPORT_UNKNOWN_ERROR 3107    // "Unknown Error: %d, %d, %d, %d"
 #define IDS_READING_SHAPES 3108          // "Reading %ld shapes."
+
+// Strings: the commands.
+#define IDS_OPTIONS_CAPTION 3200         // the options sheet's caption, "Options"
+#define IDS_CURRENT_OPTIONS_CAPTION 3201  // its caption while the current options are edited
+#define IDS_OPTIONS_UNAVAILABLE 3202     // the Options command in a build without the sheet
 
 // Strings: the options sheet.
 #define IDS_TEMPLATE_BUTTON 2005         // the Template button's caption

@@ -548,6 +548,22 @@ DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
   return static_cast<DWORD>(p.size());
 }
 
+namespace {
+
+ShellMessageHandler g_shellMessages = nullptr;
+
+void TellShellMessage(const std::u16string& text) {
+  if (g_shellMessages) {
+    g_shellMessages(text);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", Utf16ToUtf8(text).c_str());
+}
+
+}  // namespace
+
+void SetShellMessageHandler(ShellMessageHandler handler) { g_shellMessages = handler; }
+
 HINSTANCE ShellExecuteW(HWND /*hwnd*/, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR /*lpParameters*/,
                         LPCWSTR lpDirectory, INT /*nShowCmd*/) {
   auto result = [](INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); };
@@ -560,12 +576,17 @@ HINSTANCE ShellExecuteW(HWND /*hwnd*/, LPCWSTR lpOperation, LPCWSTR lpFile, LPCW
   if (!LooksLikeUrl(file)) {
     std::string local = (target[0] != '/' && !folder.empty()) ? folder + "/" + target : target;
     if (access(local.c_str(), F_OK) != 0) {
-      return result(qg_win::Win32ErrorFromErrno(errno, local) == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_FNF);
+      const INT_PTR code =
+          qg_win::Win32ErrorFromErrno(errno, local) == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_FNF;
+      TellShellMessage(u"Cannot find \"" + Utf8ToUtf16(local) + u"\". Make sure the name is right and try again.");
+      return result(code);
     }
     target = local;
   }
   if (!folder.empty() && !IsDirectory(folder)) return result(SE_ERR_PNF);
   int err = StartDetached("xdg-open", target, folder);
+  if (err == ENOENT)
+    TellShellMessage(u"There is no program to open \"" + Utf8ToUtf16(target) + u"\": xdg-open is not installed.");
   switch (err) {
     case 0: return result(42);
     case ENOENT: return result(SE_ERR_NOASSOC);

@@ -133,5 +133,12 @@ inline constexpr INT_PTR SE_ERR_NOASSOC = 31;
 // lpDirectory when given, which also resolves a relative file. Returns a value above 32 once the
 // handler started; SE_ERR_FNF / SE_ERR_PNF for a missing local file, SE_ERR_NOASSOC for other
 // verbs or when no xdg-open is installed. lpParameters are not passed to documents.
+// As the Windows shell shows its own message when it cannot open a file, a missing file or a
+// missing opener is also told to the user, through the shell's message handler.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                         LPCWSTR lpDirectory, INT nShowCmd);
+
+// Where the shell's own messages go: one line of text each. By default they are written to
+// standard error; a program or a test may take them instead (null restores the default).
+using ShellMessageHandler = void (*)(const std::u16string& text);
+void SetShellMessageHandler(ShellMessageHandler handler);

@@ -9,6 +9,7 @@ qg_test(com_tests
     ${CMAKE_CURRENT_LIST_DIR}/comutil_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/object_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picture_test.cpp
   LIBS qg_com)
 
 qg_benchmark(com_benchmarks
