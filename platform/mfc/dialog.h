@@ -22,11 +22,16 @@
 class CDataExchange {
  public:
   CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
-  // Abandons the exchange: UpdateData returns FALSE.
+  // Abandons the exchange: UpdateData returns FALSE (the control of m_idLastControl is the one
+  // a person is sent back to).
   [[noreturn]] void Fail();
+  // Records the control that the next exchange and validation concern.
+  void PrepareCtrl(int id) { m_idLastControl = id; }
+  void PrepareEditCtrl(int id) { m_idLastControl = id; }
 
   CWnd* m_pDlgWnd;
   BOOL m_bSaveAndValidate;  // TRUE: controls to members; FALSE: members to controls
+  int m_idLastControl = 0;
 };
 
 // Binds a member control object to the dialog's control id (the first exchange only).
@@ -35,6 +40,38 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
 void DDX_Text(CDataExchange* pDX, int id, CString& value);
 // Check state of a button <-> BST_* value.
 void DDX_Check(CDataExchange* pDX, int id, int& value);
+
+// Numbers in edit controls (data_exchange.cpp). Shown as "%d" and, for doubles, "%.15g" in the
+// "C" locale. Taken back with white space allowed around the number; anything else, an empty
+// field or a number out of the type's range shows the framework's message ("Please enter an
+// integer." or "Please enter a number.") and fails the exchange.
+void DDX_Text(CDataExchange* pDX, int id, int& value);
+void DDX_Text(CDataExchange* pDX, int id, UINT& value);
+void DDX_Text(CDataExchange* pDX, int id, double& value);
+// The checked radio button of the group starting at id <-> its index in the group (-1: none).
+void DDX_Radio(CDataExchange* pDX, int id, int& value);
+// The selected item of a combo box <-> its index (-1: none).
+void DDX_CBIndex(CDataExchange* pDX, int id, int& value);
+// The text of a combo box <-> a CString (a drop-down list selects the first item that starts
+// with the text).
+void DDX_CBString(CDataExchange* pDX, int id, CString& value);
+// Validations, after the DDX of their control; on saving only. Out of range shows "Please enter
+// an integer between %1 and %2." / "Please enter a number between %1 and %2." / "Please enter
+// no more than %1 characters." and fails.
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minValue, int maxValue);
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minValue, UINT maxValue);
+void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minValue, double maxValue);
+void DDV_MaxChars(CDataExchange* pDX, const CString& value, int count);
+
+namespace mfc {
+
+// The parsers of the numeric exchange: false for text that is not one number of the type.
+bool ParseDialogInt(const CString& text, long long minValue, long long maxValue, long long& value);
+bool ParseDialogDouble(const CString& text, double& value);
+// How the numeric exchange shows a double ("%.15g").
+CString FormatDialogDouble(double value);
+
+}  // namespace mfc
 
 class CDialog : public CWnd {
  public:

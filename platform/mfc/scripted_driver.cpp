@@ -2,7 +2,24 @@
 
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/propsheet.h"
+
+namespace {
+
+// The control a person means by id: one of the dialog's own, else one of its visible child
+// dialog's (a property sheet's active page).
+CWnd* FindUserControl(CDialog& dialog, int id) {
+  if (CWnd* c = dialog.GetDlgItem(id)) return c;
+  for (CWnd* child : dialog.GetChildren()) {
+    if (!dynamic_cast<CDialog*>(child) || !child->IsWindowVisible()) continue;
+    if (CWnd* c = child->GetDlgItem(id)) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 CScriptedUiDriver& CScriptedUiDriver::Push(Action a) {
   m_actions.push_back(std::move(a));
@@ -14,6 +31,9 @@ CScriptedUiDriver& CScriptedUiDriver::Type(int id, CString text) { return Push({
 CScriptedUiDriver& CScriptedUiDriver::Click(int id) { return Push({Kind::Click, id, 0, {}, {}}); }
 CScriptedUiDriver& CScriptedUiDriver::Check(int id, int state) { return Push({Kind::Check, id, state, {}, {}}); }
 CScriptedUiDriver& CScriptedUiDriver::Select(int id, int index) { return Push({Kind::Select, id, index, {}, {}}); }
+CScriptedUiDriver& CScriptedUiDriver::SelectPage(int index) { return Push({Kind::SelectPage, 0, index, {}, {}}); }
+CScriptedUiDriver& CScriptedUiDriver::ChooseMenu(UINT command) { return Push({Kind::ChooseMenu, 0, static_cast<int>(command), {}, {}}); }
+CScriptedUiDriver& CScriptedUiDriver::CancelMenu() { return Push({Kind::CancelMenu, 0, 0, {}, {}}); }
 CScriptedUiDriver& CScriptedUiDriver::Do(std::function<void(CDialog&)> fn) { return Push({Kind::Do, 0, 0, {}, std::move(fn)}); }
 CScriptedUiDriver& CScriptedUiDriver::ChooseFile(CString path) { return Push({Kind::ChooseFile, 0, 0, std::move(path), {}}); }
 CScriptedUiDriver& CScriptedUiDriver::ChooseFolder(CString path) { return Push({Kind::ChooseFolder, 0, 0, std::move(path), {}}); }
@@ -26,6 +46,9 @@ std::string CScriptedUiDriver::Describe(const Action& a) const {
     case Kind::Click: return "Click(" + std::to_string(a.id) + ")";
     case Kind::Check: return "Check(" + std::to_string(a.id) + ", " + std::to_string(a.value) + ")";
     case Kind::Select: return "Select(" + std::to_string(a.id) + ", " + std::to_string(a.value) + ")";
+    case Kind::SelectPage: return "SelectPage(" + std::to_string(a.value) + ")";
+    case Kind::ChooseMenu: return "ChooseMenu(" + std::to_string(a.value) + ")";
+    case Kind::CancelMenu: return "CancelMenu()";
     case Kind::Do: return "Do(...)";
     case Kind::ChooseFile: return "ChooseFile(\"" + a.text.ToUtf8() + "\")";
     case Kind::ChooseFolder: return "ChooseFolder(\"" + a.text.ToUtf8() + "\")";
@@ -59,7 +82,16 @@ void CScriptedUiDriver::Perform(CDialog& dialog, const Action& a) {
     a.fn(dialog);
     return;
   }
-  CWnd* control = dialog.GetDlgItem(a.id);
+  if (a.kind == Kind::SelectPage) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(&dialog);
+    if (!sheet || !sheet->GetPage(a.value)) {
+      m_problems.push_back(Describe(a) + ": no such page");
+      return;
+    }
+    sheet->SetActivePage(a.value);  // a page that refuses to be left keeps the sheet where it is
+    return;
+  }
+  CWnd* control = FindUserControl(dialog, a.id);
   const bool standardCommand = a.kind == Kind::Click && (a.id == IDOK || a.id == IDCANCEL);
   if (!control && !standardCommand) {
     m_problems.push_back(Describe(a) + ": the dialog \"" + dialog.GetWindowText().ToUtf8() + "\" has no control " +
@@ -79,21 +111,22 @@ void CScriptedUiDriver::Perform(CDialog& dialog, const Action& a) {
     }
   }
   const WPARAM idWord = static_cast<WORD>(a.id);
+  CWnd& target = control && control->GetParent() ? *control->GetParent() : static_cast<CWnd&>(dialog);
   switch (a.kind) {
     case Kind::Type:
       control->SetWindowText(a.text);
-      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(idWord, EN_CHANGE), reinterpret_cast<LPARAM>(control->GetSafeHwnd()));
+      target.SendMessage(WM_COMMAND, MAKEWPARAM(idWord, dynamic_cast<CComboBox*>(control) ? CBN_EDITCHANGE : EN_CHANGE), reinterpret_cast<LPARAM>(control->GetSafeHwnd()));
       break;
     case Kind::Click:
       if (control) {
         if (auto* b = dynamic_cast<CButton*>(control)) b->ApplyClick();
       }
-      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(idWord, BN_CLICKED),
+      target.SendMessage(WM_COMMAND, MAKEWPARAM(idWord, BN_CLICKED),
                          control ? reinterpret_cast<LPARAM>(control->GetSafeHwnd()) : 0);
       break;
     case Kind::Check:
       control->MutableState().check = a.value;
-      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(idWord, BN_CLICKED), reinterpret_cast<LPARAM>(control->GetSafeHwnd()));
+      target.SendMessage(WM_COMMAND, MAKEWPARAM(idWord, BN_CLICKED), reinterpret_cast<LPARAM>(control->GetSafeHwnd()));
       break;
     case Kind::Select: {
       auto* list = dynamic_cast<CListModelWnd*>(control);
@@ -103,7 +136,7 @@ void CScriptedUiDriver::Perform(CDialog& dialog, const Action& a) {
       }
       list->SetCurSel(a.value);
       const UINT code = dynamic_cast<CComboBox*>(control) ? CBN_SELCHANGE : LBN_SELCHANGE;
-      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(idWord, static_cast<WORD>(code)),
+      target.SendMessage(WM_COMMAND, MAKEWPARAM(idWord, static_cast<WORD>(code)),
                          reinterpret_cast<LPARAM>(control->GetSafeHwnd()));
       break;
     }
@@ -161,6 +194,21 @@ bool CScriptedUiDriver::ChooseFolder(FolderChooserRequest& request) {
   }
   m_choosers.push_back(r);
   return chosen;
+}
+
+UINT CScriptedUiDriver::TrackPopupMenu(const CMenu& menu, UINT, int, int, CWnd*) {
+  MenuRecord r;
+  for (const auto& item : menu.Items()) r.texts.emplace_back(item.text);
+  if (m_next < m_actions.size() && m_actions[m_next].kind == Kind::ChooseMenu) {
+    r.result = static_cast<UINT>(m_actions[m_next++].value);
+  } else if (m_next < m_actions.size() && m_actions[m_next].kind == Kind::CancelMenu) {
+    ++m_next;
+  } else {
+    m_problems.push_back("a popup menu came, but the next action is " +
+                         (m_next < m_actions.size() ? Describe(m_actions[m_next]) : std::string("none")));
+  }
+  m_menus.push_back(r);
+  return r.result;
 }
 
 void CScriptedUiDriver::OnWindowShown(CWnd& window) { m_shown.push_back(window.GetWindowText()); }

@@ -6,8 +6,10 @@
 //   ui.Answer(IDYES);                                        // for the next message box
 //
 // Actions are taken in order by whatever comes: a message box takes the next Answer; a modal
-// dialog takes the dialog actions (Type, Click, Check, Select, Do) until it has ended; a file or
-// folder chooser takes the next Choose... action. When the next action does not fit what came
+// dialog takes the dialog actions (Type, Click, Check, Select, SelectPage, Do) until it has
+// ended; a file or folder chooser takes the next Choose... action; a popup menu takes the next
+// ChooseMenu or CancelMenu. In a property sheet, control ids are looked for among the sheet's own
+// children, then on the active page; the notification goes to the control's parent. When the next action does not fit what came
 // (or there is none), the driver records a problem, answers as a person pressing Esc would
 // (IDCANCEL, or the default button of a box without Cancel; a dialog still open ends with
 // IDCANCEL; a chooser is cancelled) and goes on. Tests assert Problems() is empty.
@@ -43,6 +45,10 @@ class CScriptedUiDriver : public IUiDriver {
     int id = 0;       // the control id (0 for the window itself)
     CString text;
   };
+  struct MenuRecord {
+    std::vector<CString> texts;  // the items' texts
+    UINT result = 0;
+  };
   struct ChooserRecord {
     bool folder = false;
     bool save = false;
@@ -57,6 +63,9 @@ class CScriptedUiDriver : public IUiDriver {
   CScriptedUiDriver& Click(int id);                     // a user's click: BN_CLICKED
   CScriptedUiDriver& Check(int id, int state);          // sets the check, sends BN_CLICKED
   CScriptedUiDriver& Select(int id, int index);         // selects an item, sends CBN_SELCHANGE
+  CScriptedUiDriver& SelectPage(int index);             // a property sheet's tab
+  CScriptedUiDriver& ChooseMenu(UINT command);          // for the next popup menu
+  CScriptedUiDriver& CancelMenu();
   CScriptedUiDriver& PressOk() { return Click(IDOK); }
   CScriptedUiDriver& PressCancel() { return Click(IDCANCEL); }
   CScriptedUiDriver& Do(std::function<void(CDialog&)> action);
@@ -73,6 +82,7 @@ class CScriptedUiDriver : public IUiDriver {
   const std::vector<CString>& WindowsShown() const { return m_shown; }   // captions
   const std::vector<CString>& WindowsClosed() const { return m_closed; }
   const std::vector<ChooserRecord>& Choosers() const { return m_choosers; }
+  const std::vector<MenuRecord>& Menus() const { return m_menus; }
   const std::vector<std::string>& Problems() const { return m_problems; }
 
   // ---- IUiDriver
@@ -80,13 +90,14 @@ class CScriptedUiDriver : public IUiDriver {
   INT_PTR RunModal(CDialog& dialog) override;
   bool ChooseFile(FileChooserRequest& request) override;
   bool ChooseFolder(FolderChooserRequest& request) override;
+  UINT TrackPopupMenu(const CMenu& menu, UINT flags, int x, int y, CWnd* owner) override;
   void OnWindowShown(CWnd& window) override;
   void OnWindowClosed(CWnd& window) override;
   void OnTextChanged(CWnd& control) override;
   void OnProgress(CProgressCtrl& bar) override;
 
  private:
-  enum class Kind { Answer, Type, Click, Check, Select, Do, ChooseFile, ChooseFolder, CancelChooser };
+  enum class Kind { Answer, Type, Click, Check, Select, SelectPage, Do, ChooseFile, ChooseFolder, CancelChooser, ChooseMenu, CancelMenu };
   struct Action {
     Kind kind;
     int id = 0;
@@ -94,7 +105,9 @@ class CScriptedUiDriver : public IUiDriver {
     CString text;
     std::function<void(CDialog&)> fn;
   };
-  static bool IsDialogAction(Kind k) { return k == Kind::Type || k == Kind::Click || k == Kind::Check || k == Kind::Select || k == Kind::Do; }
+  static bool IsDialogAction(Kind k) {
+    return k == Kind::Type || k == Kind::Click || k == Kind::Check || k == Kind::Select || k == Kind::SelectPage || k == Kind::Do;
+  }
   std::string Describe(const Action& a) const;
   void Perform(CDialog& dialog, const Action& a);
   CScriptedUiDriver& Push(Action a);
@@ -108,5 +121,6 @@ class CScriptedUiDriver : public IUiDriver {
   std::vector<CString> m_shown;
   std::vector<CString> m_closed;
   std::vector<ChooserRecord> m_choosers;
+  std::vector<MenuRecord> m_menus;
   std::vector<std::string> m_problems;
 };

@@ -11,6 +11,7 @@
 
 class CWnd;
 class CDialog;
+class CMenu;
 class CProgressCtrl;
 
 // An open or save file chooser. On success the driver sets path and returns true.
@@ -46,7 +47,39 @@ class IUiDriver {
   // on the dialog (typing, clicking, choosing) until the dialog calls EndDialog; the result of
   // EndDialog is the dialog's result. A driver that cannot run the dialog returns a result
   // without ending it (then that result is used).
+  //
+  // What a driver does for a person, in any dialog: it shows the controls of the dialog's
+  // children (State(): class, text, dialog-unit position, WS_VISIBLE, WS_DISABLED, items,
+  // selection, check) and keeps showing them as they change; for an input it changes the
+  // control's state first, then sends the notification as WM_COMMAND(MAKEWPARAM(id, code),
+  // control handle) to the control's parent: typing sets the text and sends EN_CHANGE (an
+  // editable combo: CBN_EDITCHANGE), a click on a button applies CButton::ApplyClick and sends
+  // BN_CLICKED, choosing an item calls SetCurSel and sends CBN_SELCHANGE (LBN_SELCHANGE).
+  // Hidden and disabled controls cannot be reached. Enter is a click on IDOK, Esc or closing
+  // the window on IDCANCEL (also when no such button exists). A combo box that is a
+  // CColourPickerCB (CBS_OWNERDRAWFIXED) draws each item as a swatch of its item data
+  // (COLORREF 0x00BBGGRR) beside its text. Texts use the "&" mnemonic form ("&&" is one "&").
+  //
+  // A property sheet (a CDialog that is a CPropertySheet, propsheet.h) comes here the same way.
+  // Its children are the tab control AFX_IDC_TAB_CONTROL (items: the page captions; selection:
+  // the active page), the buttons (IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP when shown, and any the
+  // program added, such as a Template button) and the pages: child dialogs positioned in the
+  // sheet, of which only the active one is visible. A page's controls are children of the page,
+  // at positions relative to it, and their notifications go to the page. Choosing a tab calls
+  // CPropertySheet::SetActivePage(index); when that returns FALSE the page refused to be left
+  // and the tab goes back. Buttons of the sheet send WM_COMMAND to the sheet. The set of
+  // children can change while the dialog runs (a page is created on its first activation,
+  // controls are shown, hidden, enabled, retitled): redraw from the state after every input
+  // and every message box.
   virtual INT_PTR RunModal(CDialog& dialog) = 0;
+
+  // A popup menu (CMenu::TrackPopupMenu) at (x, y), owned by owner: returns the command id
+  // the person chose from menu.Items(), or 0 for none (Esc, a click elsewhere). The default
+  // chooses nothing.
+  virtual UINT TrackPopupMenu(const CMenu& menu, UINT flags, int x, int y, CWnd* owner) {
+    (void)menu, (void)flags, (void)x, (void)y, (void)owner;
+    return 0;
+  }
 
   virtual bool ChooseFile(FileChooserRequest& request) = 0;
   virtual bool ChooseFolder(FolderChooserRequest& request) = 0;

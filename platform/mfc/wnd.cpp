@@ -105,6 +105,7 @@ BOOL CWnd::SubclassDlgItem(int id, CWnd* parent) {
                             [generic](const std::unique_ptr<CWnd>& p) { return p.get() == generic; });
   if (owned != parent->m_ownedChildren.end()) parent->m_ownedChildren.erase(owned);
   AttachModelHandle();
+  PreSubclassWindow();
   return TRUE;
 }
 

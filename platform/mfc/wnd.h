@@ -186,6 +186,8 @@ class CWnd {
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   virtual void OnDestroy() {}
   virtual void PostNcDestroy() {}
+  // Called when SubclassDlgItem has made this object the control (a control class's set-up).
+  virtual void PreSubclassWindow() {}
 
   // Text.
   void SetWindowText(LPCWSTR text);

@@ -330,6 +330,15 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath) {
 
 void ILFree(LPITEMIDLIST pidl) { std::free(pidl); }
 
+PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR pszPath) {
+  if (!pszPath || !*pszPath) return nullptr;
+  const size_t n = Length(pszPath);
+  auto* pidl = static_cast<ITEMIDLIST*>(std::malloc((n + 1) * sizeof(char16_t)));
+  if (!pidl) return nullptr;
+  std::memcpy(pidl->path, pszPath, (n + 1) * sizeof(char16_t));
+  return pidl;
+}
+
 BOOL PathFileExistsW(LPCWSTR pszPath) {
   if (!pszPath || !*pszPath) return FALSE;
   return access(U8(pszPath).c_str(), F_OK) == 0 ? TRUE : FALSE;

@@ -52,6 +52,8 @@ HRESULT SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl
 // The path of an item list into pszPath (MAX_PATH characters); FALSE for a null list.
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
 void ILFree(LPITEMIDLIST pidl);
+// A new item list for a file-system path (not checked to exist); null for a null or empty path.
+PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR pszPath);
 
 // Path helpers, pure string operations.
 BOOL PathFileExistsW(LPCWSTR pszPath);
