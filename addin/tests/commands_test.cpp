@@ -19,7 +19,7 @@
 #include "platform/com/picture.h"
 #include "platform/mfc/resources.h"
 #include "platform/win/shell.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "res/res.h"
 
 namespace qg::test {
