@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <span>
 
 #include "companion/json.h"
+#include "link/record_fields.h"
 #include "companion/text.h"
 #include "link/cell_record.h"
 #include "link/messages.h"
@@ -203,115 +205,46 @@ void ReplayCapture(const std::vector<LinkMessage>& messages, CompanionSession& s
 
 namespace {
 
-std::string EdgeJson(const BorderEdge& e) {
-  return JsonLine()
-      .Add("nLineStyle", int(e.nLineStyle))
-      .Add("nWeight", int(e.nWeight))
-      .Add("crColor", std::uint32_t(e.crColor))
-      .Add("bFromCondition", int(e.bFromCondition))
-      .Add("reserved", int(e.bReserved[0] | e.bReserved[1] | e.bReserved[2]))
-      .Str();
+template <typename T>
+T ReadAt(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-std::string LineJson(const BorderLine& e) {
-  return JsonLine()
-      .Add("nLineStyle", int(e.nLineStyle))
-      .Add("nWeight", int(e.nWeight))
-      .Add("crColor", std::uint32_t(e.crColor))
-      .Str();
-}
-
-template <std::size_t N>
-std::u16string Field(const WCHAR (&f)[N]) {
-  return FieldString(f, N);
-}
-
-void CellJson(JsonLine& j, const CellRecord& r) {
-  j.Add("cbSize", std::uint32_t(r.cbSize))
-      .Add("nReserved", std::uint32_t(r.nReserved))
-      .Add("dLeft", r.dLeft)
-      .Add("dTop", r.dTop)
-      .Add("dWidth", r.dWidth)
-      .Add("dHeight", r.dHeight)
-      .Add("dMergeWidth", r.dMergeWidth)
-      .Add("dMergeHeight", r.dMergeHeight)
-      .Add("dFontSize", r.dFontSize)
-      .Add("nOrientation", int(r.nOrientation))
-      .Add("nIndentLevel", int(r.nIndentLevel))
-      .Add("nHAlign", int(r.nHAlign))
-      .Add("nVAlign", int(r.nVAlign))
-      .Add("crFillColor", std::uint32_t(r.crFillColor))
-      .Add("nFillColorIndex", int(r.nFillColorIndex))
-      .Add("nPattern", int(r.nPattern))
-      .Add("crPatternColor", std::uint32_t(r.crPatternColor))
-      .Add("nUnderline", int(r.nUnderline))
-      .Add("crFontColor", std::uint32_t(r.crFontColor))
-      .Add("bWrapText", int(r.bWrapText))
-      .Add("bBold", int(r.bBold))
-      .Add("bItalic", int(r.bItalic))
-      .Add("bStrikethrough", int(r.bStrikethrough))
-      .AddRaw("edgeLeft", EdgeJson(r.edgeLeft))
-      .AddRaw("edgeTop", EdgeJson(r.edgeTop))
-      .AddRaw("edgeRight", EdgeJson(r.edgeRight))
-      .AddRaw("edgeBottom", EdgeJson(r.edgeBottom))
-      .AddRaw("diagonalDown", LineJson(r.diagonalDown))
-      .AddRaw("diagonalUp", LineJson(r.diagonalUp))
-      .Add("szAddress", std::u16string_view(Field(r.szAddress)))
-      .Add("szMergeAddress", std::u16string_view(Field(r.szMergeAddress)))
-      .Add("szText", std::u16string_view(Field(r.szText)))
-      .Add("szFormula", std::u16string_view(Field(r.szFormula)))
-      .Add("szFontRuns", std::u16string_view(Field(r.szFontRuns)))
-      .Add("szFontName", std::u16string_view(Field(r.szFontName)))
-      .Add("szAreaAddress", std::u16string_view(Field(r.szAreaAddress)))
-      .Add("szSheetName", std::u16string_view(Field(r.szSheetName)))
-      .Add("nReserved2", std::uint32_t(r.nReserved2));
-}
-
-void ShapeJson(JsonLine& j, const ShapeRecord& r) {
-  j.Add("cbSize", std::uint32_t(r.cbSize))
-      .Add("nReserved", std::uint32_t(r.nReserved))
-      .Add("dLeft", r.dLeft)
-      .Add("dTop", r.dTop)
-      .Add("dWidth", r.dWidth)
-      .Add("dHeight", r.dHeight)
-      .Add("dRotation", r.dRotation)
-      .Add("dFontSize", r.dFontSize)
-      .Add("dLineWeight", r.dLineWeight)
-      .Add("dLineTransparency", r.dLineTransparency)
-      .Add("dFillTransparency", r.dFillTransparency)
-      .Add("dAdjust1", r.dAdjust1)
-      .Add("dAdjust2", r.dAdjust2)
-      .Add("nLineVisible", int(r.nLineVisible))
-      .Add("crLineColor", std::uint32_t(r.crLineColor))
-      .Add("nLineDashStyle", int(r.nLineDashStyle))
-      .Add("nBeginArrowStyle", int(r.nBeginArrowStyle))
-      .Add("nBeginArrowLength", int(r.nBeginArrowLength))
-      .Add("nBeginArrowWidth", int(r.nBeginArrowWidth))
-      .Add("nEndArrowStyle", int(r.nEndArrowStyle))
-      .Add("nEndArrowLength", int(r.nEndArrowLength))
-      .Add("nEndArrowWidth", int(r.nEndArrowWidth))
-      .Add("crFillColor", std::uint32_t(r.crFillColor))
-      .Add("nFillVisible", int(r.nFillVisible))
-      .Add("nVerticalFlip", int(r.nVerticalFlip))
-      .Add("nHorizontalFlip", int(r.nHorizontalFlip))
-      .Add("nType", int(r.nType))
-      .Add("nAutoShapeType", int(r.nAutoShapeType))
-      .Add("nFormControlType", int(r.nFormControlType))
-      .Add("nValue", int(r.nValue))
-      .Add("nMax", int(r.nMax))
-      .Add("nMin", int(r.nMin))
-      .Add("nHAlign", int(r.nHAlign))
-      .Add("nVAlign", int(r.nVAlign))
-      .Add("nUnderline", int(r.nUnderline))
-      .Add("crFontColor", int(r.crFontColor))
-      .Add("nConnector", int(r.nConnector))
-      .Add("nConnectorType", int(r.nConnectorType))
-      .Add("bBold", int(r.bBold))
-      .Add("bItalic", int(r.bItalic))
-      .Add("szPicturePath", std::u16string_view(Field(r.szPicturePath)))
-      .Add("szFontName", std::u16string_view(Field(r.szFontName)))
-      .Add("szText", std::u16string_view(Field(r.szText)))
-      .Add("wReserved", int(r.wReserved));
+// Every field of a record (or of an edge) lying at b, named and in the order of its table.
+void FieldsJson(JsonLine& j, const std::uint8_t* b, std::span<const link::RecordField> fields) {
+  using link::FieldKind;
+  for (const link::RecordField& f : fields) {
+    const std::uint8_t* p = b + f.offset;
+    switch (f.kind) {
+      case FieldKind::kU16: j.Add(f.name, int(ReadAt<std::uint16_t>(p))); break;
+      case FieldKind::kU32: j.Add(f.name, ReadAt<std::uint32_t>(p)); break;
+      case FieldKind::kI32: j.Add(f.name, int(ReadAt<std::int32_t>(p))); break;
+      case FieldKind::kF64: j.Add(f.name, ReadAt<double>(p)); break;
+      case FieldKind::kFlag: j.Add(f.name, int(*p)); break;
+      case FieldKind::kPad: {
+        int any = 0;  // reserved bytes show as one number: 0 when they all are
+        for (std::uint32_t k = 0; k < f.size; ++k) any |= p[k];
+        j.Add(f.name, any);
+        break;
+      }
+      case FieldKind::kEdge:
+      case FieldKind::kLine: {
+        JsonLine edge;
+        FieldsJson(edge, p, f.kind == FieldKind::kEdge ? std::span<const link::RecordField>(link::kBorderEdgeFields)
+                                                       : std::span<const link::RecordField>(link::kBorderLineFields));
+        j.AddRaw(f.name, edge.Str());
+        break;
+      }
+      case FieldKind::kText: {
+        std::u16string s;
+        ReadRecordString(p, f.size / 2, &s);
+        j.Add(f.name, std::u16string_view(s));
+        break;
+      }
+    }
+  }
 }
 
 const char* MessageName(std::uint32_t id) {
@@ -346,8 +279,6 @@ void CaptureJsonWriter::Write(const LinkMessageView& m) {
     if (st != DecodeStatus::kOk) {
       j.Add("error", DescribeRejection(m.bytes, m.size, st));
     } else if (m.size == kCellRecordSize) {
-      auto r = std::make_unique<CellRecord>();
-      std::memcpy(r.get(), m.bytes, sizeof(CellRecord));
       j.Add("kind", "cell").Add("table", m_table);
       if (m_table >= 0 && m_cellIndex < m_rows * m_columns) {
         j.Add("row", m_cellIndex / m_columns).Add("column", m_cellIndex % m_columns);
@@ -355,12 +286,10 @@ void CaptureJsonWriter::Write(const LinkMessageView& m) {
       } else {
         j.Add("dropped", true);
       }
-      CellJson(j, *r);
+      FieldsJson(j, static_cast<const std::uint8_t*>(m.bytes), link::kCellRecordFields);
     } else {
-      auto r = std::make_unique<ShapeRecord>();
-      std::memcpy(r.get(), m.bytes, sizeof(ShapeRecord));
       j.Add("kind", "shape").Add("table", m_table);
-      ShapeJson(j, *r);
+      FieldsJson(j, static_cast<const std::uint8_t*>(m.bytes), link::kShapeRecordFields);
     }
   } else {
     j.Add("wParam", m.wParam).Add("lParam", m.lParam).Add("bytes", std::int64_t(m.size));

@@ -1,4 +1,5 @@
-// The entities of a drawing as DXF text. Internal to the writer.
+// The entities of a drawing as DXF tags: one function per entity kind, each written with the
+// tag writer's primitives only. Internal to the writer.
 //
 // An entity takes one handle, an image one more for its reactor, and an image without its
 // definition none (it is left out); EntityHandles counts them so that the header can name the
@@ -13,18 +14,48 @@
 
 namespace qg::companion::dxf {
 
-// An IMAGE written, with its reactor, for the OBJECTS section.
-struct ImageRef {
-  unsigned long entity, reactor;
-  int def;
+// The common properties of a style, with its names encoded once for the file.
+struct StyleTags {
+  std::string layer;     // 8
+  std::string linetype;  // 6; empty: ByLayer, not written
+  int color = 256;       // 62; 256 (ByLayer) is not written
+  int lineweight = -1;   // 370; -1 (ByLayer) is not written
+  double linetypeScale = 1;  // 48; 1 is not written
 };
 
 // What every entity is written with.
 struct EntityTables {
   const Drawing& drawing;
-  const std::vector<std::string>& styleHeads;     // by StyleId: the encoded tags after 330
-  const std::vector<std::string>& textStyleTags;  // by text style: its encoded 7 tag
-  const std::vector<unsigned long>& imageDefs;    // by image definition: its handle
+  const std::vector<StyleTags>& styles;        // by StyleId
+  const std::vector<std::string>& textStyles;  // by text style: its encoded name
+  const std::vector<unsigned long>& imageDefs; // by image definition: its handle
+};
+
+// Where an entity goes: its own handle and its owner's.
+struct EntityPlace {
+  unsigned long handle, owner;
+};
+
+// The tags every entity starts with: type, handle, owner, AcDbEntity and the style's properties.
+void WriteEntityHead(TagWriter& w, const EntityTables& t, const char* type, EntityPlace at,
+                     StyleId style);
+
+void WriteLine(TagWriter& w, const EntityTables& t, EntityPlace at, const LineEntity& e);
+void WritePolyline(TagWriter& w, const EntityTables& t, EntityPlace at, const PolylineEntity& e);
+void WriteHatch(TagWriter& w, const EntityTables& t, EntityPlace at, const HatchEntity& e);
+void WriteMText(TagWriter& w, const EntityTables& t, EntityPlace at, const MTextEntity& e);
+void WriteText(TagWriter& w, const EntityTables& t, EntityPlace at, const TextEntity& e);
+void WriteEllipse(TagWriter& w, const EntityTables& t, EntityPlace at, const EllipseEntity& e);
+void WriteArc(TagWriter& w, const EntityTables& t, EntityPlace at, const ArcEntity& e);
+// An image whose definition exists; `reactor` is the handle of its IMAGEDEF_REACTOR.
+void WriteImage(TagWriter& w, const EntityTables& t, EntityPlace at, unsigned long reactor,
+                const ImageEntity& e);
+void WriteInsert(TagWriter& w, const EntityTables& t, EntityPlace at, const InsertEntity& e);
+
+// An IMAGE written, with its reactor, for the OBJECTS section.
+struct ImageRef {
+  unsigned long entity, reactor;
+  int def;
 };
 
 // The handles the entities of `list` take.

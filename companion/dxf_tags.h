@@ -1,7 +1,8 @@
 // The DXF writer's lowest layer: the tag writer and the encoding of text values.
 //
 // TagWriter has three primitives (a string, an integer, a real tag) and a few helpers over them;
-// its numbers are formatted in place, without the locale. Text values are cut into atoms (a
+// its numbers are formatted in place, without the locale. A collecting TagWriter keeps the tags
+// for tests. Text values are cut into atoms (a
 // character, an escape, a caret pair) by ForEachAtom, which EncodeDxfText and the long texts of
 // MTEXT share. Internal to the writer (dxf_writer.cpp, dxf_entities.cpp).
 #pragma once
@@ -25,20 +26,38 @@ namespace qg::companion::dxf {
 
 // ----- the tag writer ----------------------------------------------------------------------
 
-// Tags go into a buffer that is handed on in large pieces: to an output file, or to a string.
+// One tag as a collecting writer keeps it: the group code and the value as the file holds it.
+struct Tag {
+  int code = 0;
+  std::string value;
+  bool operator==(const Tag&) const = default;
+};
+
+// Writes tags through three primitives: a string, an integer and a real tag; everything else
+// (handles, points) is a helper over them. Tags go into a buffer that is handed on in large
+// pieces to an output file or a string, or, for tests, are collected one by one as Tags.
 class TagWriter {
  public:
   explicit TagWriter(qg_win::OutputFile* file) : m_file(file) {}
   explicit TagWriter(std::string* text) : m_text(text) {}
+  // The collecting writer: each tag becomes one Tag with its value formatted as in a file.
+  explicit TagWriter(std::vector<Tag>* tags) : m_tags(tags) {}
   ~TagWriter() { Flush(); }
   TagWriter(const TagWriter&) = delete;
   TagWriter& operator=(const TagWriter&) = delete;
 
   void Str(int code, std::string_view value) {
+    if (m_tags) [[unlikely]] {
+      m_tags->push_back(Tag{code, std::string(value)});
+      return;
+    }
     if (value.size() > kBuffer / 4) {
+      // A long value goes on whole rather than through the buffer.
       m_cur = PutCode(Room(kCodeChars), code);
-      Raw(value);
-      Put('\n');
+      Flush();
+      Emit(value.data(), value.size());
+      *Room(1) = '\n';
+      ++m_cur;
       return;
     }
     char* p = PutCode(Room(kCodeChars + value.size() + 1), code);
@@ -47,45 +66,43 @@ class TagWriter {
     m_cur = p;
   }
   void Int(int code, long long value) {
+    if (m_tags) [[unlikely]] {
+      char buf[24];
+      m_tags->push_back(Tag{code, std::string(buf, std::to_chars(buf, buf + 24, value).ptr)});
+      return;
+    }
     char* p = PutCode(Room(kCodeChars + 24), code);
     p = std::to_chars(p, p + 24, value).ptr;
     *p++ = '\n';
     m_cur = p;
   }
   void Real(int code, double value) {
+    if (m_tags) [[unlikely]] {
+      char buf[kRealChars];
+      m_tags->push_back(Tag{code, std::string(buf, FormatReal(buf, value))});
+      return;
+    }
     char* p = PutCode(Room(kCodeChars + kRealChars + 1), code);
     p = FormatReal(p, value);
     *p++ = '\n';
     m_cur = p;
   }
+
+  // A handle: a string tag of upper-case hexadecimal digits.
   void Hex(int code, unsigned long h) {
-    char* p = PutCode(Room(kCodeChars + 24), code);
+    char buf[24];
     const int digits = h ? int(std::bit_width(h) + 3) / 4 : 1;
     for (int k = digits - 1; k >= 0; --k) {
-      p[k] = "0123456789ABCDEF"[h & 15];
+      buf[k] = "0123456789ABCDEF"[h & 15];
       h >>= 4;
     }
-    p += digits;
-    *p++ = '\n';
-    m_cur = p;
+    Str(code, std::string_view(buf, std::size_t(digits)));
   }
+  // A point: reals with codes code, code + 10, code + 20.
   void Point(int code, Vec2 p, double z = 0) {
     Real(code, p.x);
     Real(code + 10, p.y);
     Real(code + 20, z);
-  }
-  void Raw(std::string_view s) {
-    // A long text goes on whole rather than through the buffer.
-    if (s.size() > kBuffer / 16) {
-      Flush();
-      Emit(s.data(), s.size());
-      return;
-    }
-    m_cur = Copy(Room(s.size()), s);
-  }
-  void Put(char c) {
-    Room(1);
-    *m_cur++ = c;
   }
 
   // Hands the buffer on; false once any write failed.
@@ -206,6 +223,7 @@ class TagWriter {
 
   qg_win::OutputFile* m_file = nullptr;
   std::string* m_text = nullptr;
+  std::vector<Tag>* m_tags = nullptr;
   std::vector<char> m_buf;
   char* m_begin = nullptr;  // m_buf's bytes, once it has any
   char* m_cur = nullptr;

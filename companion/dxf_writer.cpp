@@ -53,8 +53,8 @@ class DocWriter {
   void Entities(TagWriter& w);
   void Objects(TagWriter& w);
   void EntityList(TagWriter& w, const qg::companion::EntityList& list, unsigned long owner) {
-    m_next = WriteEntities(w, {m_d, m_styleHeads, m_textStyleTags, m_imageDefH}, list, owner,
-                           m_next, &m_images);
+    m_next = WriteEntities(w, {m_d, m_styles, m_textStyles, m_imageDefH}, list, owner, m_next,
+                           &m_images);
   }
   void TableHead(TagWriter& w, const char* name, unsigned long h, int count);
   void Name(TagWriter& w, int code, const std::string& s) { WriteName(w, code, s); }
@@ -72,8 +72,8 @@ class DocWriter {
   std::vector<unsigned long> m_blockBr;  // per Drawing::blocks
   std::vector<unsigned long> m_imageDefH;
   std::vector<ImageRef> m_images;
-  std::vector<std::string> m_styleHeads;  // by StyleId: the encoded common tags after 330
-  std::vector<std::string> m_textStyleTags;  // by text style: its encoded 7 tag
+  std::vector<StyleTags> m_styles;        // by StyleId, names encoded
+  std::vector<std::string> m_textStyles;  // by text style: its encoded name
 };
 
 void DocWriter::TableHead(TagWriter& w, const char* name, unsigned long h, int count) {
@@ -538,28 +538,16 @@ void DocWriter::Write(TagWriter& w) {
     if (!has(n)) m_layers.push_back(Layer{n, 7});
   }
 
-  // The tags every entity of a style starts with after its handles, encoded once per style.
-  {
-    std::string text;
-    TagWriter t(&text);
-    for (const EntityStyle& st : m_d.styles) {
-      text.clear();
-      t.Str(100, "AcDbEntity");
-      Name(t, 8, st.layer.empty() ? std::string("0") : st.layer);
-      if (!st.linetype.empty()) Name(t, 6, st.linetype);
-      if (st.color != 256) t.Int(62, std::clamp(st.color, 0, 256));
-      if (st.lineweight != -1) t.Int(370, st.lineweight);
-      if (st.linetypeScale != 1) t.Real(48, st.linetypeScale);
-      t.Flush();
-      m_styleHeads.push_back(text);
-    }
-    for (const std::string& name : m_d.textStyles) {
-      text.clear();
-      Name(t, 7, name);
-      t.Flush();
-      m_textStyleTags.push_back(text);
-    }
+  // The properties every entity of a style is written with, names encoded once per style.
+  for (const EntityStyle& st : m_d.styles) {
+    StyleTags& t = m_styles.emplace_back();
+    t.layer = EncodeDxfText(st.layer.empty() ? std::string("0") : st.layer);
+    if (!st.linetype.empty()) t.linetype = EncodeDxfText(st.linetype);
+    t.color = std::clamp(st.color, 0, 256);
+    t.lineweight = st.lineweight;
+    t.linetypeScale = st.linetypeScale;
   }
+  for (const std::string& name : m_d.textStyles) m_textStyles.push_back(EncodeDxfText(name));
 
   for (unsigned long* h : {&hVportT, &hLtypeT, &hLayerT, &hStyleT, &hViewT, &hUcsT, &hAppidT,
                            &hDimT, &hBrT, &hRoot, &hGroup, &hLayoutD, &hMlineD, &hMline,

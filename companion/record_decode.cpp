@@ -7,6 +7,7 @@
 
 #include "companion/excel_constants.h"
 #include "companion/text.h"
+#include "link/record_fields.h"
 
 namespace qg::companion {
 namespace {
@@ -103,6 +104,21 @@ std::u16string Str(const WCHAR (&field)[N]) {
   return FieldString(field, N);
 }
 
+using link::FieldOffset;
+using link::kBorderEdgeFields;
+using link::kCellRecordFields;
+
+// The cell record's field `name` as a T, read from the record's bytes b.
+#define QG_FIELD(T, name) Read<T>(b + FieldOffset(kCellRecordFields, name))
+
+// An edge or diagonal lying at p; a diagonal has no condition flag.
+Edge ReadEdge(const std::uint8_t* p, bool hasCondition) {
+  return DecodeEdge(Read<LONG>(p + FieldOffset(kBorderEdgeFields, "nLineStyle")),
+                    Read<LONG>(p + FieldOffset(kBorderEdgeFields, "nWeight")),
+                    Read<DWORD>(p + FieldOffset(kBorderEdgeFields, "crColor")),
+                    hasCondition ? Read<BYTE>(p + FieldOffset(kBorderEdgeFields, "bFromCondition")) : 0);
+}
+
 }  // namespace
 
 const char* DecodeStatusText(DecodeStatus status) {
@@ -137,46 +153,38 @@ DecodeStatus DecodeCellFields(const void* bytes, std::size_t size, CellBox* box,
   // The record may sit at any address in a message buffer: each field is copied out on its own,
   // which also spares copying the 13 KB record for the few hundred bytes of its numbers.
   const auto* b = static_cast<const std::uint8_t*>(bytes);
-#define QG_FIELD(name) Read<decltype(CellRecord::name)>(b + offsetof(CellRecord, name))
   if (box) {
-    box->left = Finite(QG_FIELD(dLeft));
-    box->top = Finite(QG_FIELD(dTop));
-    box->width = Length(QG_FIELD(dWidth));
-    box->height = Length(QG_FIELD(dHeight));
-    box->mergeWidth = Length(QG_FIELD(dMergeWidth));
-    box->mergeHeight = Length(QG_FIELD(dMergeHeight));
+    box->left = Finite(QG_FIELD(double, "dLeft"));
+    box->top = Finite(QG_FIELD(double, "dTop"));
+    box->width = Length(QG_FIELD(double, "dWidth"));
+    box->height = Length(QG_FIELD(double, "dHeight"));
+    box->mergeWidth = Length(QG_FIELD(double, "dMergeWidth"));
+    box->mergeHeight = Length(QG_FIELD(double, "dMergeHeight"));
   }
   if (look) {
     CellLook& c = *look;
-    c.fontSize = Finite(QG_FIELD(dFontSize), 0, 1638);
-    c.orientation = Orientation(QG_FIELD(nOrientation));
-    c.indentLevel = std::clamp<LONG>(QG_FIELD(nIndentLevel), 0, 250);
-    c.hAlign = HAlign(QG_FIELD(nHAlign));
-    c.vAlign = VAlign(QG_FIELD(nVAlign), xl::kVAlignBottom);
-    c.fillColor = QG_FIELD(crFillColor) & 0xFFFFFF;
-    c.fillColorIndex = QG_FIELD(nFillColorIndex);
-    c.pattern = Pattern(QG_FIELD(nPattern));
-    c.patternColor = QG_FIELD(crPatternColor) & 0xFFFFFF;
-    c.underline = Underline(QG_FIELD(nUnderline));
-    c.fontColor = QG_FIELD(crFontColor) & 0xFFFFFF;
-    c.wrapText = QG_FIELD(bWrapText) != 0;
-    c.bold = QG_FIELD(bBold) != 0;
-    c.italic = QG_FIELD(bItalic) != 0;
-    c.strikethrough = QG_FIELD(bStrikethrough) != 0;
-    const auto edge = [](const BorderEdge& e) {
-      return DecodeEdge(e.nLineStyle, e.nWeight, e.crColor, e.bFromCondition);
-    };
-    const auto line = [](const BorderLine& e) {
-      return DecodeEdge(e.nLineStyle, e.nWeight, e.crColor, 0);
-    };
-    c.edgeLeft = edge(QG_FIELD(edgeLeft));
-    c.edgeTop = edge(QG_FIELD(edgeTop));
-    c.edgeRight = edge(QG_FIELD(edgeRight));
-    c.edgeBottom = edge(QG_FIELD(edgeBottom));
-    c.diagonalDown = line(QG_FIELD(diagonalDown));
-    c.diagonalUp = line(QG_FIELD(diagonalUp));
+    c.fontSize = Finite(QG_FIELD(double, "dFontSize"), 0, 1638);
+    c.orientation = Orientation(QG_FIELD(LONG, "nOrientation"));
+    c.indentLevel = std::clamp<LONG>(QG_FIELD(LONG, "nIndentLevel"), 0, 250);
+    c.hAlign = HAlign(QG_FIELD(LONG, "nHAlign"));
+    c.vAlign = VAlign(QG_FIELD(LONG, "nVAlign"), xl::kVAlignBottom);
+    c.fillColor = QG_FIELD(DWORD, "crFillColor") & 0xFFFFFF;
+    c.fillColorIndex = QG_FIELD(LONG, "nFillColorIndex");
+    c.pattern = Pattern(QG_FIELD(LONG, "nPattern"));
+    c.patternColor = QG_FIELD(DWORD, "crPatternColor") & 0xFFFFFF;
+    c.underline = Underline(QG_FIELD(LONG, "nUnderline"));
+    c.fontColor = QG_FIELD(DWORD, "crFontColor") & 0xFFFFFF;
+    c.wrapText = QG_FIELD(BYTE, "bWrapText") != 0;
+    c.bold = QG_FIELD(BYTE, "bBold") != 0;
+    c.italic = QG_FIELD(BYTE, "bItalic") != 0;
+    c.strikethrough = QG_FIELD(BYTE, "bStrikethrough") != 0;
+    c.edgeLeft = ReadEdge(b + FieldOffset(kCellRecordFields, "edgeLeft"), true);
+    c.edgeTop = ReadEdge(b + FieldOffset(kCellRecordFields, "edgeTop"), true);
+    c.edgeRight = ReadEdge(b + FieldOffset(kCellRecordFields, "edgeRight"), true);
+    c.edgeBottom = ReadEdge(b + FieldOffset(kCellRecordFields, "edgeBottom"), true);
+    c.diagonalDown = ReadEdge(b + FieldOffset(kCellRecordFields, "diagonalDown"), false);
+    c.diagonalUp = ReadEdge(b + FieldOffset(kCellRecordFields, "diagonalUp"), false);
   }
-#undef QG_FIELD
   return DecodeStatus::kOk;
 }
 
@@ -198,17 +206,12 @@ DecodeStatus DecodeCellRecord(const void* bytes, std::size_t size, CellData* out
   const DecodeStatus st = DecodeCellFields(bytes, size, &c, &c);
   if (st != DecodeStatus::kOk) return st;
   const auto* b = static_cast<const std::uint8_t*>(bytes);
-  const auto str = [b](std::size_t offset, std::size_t units, std::u16string* s) {
-    ReadRecordString(b + offset, units, s);
-  };
-  str(offsetof(CellRecord, szAddress), kAddressUnits, &c.address);
-  str(offsetof(CellRecord, szMergeAddress), kMergeAddressUnits, &c.mergeAddress);
-  str(offsetof(CellRecord, szText), kCellTextUnits, &c.text);
-  str(offsetof(CellRecord, szFormula), kFormulaUnits, &c.formula);
-  str(offsetof(CellRecord, szFontRuns), kFontRunsUnits, &c.fontRuns);
-  str(offsetof(CellRecord, szFontName), kCellFontNameUnits, &c.fontName);
-  str(offsetof(CellRecord, szAreaAddress), kAreaAddressUnits, &c.areaAddress);
-  str(offsetof(CellRecord, szSheetName), kSheetNameUnits, &c.sheetName);
+  // The text fields in wire order.
+  std::u16string* const texts[] = {&c.address,  &c.mergeAddress, &c.text,        &c.formula,
+                                   &c.fontRuns, &c.fontName,     &c.areaAddress, &c.sheetName};
+  std::size_t next = 0;
+  for (const link::RecordField& f : kCellRecordFields)
+    if (f.kind == link::FieldKind::kText) ReadRecordString(b + f.offset, f.size / 2, texts[next++]);
   if (out) *out = std::move(c);
   return DecodeStatus::kOk;
 }

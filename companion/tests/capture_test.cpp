@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "companion/capture.h"
+#include "companion/record_decode.h"
+#include "json_value.h"
+#include "link/record_fields.h"
 #include "records.h"
 
 namespace qg::companion {
@@ -207,6 +211,87 @@ TEST(Capture, JsonDumpDecodesEveryField) {
   EXPECT_NE(lines[3].find("\"nAutoShapeType\":9"), std::string::npos);
   EXPECT_NE(lines[4].find("\"error\":\"record of 10 bytes"), std::string::npos);
   EXPECT_NE(lines[5].find("\"signal\":\"IMPORT_DONE\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qg::companion
+
+namespace qg::companion {
+namespace {
+
+using namespace test;
+
+bool Same(const test::Json& a, const test::Json& b) {
+  if (a.kind != b.kind || a.b != b.b || a.n != b.n || a.s != b.s || a.a.size() != b.a.size() ||
+      a.o.size() != b.o.size())
+    return false;
+  for (std::size_t i = 0; i < a.a.size(); ++i)
+    if (!Same(a.a[i], b.a[i])) return false;
+  for (const auto& [k, v] : a.o)
+    if (!Same(v, b[k])) return false;
+  return true;
+}
+
+// Each field of the cell record's table, marked in turn in the bytes of a real record: the dump
+// shows the mark under the field's name and nowhere else, and the decoder reads the text fields
+// from the same places.
+TEST(Capture, JsonDumpAndDecoderReadEachFieldWhereItsTableSaysItLies) {
+  const auto cell = MakeCell(0, 0, 48, 15);
+  const LinkMessage plain = Record(*cell);
+  const auto dump = [](const LinkMessage& m) {
+    std::ostringstream os;
+    CaptureJsonWriter json(os);
+    json.Write(TableSize(1, 1));
+    json.Write(m);
+    const std::string text = os.str();
+    return test::Json::Parse(text.substr(text.find('\n') + 1));
+  };
+  const test::Json before = dump(plain);
+  std::size_t texts = 0;
+  for (const link::RecordField& f : link::kCellRecordFields) {
+    if (f.name == "cbSize") continue;  // a changed size is another record
+    LinkMessage marked = plain;
+    std::uint8_t* p = marked.bytes.data() + f.offset;
+    const auto mark = [&](std::uint32_t v, std::size_t n) { std::memcpy(p, &v, n); };
+    double expected = 0;
+    switch (f.kind) {
+      case link::FieldKind::kF64: {
+        const double v = 1234.5;
+        std::memcpy(p, &v, 8);
+        expected = v;
+        break;
+      }
+      case link::FieldKind::kText: mark(u'Q', 4); break;  // and a terminator
+      case link::FieldKind::kEdge:
+      case link::FieldKind::kLine: mark(77, 4); expected = 77; break;  // its first field
+      default: mark(5, std::min<std::size_t>(f.size, 4)); expected = 5; break;
+    }
+    const test::Json after = dump(marked);
+    const std::string name(f.name);
+    if (f.kind == link::FieldKind::kText) {
+      EXPECT_EQ(after[name].s, "Q") << name;
+      CellData c, u;
+      ASSERT_EQ(DecodeCellRecord(marked.bytes.data(), marked.bytes.size(), &c), DecodeStatus::kOk);
+      ASSERT_EQ(DecodeCellRecord(plain.bytes.data(), plain.bytes.size(), &u), DecodeStatus::kOk);
+      const auto fields = [](const CellData& d) {
+        return std::vector<std::u16string>{d.address,  d.mergeAddress, d.text,        d.formula,
+                                           d.fontRuns, d.fontName,     d.areaAddress, d.sheetName};
+      };
+      std::vector<std::u16string> want = fields(u);
+      want[texts] = u"Q";
+      EXPECT_EQ(fields(c), want) << name;
+      ++texts;
+    } else if (f.kind == link::FieldKind::kEdge || f.kind == link::FieldKind::kLine) {
+      EXPECT_EQ(after[name]["nLineStyle"].n, expected) << name;
+    } else {
+      EXPECT_EQ(after[name].n, expected) << name;
+    }
+    for (const auto& [key, value] : before.o)
+      if (key != name) {
+        EXPECT_TRUE(Same(value, after[key])) << "marking " << name << " changed " << key;
+      }
+  }
+  EXPECT_EQ(texts, 8u);
 }
 
 }  // namespace

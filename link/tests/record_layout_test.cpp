@@ -1,11 +1,13 @@
 // The records are read by another process: check the bytes, not just the struct.
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "link/cell_record.h"
+#include "link/record_fields.h"
 #include "link/shape_record.h"
 
 namespace {
@@ -185,6 +187,65 @@ TEST(RecordLayout, ZeroedRecordsAreAllZeroBytes) {
   ShapeRecord s{};
   for (auto v : Bytes(c)) ASSERT_EQ(v, 0);
   for (auto v : Bytes(s)) ASSERT_EQ(v, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using qg::link::FieldKind;
+using qg::link::RecordField;
+
+struct WireField {
+  const char* name;
+  std::uint32_t offset, size;
+};
+
+// The published layouts, field by field, against the field tables everything else walks.
+void ExpectTable(std::span<const RecordField> table, std::span<const WireField> wire) {
+  ASSERT_EQ(table.size(), wire.size());
+  for (std::size_t i = 0; i < wire.size(); ++i) {
+    EXPECT_EQ(table[i].name, wire[i].name) << i;
+    EXPECT_EQ(table[i].offset, wire[i].offset) << wire[i].name;
+    EXPECT_EQ(table[i].size, wire[i].size) << wire[i].name;
+  }
+}
+
+TEST(RecordFieldTable, MatchesThePublishedLayouts) {
+  static const WireField kCell[] = {
+      {"cbSize", 0, 4}, {"nReserved", 4, 4}, {"dLeft", 8, 8}, {"dTop", 16, 8}, {"dWidth", 24, 8},
+      {"dHeight", 32, 8}, {"dMergeWidth", 40, 8}, {"dMergeHeight", 48, 8}, {"dFontSize", 56, 8},
+      {"nOrientation", 64, 4}, {"nIndentLevel", 68, 4}, {"nHAlign", 72, 4}, {"nVAlign", 76, 4},
+      {"crFillColor", 80, 4}, {"nFillColorIndex", 84, 4}, {"nPattern", 88, 4},
+      {"crPatternColor", 92, 4}, {"nUnderline", 96, 4}, {"crFontColor", 100, 4},
+      {"bWrapText", 104, 1}, {"bBold", 105, 1}, {"bItalic", 106, 1}, {"bStrikethrough", 107, 1},
+      {"edgeLeft", 108, 16}, {"edgeTop", 124, 16}, {"edgeRight", 140, 16}, {"edgeBottom", 156, 16},
+      {"diagonalDown", 172, 12}, {"diagonalUp", 184, 12}, {"szAddress", 196, 64},
+      {"szMergeAddress", 260, 128}, {"szText", 388, 8192}, {"szFormula", 8580, 1536},
+      {"szFontRuns", 10116, 2048}, {"szFontName", 12164, 512}, {"szAreaAddress", 12676, 128},
+      {"szSheetName", 12804, 256}, {"nReserved2", 13060, 4}};
+  static const WireField kEdge[] = {
+      {"nLineStyle", 0, 4}, {"nWeight", 4, 4}, {"crColor", 8, 4}, {"bFromCondition", 12, 1}, {"bReserved", 13, 3}};
+  static const WireField kLine[] = {{"nLineStyle", 0, 4}, {"nWeight", 4, 4}, {"crColor", 8, 4}};
+  static const WireField kShape[] = {
+      {"cbSize", 0, 4}, {"nReserved", 4, 4}, {"dLeft", 8, 8}, {"dTop", 16, 8}, {"dWidth", 24, 8},
+      {"dHeight", 32, 8}, {"dRotation", 40, 8}, {"dFontSize", 48, 8}, {"dLineWeight", 56, 8},
+      {"dLineTransparency", 64, 8}, {"dFillTransparency", 72, 8}, {"dAdjust1", 80, 8},
+      {"dAdjust2", 88, 8}, {"nLineVisible", 96, 4}, {"crLineColor", 100, 4},
+      {"nLineDashStyle", 104, 4}, {"nBeginArrowStyle", 108, 4}, {"nBeginArrowLength", 112, 4},
+      {"nBeginArrowWidth", 116, 4}, {"nEndArrowStyle", 120, 4}, {"nEndArrowLength", 124, 4},
+      {"nEndArrowWidth", 128, 4}, {"crFillColor", 132, 4}, {"nFillVisible", 136, 4},
+      {"nVerticalFlip", 140, 4}, {"nHorizontalFlip", 144, 4}, {"nType", 148, 4},
+      {"nAutoShapeType", 152, 4}, {"nFormControlType", 156, 4}, {"nValue", 160, 4},
+      {"nMax", 164, 4}, {"nMin", 168, 4}, {"nHAlign", 172, 4}, {"nVAlign", 176, 4},
+      {"nUnderline", 180, 4}, {"crFontColor", 184, 4}, {"nConnector", 188, 4},
+      {"nConnectorType", 192, 4}, {"bBold", 196, 1}, {"bItalic", 197, 1},
+      {"szPicturePath", 198, 520}, {"szFontName", 718, 256}, {"szText", 974, 4096},
+      {"wReserved", 5070, 2}};
+  ExpectTable(qg::link::kCellRecordFields, kCell);
+  ExpectTable(qg::link::kBorderEdgeFields, kEdge);
+  ExpectTable(qg::link::kBorderLineFields, kLine);
+  ExpectTable(qg::link::kShapeRecordFields, kShape);
 }
 
 }  // namespace
