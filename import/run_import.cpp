@@ -11,6 +11,8 @@
 #include "link/signal_dialog.h"
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/win/output_file.h"
+#include "platform/win/utf.h"
 #include "reader/read_table.h"
 #include "shapes/read_shapes.h"
 #include "util/tokenizer.h"
@@ -101,6 +103,9 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
   std::optional<ScreenUpdatingOff> screen;  // declared first: screen updating returns last
   ProgressWindow progress;
   int funcState = 0;
+  // The pictures go in place together just before the drawing that links them is made: an import
+  // that fails or is stopped before then leaves the pictures before it as they were.
+  qg_win::DeferredOutputs pictures;
 
   try {
     QG_STEP(context);
@@ -284,6 +289,13 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
       CRegistry::WriteProfileString(kGlobalSection, u"LatestFolder", workbookFolder);
 
     QG_STEP(context);
+    std::string failedPicture;
+    if (const DWORD error = pictures.Commit(&failedPicture)) {
+      CString message;
+      message.Format(u"Failed to save the picture file: %s. Error Code: %d.",
+                     static_cast<LPCWSTR>(CString(Utf8ToUtf16(failedPicture))), static_cast<int>(error));
+      AfxMessageBox(message, MB_OK);
+    }
     if (link && !link->SignalCompanion(IMPORT_DONE)) throw CompanionBusyError{true};
 
     QG_STEP(context);

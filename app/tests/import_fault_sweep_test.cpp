@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +158,30 @@ void SetOption(const char16_t* name, int value) {
     ASSERT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v), ERROR_SUCCESS);
   }
   RegCloseKey(key);
+}
+
+// Sets (or with nullptr removes) a text option of the global section.
+void SetTextOption(const char16_t* name, const char16_t* value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"software\\Tarvo\\Quillgrid", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (!value) {
+    RegDeleteValueW(key, name);
+  } else {
+    const std::u16string v(value);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2)),
+              ERROR_SUCCESS);
+  }
+  RegCloseKey(key);
+}
+
+// The files of a folder and what each holds.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) out[e.path().filename().string()] = ReadAll(e.path());
+  return out;
 }
 
 // One way of importing: a workbook, the options it runs with, whole sheet or selection.
@@ -445,6 +470,9 @@ TEST(ImportFaultSweep, EveryHostCallFailing) {
   const fs::path dir = IsolatedEnvironment::Root() / "out";
   const fs::path dxf = dir / "sweep.dxf";
   const std::string oldDrawing = "an earlier drawing\n";
+  // The pictures go to a folder of their own, where earlier pictures of the same names lie.
+  const fs::path pictures = IsolatedEnvironment::Root() / "sweep-pictures";
+  SetTextOption(u"PicturesFolder", Utf8ToUtf16(pictures.string()).c_str());
   size_t total = 0;
   for (const SweepCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -465,6 +493,9 @@ TEST(ImportFaultSweep, EveryHostCallFailing) {
     ASSERT_EQ(clean.screenUpdatingLog, (std::vector<bool>{false, true}));
     EXPECT_EQ(clean.zoom, kZoom);
     const Rules rules(calls);
+    std::map<std::string, std::string> oldPictures = Contents(pictures);
+    for (auto& [name, bytes] : oldPictures) bytes = "an earlier picture\n";
+    if (c.book == &RichBook) ASSERT_FALSE(oldPictures.empty()) << "the picture of the clean run";
     for (Part p : {Part::Connection, Part::Choice, Part::Names, Part::Table, Part::ShapeReader, Part::ShapeLoop,
                    Part::ZoomRestore, Part::End})
       ASSERT_TRUE(rules.Reaches(p)) << int(p);
@@ -486,6 +517,9 @@ TEST(ImportFaultSweep, EveryHostCallFailing) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         { std::ofstream(dxf, std::ios::binary) << oldDrawing; }
+        fs::remove_all(pictures);
+        fs::create_directories(pictures);
+        for (const auto& [name, bytes] : oldPictures) std::ofstream(pictures / name, std::ios::binary) << bytes;
 
         std::vector<Member> seen;
         const RunResult run = Convert(c, dxf, [&](qg::host::ExcelHost& host) {
@@ -509,6 +543,7 @@ TEST(ImportFaultSweep, EveryHostCallFailing) {
           EXPECT_FALSE(out.drawing) << "IMPORT_DONE was sent";
           EXPECT_TRUE(ReadAll(dxf) == oldDrawing) << "the earlier drawing was touched";
           EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a file was left";
+          EXPECT_TRUE(Contents(pictures) == oldPictures) << "the earlier pictures were touched";
           // When Excel stops taking calls while a reader that drops errors runs, the cell's record
           // still goes, without what that reader would have added; the import ends at the next call.
           EXPECT_TRUE(IsPrefix(run.messages, clean.messages, fromThenOn))
@@ -569,6 +604,7 @@ TEST(ImportFaultSweep, EveryHostCallFailing) {
     EXPECT_GT(counts[int(Outcome::DropsTheShape)], 0u);
     for (const auto& [option, value] : c.options) SetOption(option, -1);
   }
+  SetTextOption(u"PicturesFolder", nullptr);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   RecordProperty("calls", int(total));
   RecordProperty("milliseconds", int(seconds * 1000));

@@ -275,7 +275,9 @@ bool OutputFile::Write(const void* data, std::size_t size) {
   return true;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Commit() { return Finish() && PutInPlace(); }
+
+bool OutputFile::Finish() {
   if (m_fd < 0) return Fail(EBADF, "not open");
   bool ok = m_error.empty() && Flush();
   if (ok && m_options.sync && m_kind == Kind::Replace && ::fsync(m_fd) != 0) ok = Fail(errno, "cannot write");
@@ -286,9 +288,16 @@ bool OutputFile::Commit() {
   const int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0 && ok) ok = Fail(errno, "cannot write");
-  if (m_kind == Kind::Direct) return ok;
-  if (ok && m_options.cancellable && OutputsCancelled()) ok = Fail(0, "not written: the program was asked to stop");
-  if (!ok) {
+  if (!ok) Abandon();
+  m_finished = ok && m_kind == Kind::Replace;
+  return ok;
+}
+
+bool OutputFile::PutInPlace() {
+  if (!m_finished) return m_kind != Kind::Replace && m_error.empty();  // a device or standard output: done
+  m_finished = false;
+  if (m_options.cancellable && OutputsCancelled()) {
+    Fail(0, "not written: the program was asked to stop");
     Abandon();
     return false;
   }
@@ -324,6 +333,7 @@ void OutputFile::Abandon() {
   if (!m_tempName.empty() && m_dirFd >= 0) ::unlinkat(m_dirFd, m_tempName.c_str(), 0);
   m_tempName.clear();
   m_used = 0;
+  m_finished = false;
   Release();
 }
 
@@ -359,10 +369,48 @@ bool IsDirectOutput(const std::string& path, const OutputOptions& options) {
   return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-DWORD WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-  OutputFile out;
-  if (out.Open(path, {.sync = true}) && out.Write(data, size) && out.Commit()) return ERROR_SUCCESS;
+namespace {
+thread_local DeferredOutputs* t_deferred = nullptr;
+
+DWORD CodeOf(const OutputFile& out, const std::string& path) {
   return out.ErrorNumber() ? Win32ErrorFromErrno(out.ErrorNumber(), path) : DWORD(ERROR_ACCESS_DENIED);
+}
+}  // namespace
+
+DWORD WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+  DeferredOutputs* held = t_deferred;
+  if (held && held->m_files.size() >= DeferredOutputs::kMaxHeld) held->PutHeldInPlace();
+  auto out = std::make_unique<OutputFile>();
+  if (!out->Open(path, {.sync = true}) || !out->Write(data, size)) return CodeOf(*out, path);
+  if (!held) return out->Commit() ? DWORD(ERROR_SUCCESS) : CodeOf(*out, path);
+  if (!out->Finish()) return CodeOf(*out, path);
+  held->m_files.push_back(std::move(out));
+  return ERROR_SUCCESS;
+}
+
+DeferredOutputs::DeferredOutputs() : m_outer(t_deferred) { t_deferred = this; }
+
+DeferredOutputs::~DeferredOutputs() {
+  t_deferred = m_outer;
+  m_files.clear();  // each abandons its temporary
+}
+
+void DeferredOutputs::PutHeldInPlace() {
+  for (auto& f : m_files) {
+    if (f->PutInPlace() || m_error != ERROR_SUCCESS) continue;
+    m_error = CodeOf(*f, f->Path());
+    m_failed = f->Path();
+  }
+  m_files.clear();
+}
+
+DWORD DeferredOutputs::Commit(std::string* failed) {
+  PutHeldInPlace();
+  const DWORD error = m_error;
+  if (failed) *failed = m_failed;
+  m_error = ERROR_SUCCESS;
+  m_failed.clear();
+  return error;
 }
 
 void RemoveOutputTemporaries() {

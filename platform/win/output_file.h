@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ class OutputFile {
   bool Commit();
   // Closes and removes the temporary; the target is as it was.
   void Abandon();
+  // Commit in two steps: Finish writes out, syncs and closes, leaving the complete file under its
+  // temporary name (still listed for RemoveOutputTemporaries); PutInPlace then puts it in place.
+  // Each false with Error() set and the output abandoned on a failure.
+  bool Finish();
+  bool PutInPlace();
 
   bool IsOpen() const { return m_fd >= 0; }
   const std::string& Path() const { return m_path; }
@@ -76,6 +82,7 @@ class OutputFile {
   std::size_t m_used = 0;
   std::string m_error;
   int m_errno = 0;
+  bool m_finished = false;  // finished under the temporary name, not yet put in place
 };
 
 // Refuses now what OutputFile::Open would refuse for `path` (a folder, a fifo, a socket, a block
@@ -88,8 +95,37 @@ bool CheckOutputTarget(const std::string& path, const OutputOptions& options, st
 bool IsDirectOutput(const std::string& path, const OutputOptions& options = {});
 
 // Writes bytes to path whole or not at all through an OutputFile that syncs; 0 or the Win32 code
-// of the failure (ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ...).
+// of the failure (ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ...). Within a DeferredOutputs of the
+// calling thread the file is finished but put in place only at its Commit.
 DWORD WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+// Holds back the files that WriteFileAtomically writes on this thread while it lives (the pictures
+// of an import), so that they are put in place together at Commit, just before the result that
+// refers to them: a run that fails or is stopped before then leaves every file before it as it
+// was. At most kMaxHeld are held at once (each keeps a folder open); the next one puts those in
+// place first. Scopes nest: an inner one holds its own files.
+class DeferredOutputs {
+ public:
+  static constexpr std::size_t kMaxHeld = 128;
+  DeferredOutputs();
+  ~DeferredOutputs();  // removes what was not committed
+  DeferredOutputs(const DeferredOutputs&) = delete;
+  DeferredOutputs& operator=(const DeferredOutputs&) = delete;
+
+  // Puts every held file in place, in the order written; 0, or the Win32 code of the first that
+  // failed (its path in *failed; the others are still put in place).
+  DWORD Commit(std::string* failed = nullptr);
+  std::size_t Held() const { return m_files.size(); }
+
+ private:
+  friend DWORD WriteFileAtomically(const std::string&, const void*, size_t);
+  void PutHeldInPlace();
+
+  std::vector<std::unique_ptr<OutputFile>> m_files;
+  DWORD m_error = 0;       // the first failure to put a file in place, and that file
+  std::string m_failed;
+  DeferredOutputs* m_outer;
+};
 
 // Removes every temporary this process has open. Async-signal-safe: for a handler that ends the
 // process right after.

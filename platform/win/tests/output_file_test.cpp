@@ -345,4 +345,74 @@ TEST(OutputFile, AStopLeavesTheFilesBeforeAsTheyWere) {
   EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
 }
 
+// Files written within a DeferredOutputs wait, complete, under their temporary names: the old
+// files stay until Commit puts them all in place; without Commit, or at a stop, none is.
+TEST(OutputFile, HeldFilesGoInPlaceTogetherAtCommitOrNotAtAll) {
+  TempDir dir;
+  const std::vector<std::string> names = {"a.png", "b.bmp", "c.png"};
+  for (const std::string& n : names) Put(dir / n, "old " + n);
+  auto writeAll = [&] {
+    for (const std::string& n : names) {
+      const std::string bytes = "new " + n;
+      EXPECT_EQ(qg_win::WriteFileAtomically((dir / n).string(), bytes.data(), bytes.size()), DWORD(ERROR_SUCCESS));
+    }
+  };
+  {
+    qg_win::DeferredOutputs held;
+    writeAll();
+    EXPECT_EQ(held.Held(), names.size());
+    EXPECT_EQ(Temporaries(dir.path()).size(), names.size());
+    for (const std::string& n : names) EXPECT_EQ(Slurp(dir / n), "old " + n);
+  }  // not committed
+  for (const std::string& n : names) EXPECT_EQ(Slurp(dir / n), "old " + n);
+  EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+
+  // A stop removes held temporaries as it removes open ones.
+  EXPECT_EQ(InChild([&] {
+              qg_win::DeferredOutputs held;
+              writeAll();
+              qg_win::RemoveOutputTemporaries();
+              return Temporaries(dir.path()).empty() ? 0 : 1;
+            }),
+            0);
+  for (const std::string& n : names) EXPECT_EQ(Slurp(dir / n), "old " + n);
+
+  {
+    qg_win::DeferredOutputs held;
+    writeAll();
+    EXPECT_EQ(held.Commit(), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(held.Held(), 0u);
+  }
+  for (const std::string& n : names) EXPECT_EQ(Slurp(dir / n), "new " + n);
+  EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+
+  // Outside any scope a write goes in place at once.
+  EXPECT_EQ(qg_win::WriteFileAtomically((dir / "a.png").string(), "x", 1), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(Slurp(dir / "a.png"), "x");
+}
+
+// More files than may be held at once: the earlier ones go in place to make room, each still
+// whole, and a file that cannot be put in place is named by Commit while the others go in.
+TEST(OutputFile, HeldFilesBeyondTheBoundAndAFailureToPutOneInPlace) {
+  TempDir dir;
+  const std::size_t count = qg_win::DeferredOutputs::kMaxHeld + 5;
+  qg_win::DeferredOutputs held;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string bytes = "picture " + std::to_string(i);
+    ASSERT_EQ(qg_win::WriteFileAtomically((dir / (std::to_string(i) + ".png")).string(), bytes.data(), bytes.size()),
+              DWORD(ERROR_SUCCESS));
+  }
+  EXPECT_LE(held.Held(), qg_win::DeferredOutputs::kMaxHeld);
+  EXPECT_TRUE(fs::exists(dir / "0.png")) << "the first ones went in place to make room";
+  // A folder appears where the last one goes.
+  fs::create_directory(dir / (std::to_string(count - 1) + ".png"));
+  std::string failed;
+  EXPECT_NE(held.Commit(&failed), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(failed, (dir / (std::to_string(count - 1) + ".png")).string());
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    EXPECT_EQ(Slurp(dir / (std::to_string(i) + ".png")), "picture " + std::to_string(i)) << i;
+  EXPECT_TRUE(fs::is_directory(dir / (std::to_string(count - 1) + ".png")));
+  EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+}
+
 }  // namespace
