@@ -12,7 +12,7 @@
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/win/output_file.h"
-#include "platform/win/utf.h"
+#include "base/utf.h"
 #include "reader/read_table.h"
 #include "shapes/read_shapes.h"
 #include "util/tokenizer.h"
