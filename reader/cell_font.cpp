@@ -2,6 +2,7 @@
 // changes inside its text.
 #include "link/import_context.h"
 #include "reader/cell_readers.h"
+#include "reader/condition_item.h"
 #include "reader/char_font.h"
 #include "reader/field_text.h"
 #include "reader/variant_value.h"
@@ -71,7 +72,9 @@ bool AConditionSetsColor(excel::Range* cell, DWORD color) {
   CComPtr<excel::FormatConditions> conditions = cell->GetFormatConditions();
   const LONG count = conditions->GetCount();
   for (LONG i = 1; i <= count; ++i) {
-    const _variant_t c = conditions->GetItem(_variant_t(i))->GetFont()->GetColor();
+    CComPtr<excel::Font> font = CConditionItem(conditions->GetItem(_variant_t(i))).GetFont();
+    if (!font) continue;  // a colour scale, data bar or icon set sets no text colour
+    const _variant_t c = font->GetColor();
     if (HasValue(c) && static_cast<DWORD>(VariantToLong(c)) == color) return true;
   }
   return false;

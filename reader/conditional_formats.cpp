@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/import_context.h"
+#include "reader/condition_item.h"
 #include "reader/cell_readers.h"
 #include "reader/formula_rewrite.h"
 #include "util/uti_func.h"
@@ -29,8 +30,8 @@ CString AbsoluteAddress(excel::Range* range) {
 // The absolute A1 address of the condition's applies-to range, areas joined by ",". Excel cuts
 // a long multi-area address; such a text is rebuilt from the areas one by one. An error while
 // rebuilding leaves the text as far as it was built.
-CString AppliesToText(excel::FormatCondition* condition) {
-  CComPtr<excel::Range> range = condition->GetAppliesTo();
+CString AppliesToText(CConditionItem& condition) {
+  CComPtr<excel::Range> range = condition.GetAppliesTo();
   if (!range) return CString();
   CString text = AbsoluteAddress(range);
   if (text.GetLength() <= kLongAppliesTo) return text;
@@ -56,6 +57,7 @@ CString AppliesToText(excel::FormatCondition* condition) {
 // evaluated by the application.
 bool IsCellValueConditionMet(LONG excelVersion, excel::_Application* app, excel::FormatCondition* condition,
                              const CString& cellAddress, const CString& appliesTo) {
+  if (!condition) _com_issue_error(E_NOINTERFACE);
   const LONG op = condition->GetOperator();
   CString f1;
   CString f2;
@@ -75,6 +77,7 @@ bool IsCellValueConditionMet(LONG excelVersion, excel::_Application* app, excel:
 bool IsExpressionConditionMet(LONG excelVersion, excel::FormatCondition* condition, excel::Range* cell,
                               excel::_Worksheet* sheet, const CString& cellAddress, const CString& appliesTo,
                               bool& activated) {
+  if (!condition) _com_issue_error(E_NOINTERFACE);
   // Formulas that refer to the active cell need the cell active; once per cell is enough.
   if (!activated) {
     cell->DoActivate();
@@ -164,30 +167,31 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
     bool activated = false;
     // Excel's precedence: from the first condition (the highest priority) on, up to the first met
     // one that stops the look-up; for every field the first met condition that sets it decides.
-    std::vector<CComPtr<excel::FormatCondition>> met;
+    std::vector<CConditionItem> met;
     try {
       for (LONG index = 1; index <= count; ++index) {
-        CComPtr<excel::FormatCondition> condition = conditions->GetItem(_variant_t(index));
-        if (!condition) continue;
+        CComPtr<IDispatch> item = conditions->GetItem(_variant_t(index));
+        if (!item) continue;
+        CConditionItem condition(item);
         CString appliesTo;
         bool stop = false;
         if (excelVersion >= kExcel2007) {
           appliesTo = AppliesToText(condition);
-          stop = condition->GetStopIfTrue() != VARIANT_FALSE;
+          stop = condition.GetStopIfTrue();
         }
 
-        const LONG type = condition->GetType();
+        const LONG type = condition.GetType();
         bool isMet = false;
         try {
           switch (type) {
             case excel::xlCellValue:
-              isMet = IsCellValueConditionMet(excelVersion, app, condition, cellAddress, appliesTo);
+              isMet = IsCellValueConditionMet(excelVersion, app, condition.AsFormatCondition(), cellAddress, appliesTo);
               break;
             case excel::xlExpression:
             case excel::xlTextString:
             case excel::xlBlanksCondition:
-              isMet = IsExpressionConditionMet(excelVersion, condition, cell, sheet, cellAddress, appliesTo,
-                                               activated);
+              isMet = IsExpressionConditionMet(excelVersion, condition.AsFormatCondition(), cell, sheet, cellAddress,
+                                               appliesTo, activated);
               break;
             default:  // colour scales, data bars, icon sets, ...: never met here
               break;
@@ -206,12 +210,11 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
 
     // Laid over from the last met condition to the first, so that the first overwrites the rest.
     for (auto it = met.rbegin(); it != met.rend(); ++it) {
-      excel::FormatCondition* condition = *it;
-      CComPtr<excel::Interior> interior = condition->GetInterior();
+      CComPtr<excel::Interior> interior = it->GetInterior();
       if (interior) ReadCellFill(excelVersion, record, interior, workbook);
-      CComPtr<excel::Borders> borders = condition->GetBorders();
+      CComPtr<excel::Borders> borders = it->GetBorders();
       if (borders) ReadCellBorders(nullptr, record, borders, TRUE, FALSE);
-      CComPtr<excel::Font> font = condition->GetFont();
+      CComPtr<excel::Font> font = it->GetFont();
       if (font) ReadCellFont(nullptr, record, font, cell, FALSE);
     }
   } catch (const _com_error& e) {

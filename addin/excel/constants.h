@@ -294,6 +294,29 @@ inline constexpr LONG xlNextWeek = 7;
 inline constexpr LONG xlNextMonth = 8;
 inline constexpr LONG xlThisMonth = 9;
 
+// XlTopBottom (Top10.TopBottom).
+inline constexpr LONG xlTop10Bottom = 0;
+inline constexpr LONG xlTop10Top = 1;
+
+// XlAboveBelow (AboveAverage.AboveBelow).
+inline constexpr LONG xlAboveAverage = 0;
+inline constexpr LONG xlBelowAverage = 1;
+inline constexpr LONG xlEqualAboveAverage = 2;
+inline constexpr LONG xlEqualBelowAverage = 3;
+inline constexpr LONG xlAboveStdDev = 4;
+inline constexpr LONG xlBelowStdDev = 5;
+
+// XlConditionValueTypes (ColorScaleCriterion.Type).
+inline constexpr LONG xlConditionValueNone = -1;
+inline constexpr LONG xlConditionValueNumber = 0;
+inline constexpr LONG xlConditionValueLowestValue = 1;
+inline constexpr LONG xlConditionValueHighestValue = 2;
+inline constexpr LONG xlConditionValuePercent = 3;
+inline constexpr LONG xlConditionValueFormula = 4;
+inline constexpr LONG xlConditionValuePercentile = 5;
+inline constexpr LONG xlConditionValueAutomaticMin = 6;
+inline constexpr LONG xlConditionValueAutomaticMax = 7;
+
 // XlCheckBoxValue.
 inline constexpr LONG xlOn = 1;
 inline constexpr LONG xlOff = -4146;

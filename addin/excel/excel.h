@@ -298,24 +298,102 @@ XL_INTERFACE(Areas, "2724712C-75B1-4347-8847-4CA39F976111")
 };
 XL_OBJECT_GET_DEFINE(Range, Areas, Areas)
 
+// The members every kind of conditional format has (Excel 2007 and later for all but Type).
+#define XL_CONDITION_COMMON                                                 \
+  XL_VALUE_GET(LONG, Type) /* XlFormatConditionType */                      \
+  XL_OBJECT_GET(Range, AppliesTo)                                           \
+  XL_VALUE_GET(VARIANT_BOOL, StopIfTrue)                                    \
+  XL_VALUE_GET(LONG, Priority) /* 1 is applied first */
+
+// The formats a met condition lays over the cell.
+#define XL_CONDITION_FORMATS                  \
+  XL_OBJECT_GET(excel::Interior, Interior)    \
+  XL_OBJECT_GET(excel::Borders, Borders)      \
+  XL_OBJECT_GET(excel::Font, Font)
+
+// Cell-value, expression, text, blanks, errors and time-period conditions.
 XL_INTERFACE(FormatCondition, "7583E57F-B16E-420C-AEE2-D4A34DD7BA1A")
-  XL_VALUE_GET(LONG, Type)      // XlFormatConditionType
+  XL_CONDITION_COMMON
   XL_VALUE_GET(LONG, Operator)  // XlFormatConditionOperator; fails for kinds without one
   XL_BSTR_GET(Formula1)
   XL_BSTR_GET(Formula2)
-  XL_OBJECT_GET(Range, AppliesTo)
-  XL_VALUE_GET(VARIANT_BOOL, StopIfTrue)
-  XL_OBJECT_GET(excel::Interior, Interior)
-  XL_OBJECT_GET(excel::Borders, Borders)
-  XL_OBJECT_GET(excel::Font, Font)
+  XL_VALUE_GET(LONG, DateOperator)  // XlTimePeriods; fails but for xlTimePeriod
+  XL_VALUE_GET(LONG, TextOperator)  // XlContainsOperator; fails but for xlTextString
+  XL_BSTR_GET(Text)                 // the text searched for; fails but for xlTextString
+  XL_CONDITION_FORMATS
+};
+
+// Top or bottom N, or N percent, of the values of the applies-to range.
+XL_INTERFACE(Top10, "3FDB7139-165B-4FD1-93A2-FF2E12BCD8C8")
+  XL_CONDITION_COMMON
+  XL_VALUE_GET(LONG, Rank)                // the number of items, or the percentage
+  XL_VALUE_GET(VARIANT_BOOL, Percent)     // Rank is a percentage
+  XL_VALUE_GET(LONG, TopBottom)           // XlTopBottom
+  XL_CONDITION_FORMATS
+};
+
+// Values above or below the average of the applies-to range, or outside standard deviations.
+XL_INTERFACE(AboveAverage, "A515569D-2C29-4408-A25F-446BE3905011")
+  XL_CONDITION_COMMON
+  XL_VALUE_GET(LONG, AboveBelow)  // XlAboveBelow
+  XL_VALUE_GET(LONG, NumStdDev)   // standard deviations, for xlAboveStdDev and xlBelowStdDev
+  XL_CONDITION_FORMATS
+};
+
+// Values that occur once, or more than once, in the applies-to range.
+XL_INTERFACE(UniqueValues, "1D0E7006-151E-425D-B7EB-259B54F9D465")
+  XL_CONDITION_COMMON
+  XL_VALUE_GET(LONG, DupeUnique)  // XlDuplicateValues
+  XL_CONDITION_FORMATS
+};
+
+// The colour of a colour scale's threshold.
+XL_INTERFACE(FormatColor, "82D124D9-3981-4C3D-9A07-22E47F714A1D")
+  XL_VARIANT_GET(Color)  // 0x00BBGGRR as a double
+};
+
+// One threshold of a colour scale: how its value is found, the value, and its colour.
+XL_INTERFACE(ColorScaleCriterion, "E4FE85BA-BDFA-43CA-BFF2-68281A992B32")
+  XL_VALUE_GET(LONG, Index)  // 1-based, lowest threshold first
+  XL_VALUE_GET(LONG, Type)   // XlConditionValueTypes
+  // A number for number, percent and percentile thresholds, the formula text ("=$A$1") for
+  // formula thresholds; VT_EMPTY for the lowest and highest value.
+  XL_VARIANT_GET(Value)
+  XL_OBJECT_GET(excel::FormatColor, FormatColor)
+};
+
+XL_INTERFACE(ColorScaleCriteria, "F6AF35D3-4CBD-4AFC-858D-66427444D5A0")
+  XL_VALUE_GET(LONG, Count)  // 2 or 3
+  virtual HRESULT get_Item(VARIANT index, ColorScaleCriterion** result) = 0;  // 1-based
+  CComPtr<ColorScaleCriterion> GetItem(const _variant_t& index) {
+    ColorScaleCriterion* p = nullptr;
+    detail::Check(get_Item(index, &p));
+    return AdoptRef(p);
+  }
+};
+
+// A two- or three-colour scale over the applies-to range; no formats of its own.
+XL_INTERFACE(ColorScale, "306B3223-4F0B-43AB-963C-B8B95AC72910")
+  XL_CONDITION_COMMON
+  XL_OBJECT_GET(excel::ColorScaleCriteria, ColorScaleCriteria)
+};
+
+// Data bars and icon sets: only what every condition has (their pictures are no cell format).
+XL_INTERFACE(Databar, "EC9CA612-FD8F-4E56-A4DA-C886C8939D2B")
+  XL_CONDITION_COMMON
+};
+XL_INTERFACE(IconSetCondition, "B1AF23AA-2914-4AE6-A5AF-E65ECAB176B2")
+  XL_CONDITION_COMMON
 };
 
 XL_INTERFACE(FormatConditions, "B08386BB-7D36-4567-9087-82CBE00FBDD3")
   XL_VALUE_GET(LONG, Count)
-  // Index 1-based, in priority order (1 is the condition Excel applies first).
-  virtual HRESULT Item(VARIANT index, FormatCondition** result) = 0;
-  CComPtr<FormatCondition> GetItem(const _variant_t& index) {
-    FormatCondition* p = nullptr;
+  // Index 1-based, in priority order (1 is the condition Excel applies first). The object is of
+  // the condition's kind: FormatCondition, Top10, AboveAverage, UniqueValues, ColorScale, Databar
+  // or IconSetCondition, to be had with QueryInterface.
+  virtual HRESULT Item(VARIANT index, IDispatch** result) = 0;
+  CComPtr<IDispatch> GetItem(const _variant_t& index) {
+    IDispatch* p = nullptr;
     detail::Check(Item(index, &p));
     return AdoptRef(p);
   }

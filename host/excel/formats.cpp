@@ -1,5 +1,4 @@
-// Font, Characters, Interior, Borders and Border of cells and of format conditions, and the
-// FormatConditions collection with its FormatCondition items.
+// Font, Characters, Interior, Borders and Border of cells and of format conditions.
 #include <algorithm>
 #include <new>
 
@@ -8,7 +7,6 @@
 #include "host/excel/internal/cells.h"
 #include "host/excel/internal/conditions.h"
 #include "host/excel/internal/objects.h"
-#include "host/formula/canonical.h"
 
 namespace qg::host {
 
@@ -775,126 +773,6 @@ void BorderObject::Lines(F&& f) {
   }
 }
 
-// ---- FormatCondition -------------------------------------------------------------------------
-
-class FormatConditionObject final : public XlObject<FormatConditionObject, excel::FormatCondition> {
- public:
-  QG_XL_TYPE_NAME("FormatCondition")
-  FormatConditionObject(CoreRef core, SheetRef sheet, uint32_t rule) : XlObject(std::move(core)), sheet_(sheet), rule_(rule) {}
-
-  HRESULT get_Type(LONG* r) override {
-    return Get(Member::FormatCondition_Type, r, [&](LONG* out) -> HRESULT {
-      const model::ConditionalRule* c = Rule();
-      if (!c) return kXlError;
-      *out = c->type;
-      return S_OK;
-    });
-  }
-  HRESULT get_Operator(LONG* r) override {
-    return Get(Member::FormatCondition_Operator, r, [&](LONG* out) -> HRESULT {
-      const model::ConditionalRule* c = Rule();
-      // Only cell-value conditions have an operator; Excel raises an error for the others.
-      if (!c || c->type != xlc::xlCellValue) return kXlError;
-      *out = c->op;
-      return S_OK;
-    });
-  }
-  HRESULT get_Formula1(BSTR* r) override { return Formula(Member::FormatCondition_Formula1, 0, r); }
-  HRESULT get_Formula2(BSTR* r) override { return Formula(Member::FormatCondition_Formula2, 1, r); }
-  HRESULT get_AppliesTo(excel::Range** r) override {
-    return Get(Member::FormatCondition_AppliesTo, r, [&](excel::Range** out) -> HRESULT {
-      if (core().VersionMajor() < 12) return DISP_E_MEMBERNOTFOUND;  // Excel 2007 and later only
-      const model::ConditionalRule* c = Rule();
-      if (!c || c->appliesTo.empty()) return kXlError;
-      *out = NewRange(coreRef(), sheet_, AreaList(c->appliesTo)).Detach();
-      return S_OK;
-    });
-  }
-  HRESULT get_StopIfTrue(VARIANT_BOOL* r) override {
-    return Get(Member::FormatCondition_StopIfTrue, r, [&](VARIANT_BOOL* out) -> HRESULT {
-      if (core().VersionMajor() < 12) return DISP_E_MEMBERNOTFOUND;
-      const model::ConditionalRule* c = Rule();
-      if (!c) return kXlError;
-      *out = c->stopIfTrue ? VARIANT_TRUE : VARIANT_FALSE;
-      return S_OK;
-    });
-  }
-  HRESULT get_Interior(excel::Interior** r) override {
-    return Get(Member::FormatCondition_Interior, r, [&](excel::Interior** out) -> HRESULT {
-      if (!Rule()) return kXlError;
-      *out = NewConditionInterior(coreRef(), sheet_, rule_).Detach();
-      return S_OK;
-    });
-  }
-  HRESULT get_Borders(excel::Borders** r) override {
-    return Get(Member::FormatCondition_Borders, r, [&](excel::Borders** out) -> HRESULT {
-      if (!Rule()) return kXlError;
-      *out = NewConditionBorders(coreRef(), sheet_, rule_).Detach();
-      return S_OK;
-    });
-  }
-  HRESULT get_Font(excel::Font** r) override {
-    return Get(Member::FormatCondition_Font, r, [&](excel::Font** out) -> HRESULT {
-      if (!Rule()) return kXlError;
-      *out = NewConditionFont(coreRef(), sheet_, rule_).Detach();
-      return S_OK;
-    });
-  }
-
- private:
-  const model::ConditionalRule* Rule() const {
-    const auto& rules = sheet_.ws().conditionalRules;
-    return rule_ < rules.size() ? &rules[rule_] : nullptr;
-  }
-  HRESULT Formula(Member m, size_t i, BSTR* r) {
-    return Get(m, r, [&](BSTR* out) -> HRESULT {
-      const model::ConditionalRule* c = Rule();
-      if (!c) return kXlError;
-      switch (c->type) {
-        // Colour scales, data bars, icon sets, top/bottom, unique and average rules have no
-        // formulas.
-        case xlc::xlColorScale: case xlc::xlDatabar: case xlc::xlIconSets: case xlc::xlTop10:
-        case xlc::xlUniqueValues: case xlc::xlAboveAverageCondition:
-          return kXlError;
-        default: break;
-      }
-      if (i >= c->formulas.size()) return kXlError;
-      *out = AllocBstr(formula::CanonicalFormulaText(c->formulas[i]));
-      return S_OK;
-    });
-  }
-
-  SheetRef sheet_;
-  uint32_t rule_;
-};
-
-class FormatConditionsObject final : public XlObject<FormatConditionsObject, excel::FormatConditions> {
- public:
-  QG_XL_TYPE_NAME("FormatConditions")
-  FormatConditionsObject(CoreRef core, SheetRef sheet, std::vector<uint32_t> rules)
-      : XlObject(std::move(core)), sheet_(sheet), rules_(std::move(rules)) {}
-
-  HRESULT get_Count(LONG* r) override {
-    return Get(Member::FormatConditions_Count, r, [&](LONG* out) {
-      *out = LONG(rules_.size());
-      return S_OK;
-    });
-  }
-  HRESULT Item(VARIANT index, excel::FormatCondition** r) override {
-    return Get(Member::FormatConditions_Item, r, [&](excel::FormatCondition** out) -> HRESULT {
-      LONG i = 0;
-      if (HRESULT hr = ArgToLong(index, &i); FAILED(hr)) return hr;
-      if (i < 1 || size_t(i) > rules_.size()) return kXlError;
-      *out = MakeCom<FormatConditionObject>(coreRef(), sheet_, rules_[size_t(i - 1)]).Detach();
-      return S_OK;
-    });
-  }
-
- private:
-  SheetRef sheet_;
-  std::vector<uint32_t> rules_;
-};
-
 }  // namespace
 
 CComPtr<excel::Font> NewCellFont(const CoreRef& core, const SheetRef& sheet, const AreaList& areas) {
@@ -944,10 +822,6 @@ CComPtr<excel::Borders> NewConditionBorders(const CoreRef& core, const SheetRef&
   auto b = MakeCom<BordersObject>(core, sheet, true);
   b->rule = rule;
   return AdoptRef<excel::Borders>(b.Detach());
-}
-CComPtr<excel::FormatConditions> NewFormatConditions(const CoreRef& core, const SheetRef& sheet,
-                                                     std::vector<uint32_t> rules) {
-  return AdoptRef<excel::FormatConditions>(MakeCom<FormatConditionsObject>(core, sheet, std::move(rules)).Detach());
 }
 
 }  // namespace qg::host

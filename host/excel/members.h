@@ -42,6 +42,23 @@
   X(FormatCondition, Type) X(FormatCondition, Operator) X(FormatCondition, Formula1)                \
   X(FormatCondition, Formula2) X(FormatCondition, AppliesTo) X(FormatCondition, StopIfTrue)         \
   X(FormatCondition, Interior) X(FormatCondition, Borders) X(FormatCondition, Font)                 \
+  X(FormatCondition, Priority) X(FormatCondition, DateOperator) X(FormatCondition, TextOperator)    \
+  X(FormatCondition, Text)                                                                          \
+  X(Top10, Type) X(Top10, AppliesTo) X(Top10, StopIfTrue) X(Top10, Priority) X(Top10, Rank)        \
+  X(Top10, Percent) X(Top10, TopBottom) X(Top10, Interior) X(Top10, Borders) X(Top10, Font)        \
+  X(AboveAverage, Type) X(AboveAverage, AppliesTo) X(AboveAverage, StopIfTrue)                     \
+  X(AboveAverage, Priority) X(AboveAverage, AboveBelow) X(AboveAverage, NumStdDev)                 \
+  X(AboveAverage, Interior) X(AboveAverage, Borders) X(AboveAverage, Font)                         \
+  X(UniqueValues, Type) X(UniqueValues, AppliesTo) X(UniqueValues, StopIfTrue)                     \
+  X(UniqueValues, Priority) X(UniqueValues, DupeUnique) X(UniqueValues, Interior)                  \
+  X(UniqueValues, Borders) X(UniqueValues, Font)                                                   \
+  X(ColorScale, Type) X(ColorScale, AppliesTo) X(ColorScale, StopIfTrue) X(ColorScale, Priority)   \
+  X(ColorScale, ColorScaleCriteria) X(ColorScaleCriteria, Count) X(ColorScaleCriteria, Item)       \
+  X(ColorScaleCriterion, Index) X(ColorScaleCriterion, Type) X(ColorScaleCriterion, Value)         \
+  X(ColorScaleCriterion, FormatColor) X(FormatColor, Color)                                        \
+  X(Databar, Type) X(Databar, AppliesTo) X(Databar, StopIfTrue) X(Databar, Priority)               \
+  X(IconSetCondition, Type) X(IconSetCondition, AppliesTo) X(IconSetCondition, StopIfTrue)         \
+  X(IconSetCondition, Priority)                                                                     \
   X(Shapes, Count) X(Shapes, Item) X(GroupShapes, Count) X(GroupShapes, Item)                       \
   X(Shape, Left) X(Shape, Top) X(Shape, Width) X(Shape, Height) X(Shape, Rotation) X(Shape, Visible) \
   X(Shape, HorizontalFlip) X(Shape, VerticalFlip) X(Shape, Connector) X(Shape, Type)                \

@@ -104,7 +104,7 @@ TEST_F(AddinEntry, TheFontReaderTakesTheColourTheCellShows) {
   CComPtr<excel::Range> cell = book.Cell(u"A1");
   CellRecord r = FreshRecord();
   r.crFontColor = 0x123456;
-  ReadCellFont(addin, r, book.Cell(u"A3")->GetFormatConditions()->GetItem(_variant_t(1L))->GetFont(), cell, FALSE);
+  ReadCellFont(addin, r, CComPtr<excel::FormatCondition>(book.Cell(u"A3")->GetFormatConditions()->GetItem(_variant_t(1L)))->GetFont(), cell, FALSE);
   EXPECT_EQ(r.crFontColor, 0x00B050u);
   EXPECT_EQ(book.host().CallCount(u"Range.DisplayFormat"), 0u);
 }

@@ -232,7 +232,7 @@ TEST(ConditionBorders, OnlyTheEdgesWithALineStyleChangeAndDiagonalsNever) {
   look.border.left = Line(BorderStyle::None);
   b.Sheet(u"Sheet1").Condition("A1", rule, look);
   OpenBook book(b);
-  CComPtr<excel::Borders> borders = book.Cell(u"A1")->GetFormatConditions()->GetItem(_variant_t(1L))->GetBorders();
+  CComPtr<excel::Borders> borders = CComPtr<excel::FormatCondition>(book.Cell(u"A1")->GetFormatConditions()->GetItem(_variant_t(1L)))->GetBorders();
 
   CellRecord r = FreshRecord();
   r.edgeTop = {excel::xlDot, excel::xlHairline, 0x111111, 0, {0, 0, 0}};

@@ -219,7 +219,7 @@ TEST(ReadCellFont, AConditionsFontSetsOnlyWhatItReports) {
   b.Sheet(u"Sheet1").Value("A1", u"x").Condition("A1", rule, look);
   OpenBook book(b);
   CComPtr<excel::Range> cell = book.Cell(u"A1");
-  CComPtr<excel::Font> conditionFont = cell->GetFormatConditions()->GetItem(_variant_t(1L))->GetFont();
+  CComPtr<excel::Font> conditionFont = CComPtr<excel::FormatCondition>(cell->GetFormatConditions()->GetItem(_variant_t(1L)))->GetFont();
 
   CellRecord r = FreshRecord();
   r.bBold = 1;

@@ -52,10 +52,10 @@ TEST(FormulaText, ConditionFormulasInExcelsForm) {
   ExcelHost host(b.Build());
   auto fcs = RangeOf(host, u"B2")->GetFormatConditions();
   ASSERT_EQ(fcs->GetCount(), 2);
-  auto c1 = fcs->GetItem(_variant_t(1L));
+  auto c1 = CComPtr<excel::FormatCondition>(fcs->GetItem(_variant_t(1L)));
   EXPECT_EQ(Utf8(c1->GetFormula1()), "=$A1");
   EXPECT_EQ(Utf8(c1->GetFormula2()), "=MAXIFS($C:$C,$B:$B,\"x\")");
-  EXPECT_EQ(Utf8(fcs->GetItem(_variant_t(2L))->GetFormula1()), "=AND($A1>4,ISNUMBER(B$1))");
+  EXPECT_EQ(Utf8(CComPtr<excel::FormatCondition>(fcs->GetItem(_variant_t(2L)))->GetFormula1()), "=AND($A1>4,ISNUMBER(B$1))");
 }
 
 TEST(FormulaText, NameRefersToInExcelsForm) {
