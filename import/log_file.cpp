@@ -5,6 +5,7 @@
 
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/win/output_file.h"
 #include "base/utf.h"
 
 namespace {
@@ -69,7 +70,8 @@ bool CLogFile::WriteText(const CString& text) {
 BOOL CLogFile::Open(const CString& path) {
   Close();
   if (CRegistry::GetProfileInt(kGlobalSection, u"LogImport", 0) == 0) return TRUE;
-  m_pFile = std::fopen(Utf16ToUtf8(std::u16string(static_cast<LPCWSTR>(path), path.GetLength())).c_str(), "wb");
+  std::string why;  // the message box names the file; the cause is the system's
+  m_pFile = qg_win::OpenStreamedOutput(Utf16ToUtf8(std::u16string(static_cast<LPCWSTR>(path), path.GetLength())), &why);
   if (!m_pFile) {
     ShowFileError(path);
     return FALSE;

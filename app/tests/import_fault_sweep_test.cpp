@@ -495,7 +495,9 @@ TEST(ImportFaultSweep, EveryHostCallFailing) {
     const Rules rules(calls);
     std::map<std::string, std::string> oldPictures = Contents(pictures);
     for (auto& [name, bytes] : oldPictures) bytes = "an earlier picture\n";
-    if (c.book == &RichBook) ASSERT_FALSE(oldPictures.empty()) << "the picture of the clean run";
+    if (c.book == &RichBook) {
+      ASSERT_FALSE(oldPictures.empty()) << "the picture of the clean run";
+    }
     for (Part p : {Part::Connection, Part::Choice, Part::Names, Part::Table, Part::ShapeReader, Part::ShapeLoop,
                    Part::ZoomRestore, Part::End})
       ASSERT_TRUE(rules.Reaches(p)) << int(p);

@@ -109,4 +109,29 @@ TEST_F(LogFileTest, AnUncreatableFileFailsAndStaysClosed) {
   EXPECT_FALSE(log.IsOpen());
 }
 
+// A link planted at the log's name is replaced by the log, never written through; a folder there
+// fails the open with the file's message.
+TEST_F(LogFileTest, ALinkAtItsNameIsReplacedNotWrittenThrough) {
+  CRegistry::WriteProfileInt(kGlobalSection, u"LogImport", 1);
+  const fs::path precious = m_dir / "precious";
+  std::ofstream(precious) << "keep";
+  fs::create_symlink(precious, m_log);
+  {
+    CLogFile log;
+    ASSERT_TRUE(log.Open(LogPath()));
+    log.Write(u"iRow ", 3);
+  }
+  std::ifstream in(precious, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "keep")
+      << "the file behind the link, unchanged";
+  EXPECT_FALSE(fs::is_symlink(m_log));
+  EXPECT_NE(ReadUtf16(m_log).find(u"iRow : 3"), std::u16string::npos);
+
+  fs::remove(m_log);
+  fs::create_directory(m_log);
+  CLogFile refused;
+  EXPECT_FALSE(refused.Open(LogPath()));
+  EXPECT_FALSE(refused.IsOpen());
+}
+
 }  // namespace

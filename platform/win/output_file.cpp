@@ -413,6 +413,44 @@ DWORD DeferredOutputs::Commit(std::string* failed) {
   return error;
 }
 
+std::FILE* OpenStreamedOutput(const std::string& path, std::string* error) {
+  std::string folder, name, why;
+  SplitPath(path, &folder, &name);
+  const auto fail = [&](const std::string& what, int err) -> std::FILE* {
+    *error = path + ": " + what + (err ? std::string(": ") + std::strerror(err) : std::string());
+    return nullptr;
+  };
+  if (name.empty() || name == "." || name == "..") return fail("is a folder", 0);
+  const int dirFd = OpenFolder(folder);
+  if (dirFd < 0) return fail("cannot open the folder " + folder, errno);
+  struct stat st {};
+  const bool link = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  const Target target = Classify(dirFd, name, &why);
+  int fd = -1, err = 0;
+  if (target == Target::Refused) {
+    ::close(dirFd);
+    return fail(why, 0);
+  }
+  if (target == Target::Device) {
+    fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } else {
+    // A link goes first, so that the file made in its place is new; O_NOFOLLOW and O_EXCL keep a
+    // link planted meanwhile from leading the write elsewhere.
+    if (link) ::unlinkat(dirFd, name.c_str(), 0);
+    fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  err = errno;
+  ::close(dirFd);
+  if (fd < 0) return fail("cannot open", err);
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    err = errno;
+    ::close(fd);
+    return fail("cannot open", err);
+  }
+  return f;
+}
+
 void RemoveOutputTemporaries() {
   for (Slot& s : g_slots)
     if (s.state.load() == 2) ::unlinkat(s.dirFd, s.name, 0);

@@ -23,6 +23,7 @@
 #include "platform/com/types.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,6 +127,13 @@ class DeferredOutputs {
   std::string m_failed;
   DeferredOutputs* m_outer;
 };
+
+// Opens a file that is written as it goes and may be read while it grows (a log), by the same
+// rules for what stands at the name, but in place: nothing there is created exclusively, a
+// regular file is cut to nothing, a link is replaced by a new file (never written through), a
+// character device is written; a folder, a fifo or a socket is refused. Null with *error naming
+// the file and the cause.
+std::FILE* OpenStreamedOutput(const std::string& path, std::string* error);
 
 // Removes every temporary this process has open. Async-signal-safe: for a handler that ends the
 // process right after.
