@@ -17,12 +17,14 @@ namespace {
 constexpr const char* kLibraryName = "libquillgrid-addin.so";
 }
 
-std::string BundledAddinLibrary() {
+std::string BundledAddinLibrary() { return BundledLibrary(kLibraryName); }
+
+std::string BundledLibrary(const char* fileName) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  for (const fs::path& candidate : {exe.parent_path() / ".." / "lib" / kLibraryName, exe.parent_path() / kLibraryName}) {
+  for (const fs::path& candidate : {exe.parent_path() / ".." / "lib" / fileName, exe.parent_path() / fileName}) {
     if (fs::exists(candidate, ec)) return fs::canonical(candidate, ec).string();
   }
   return {};

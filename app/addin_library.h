@@ -8,6 +8,10 @@
 
 namespace qg_app {
 
+// A library built beside the program: <dir>/../lib/<fileName>, else <dir>/<fileName>, where dir
+// holds the running executable. Empty when neither exists.
+std::string BundledLibrary(const char* fileName);
+
 // The add-in library built beside the program: <dir>/../lib/libquillgrid-addin.so, else
 // <dir>/libquillgrid-addin.so, where dir holds the running executable. Empty when neither exists.
 std::string BundledAddinLibrary();

@@ -12,7 +12,8 @@ import re
 import sys
 
 # Who may include whom. A row names a folder as a unit: every sub-folder of host/ is a unit of
-# its own (row "host/*"), as are platform/com, platform/win, platform/mfc and addin/excel.
+# its own (row "host/*"), as are platform/com, platform/win, platform/mfc, platform/mfc/qt and
+# addin/excel.
 OS = {"platform/com", "platform/win", "platform/mfc", "base"}
 CONTRACT = {"addin/excel"} | OS  # what every add-in folder may see below it
 LEAVES = {"link", "options", "util", "res"}
@@ -21,6 +22,9 @@ ALLOWED = {
     "platform/com": {"base"},
     "platform/win": {"platform/com", "base"},
     "platform/mfc": {"platform/win", "platform/com", "base"},
+    # The graphical UI driver: a module on Qt that only the program loads (app/ includes its
+    # entry point's header); nothing of the add-in or the framework may reach it.
+    "platform/mfc/qt": {"platform/mfc", "platform/win", "platform/com", "base"},
     "addin/excel": OS,  # the Excel and Office interfaces: a contract, no code
     "link": CONTRACT, "options": CONTRACT, "util": CONTRACT, "res": CONTRACT,
     "reader": LEAVES | CONTRACT,
@@ -60,6 +64,8 @@ def unit_of(path):
     """The folder unit of a path from the source root, or None outside the table."""
     parts = path.split("/")
     n = 2 if len(parts) > 2 and (parts[0] in ("host", "platform") or parts[:2] == ["addin", "excel"]) else 1
+    if parts[:3] == ["platform", "mfc", "qt"] and len(parts) > 3:
+        n = 3
     unit = "/".join(parts[:n])
     return unit if row(unit) in ALLOWED else None
 

@@ -9,7 +9,8 @@ packages=(
   libsqlite3-dev libpugixml-dev libzip-dev libisal-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev
   libdxflib-dev libcli11-dev
-  fonts-liberation fonts-crosextra-carlito fonts-noto-cjk
+  fonts-liberation fonts-crosextra-carlito fonts-noto-cjk fonts-ipafont-gothic
+  qt6-base-dev xvfb
   python3-ezdxf zip unzip locales
 )
 
