@@ -23,6 +23,11 @@ bool Listing(int argc, char** argv) {
 
 }  // namespace
 
+// Under AddressSanitizer: libxkbcommon-x11 copies the server's keymap names with strndup from
+// buffers that are not terminated, which is allowed; the sanitizer's strndup check (with strict
+// string checks) reads on to a terminator and reports it. Only that check is off here.
+extern "C" const char* __asan_default_options() { return "intercept_strndup=0"; }
+
 namespace qttest {
 
 const std::string& SkipReason() { return g_skipReason; }
