@@ -94,7 +94,7 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
     }
     addin->UninitApp();
   }  // the add-in object goes here, before the Excel stand-in
-  WarnMissingFunctions(host);
+  WarnImportProblems(host);
   if (request.inspectHost) request.inspectHost(host);
 
   std::string captureError;

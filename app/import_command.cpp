@@ -88,7 +88,7 @@ int RunImportCommand(const ImportOptions& o) {
     addin->ImportWorksheet(o.range.empty() ? 0 : 1);
     const int boxes = ui.messageBoxes - boxesBefore;
     connection->OnDisconnection(office::ext_dm_HostShutdown, nullptr);
-    WarnMissingFunctions(host);
+    WarnImportProblems(host);
     if (boxes) return Fail("the import did not complete (see the message above)");
   }
   std::printf("imported %s%s%s\n", o.workbook.c_str(), o.range.empty() ? "" : " ", o.range.c_str());

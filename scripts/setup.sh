@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpugixml-dev libzip-dev libisal-dev
-  libcairo2-dev libfreetype-dev libfontconfig-dev
+  libcairo2-dev libfreetype-dev libfontconfig-dev libgdk-pixbuf-2.0-dev librsvg2-dev
   libdxflib-dev libcli11-dev
   fonts-liberation fonts-crosextra-carlito fonts-noto-cjk fonts-ipafont-gothic
   qt6-base-dev xvfb

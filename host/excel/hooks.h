@@ -107,8 +107,18 @@ class FormulaEvaluator {
 
 // ---- shape pictures and the clipboard ------------------------------------------------------
 
-// Draws a shape (a chart, an AutoShape, a group) as a Windows metafile, for Shape.Copy and
-// Shape.CopyPicture of everything that is not a picture.
+// One clipboard entry that Copy or CopyPicture offers: a registered format name ("PNG", "JFIF",
+// "GIF") with the file's bytes, or the metafile (`metafile` true; the bytes are the WMF) with
+// its extent in HIMETRIC units (0.01 mm) for the METAFILEPICT.
+struct ClipboardItem {
+  std::u16string formatName;
+  bool metafile = false;
+  int32_t xExtHimetric = 0, yExtHimetric = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// Draws a shape (a chart, an AutoShape, a group, a picture's frame) as a Windows metafile, for
+// Shape.Copy and Shape.CopyPicture.
 class IShapePictureRenderer {
  public:
   virtual ~IShapePictureRenderer() = default;
@@ -118,14 +128,11 @@ class IShapePictureRenderer {
                                                              double widthPoints, double heightPoints) = 0;
 };
 
-// One clipboard entry that Copy or CopyPicture offers: a registered format name ("PNG", "JFIF",
-// "GIF") with the file's bytes, or the metafile (`metafile` true; the bytes are the WMF) with
-// its extent in HIMETRIC units (0.01 mm) for the METAFILEPICT.
-struct ClipboardItem {
-  std::u16string formatName;
-  bool metafile = false;
-  int32_t xExtHimetric = 0, yExtHimetric = 0;
-  std::vector<uint8_t> bytes;
+// A picture that Copy could not put on the clipboard (its shape's name and why): the shape is
+// left out of the drawing, and a conversion says so once.
+struct PictureProblem {
+  std::u16string name;
+  std::string reason;
 };
 
 // Where Copy and CopyPicture put their data (the system clipboard, or a recorder in tests).

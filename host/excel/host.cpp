@@ -135,6 +135,7 @@ void ExcelHost::SetEvaluator(std::shared_ptr<FormulaEvaluator> e) {
   core_->evaluator = e ? std::move(e) : MakeDefaultEvaluator();
 }
 std::vector<std::u16string> ExcelHost::MissingFunctions() const { return core_->evaluator->MissingFunctions(); }
+std::vector<PictureProblem> ExcelHost::PictureProblems() const { return core_->pictureProblems; }
 void ExcelHost::SetPictureRenderer(std::shared_ptr<IShapePictureRenderer> r) { core_->pictureRenderer = std::move(r); }
 void ExcelHost::SetClipboard(std::shared_ptr<ClipboardSink> c) { core_->clipboard = std::move(c); }
 

@@ -119,6 +119,9 @@ class ExcelHost {
   // (those calls gave #NAME?, so the conditions that use them were not met), each once, in the
   // order first met: what a conversion reports.
   std::vector<std::u16string> MissingFunctions() const;
+  // The pictures whose data Shape.Copy could not offer (each shape name once, in the order
+  // first met), with the reason: what a conversion reports.
+  std::vector<PictureProblem> PictureProblems() const;
   void SetPictureRenderer(std::shared_ptr<IShapePictureRenderer> renderer);
   void SetClipboard(std::shared_ptr<ClipboardSink> clipboard);
 

@@ -12,7 +12,6 @@ class ShapePictureRenderer final : public host::IShapePictureRenderer {
  public:
   std::optional<std::vector<uint8_t>> RenderMetafile(const model::Workbook&, const model::Shape& shape,
                                                      double widthPoints, double heightPoints) override {
-    if (shape.kind == model::ShapeKind::Picture) return std::nullopt;
     if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints)) return std::nullopt;
     if (std::fabs(widthPoints - shape.width) < 1e-6 && std::fabs(heightPoints - shape.height) < 1e-6)
       return RenderShapePicture(shape).wmf;

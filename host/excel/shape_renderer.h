@@ -9,8 +9,8 @@
 
 namespace qg::picture {
 
-// A renderer drawing AutoShapes, lines, text boxes, groups and charts (RenderShapePicture);
-// pictures have their own image data and get none (nullopt).
+// A renderer drawing AutoShapes, lines, text boxes, groups, pictures and charts
+// (RenderShapePicture).
 std::shared_ptr<host::IShapePictureRenderer> MakeShapePictureRenderer();
 
 }  // namespace qg::picture

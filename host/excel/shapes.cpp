@@ -6,6 +6,7 @@
 
 #include "host/excel/internal/args.h"
 #include "host/excel/internal/objects.h"
+#include "host/picture/picture_image.h"
 
 namespace qg::host {
 
@@ -426,13 +427,6 @@ bool HasTextFrame(const model::Shape& s) {
   }
 }
 
-std::u16string ClipboardNameOf(const std::string& format) {
-  if (format == "jpeg" || format == "jpg") return u"JFIF";
-  if (format == "png") return u"PNG";
-  if (format == "gif") return u"GIF";
-  return {};
-}
-
 class ShapeObject final : public ShapePart<ShapeObject, excel::Shape> {
  public:
   QG_XL_TYPE_NAME("Shape")
@@ -504,9 +498,16 @@ class ShapeObject final : public ShapePart<ShapeObject, excel::Shape> {
       const model::Shape* s = ResolveShape(sheet_, path_);
       if (!s) return kXlError;
       std::vector<ClipboardItem> items;
-      if (s->kind == ShapeKind::Picture && s->picture && s->picture->bytes) {
-        std::u16string name = ClipboardNameOf(s->picture->format);
-        if (!name.empty()) items.push_back({name, false, 0, 0, *s->picture->bytes});
+      if (s->kind == ShapeKind::Picture) {
+        // The encoded images; a picture whose data cannot be read is copied as its frame, as
+        // Excel copies the placeholder it shows, and noted.
+        std::string reason;
+        if (s->picture)
+          for (picture::EncodedImage& image :
+               picture::PictureClipboardImages(*s->picture, s->width, s->height, s->flipH, s->flipV, &reason))
+            items.push_back({std::move(image.formatName), false, 0, 0, std::move(image.bytes)});
+        if (!items.empty()) return Put(std::move(items));
+        core().NotePictureProblem(s->name, reason.empty() ? "its data cannot be read" : reason);
       }
       if (auto wmf = Metafile(*s)) items.push_back(std::move(*wmf));
       return Put(std::move(items));

@@ -76,8 +76,11 @@ struct ShapeText {
 
 struct Picture {
   std::shared_ptr<const std::vector<uint8_t>> bytes;  // the image file as stored
-  std::string format;    // "png", "jpeg", "gif", "bmp", "tiff", "emf", "wmf" or "" when unknown
+  std::string format;    // "png", "jpeg", "gif", "bmp", "tiff", "emf", "wmf", "svg" or "" when unknown
   std::string partName;  // the media part it came from, e.g. "/xl/media/image1.png"
+  // The image an SVG picture carries for programs that cannot draw SVG (usually a PNG); null
+  // when there is none.
+  std::shared_ptr<const Picture> fallback;
 };
 
 struct ChartSeries {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "base/utf.h"
+#include "platform/win/gdi_internal.h"
 
 namespace {
 
@@ -1047,3 +1049,21 @@ std::vector<BYTE> MakeBitmapFile32(LONG width, LONG height, const BYTE* pixels, 
 }
 
 }  // namespace qg_win
+
+namespace qg_win::detail {
+
+bool WithDeviceCairo(HDC hdc, const std::function<void(cairo_t*, const DeviceMapping&)>& draw) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  DeviceContext* dc = FindDc(hdc);
+  if (!dc) return false;
+  Canvas c(dc);
+  if (!c.ok()) return true;  // an information context draws nothing
+  GdiObject* bmp = FindObject(dc->state.bitmap);
+  // Device pixels, y down: the Canvas's own flip, without the logical transform.
+  const DeviceMapping m{c.t().sx, c.t().sy, c.t().ox, c.t().oy, static_cast<int>(bmp->width),
+                        static_cast<int>(bmp->height)};
+  draw(c.cr(), m);
+  return true;
+}
+
+}  // namespace qg_win::detail

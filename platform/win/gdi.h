@@ -324,3 +324,43 @@ std::vector<BYTE> MakeBitmapFile32(LONG width, LONG height, const BYTE* pixels, 
 BITMAPINFOHEADER MakeBitmapInfoHeader32(LONG width, LONG height);
 
 }  // namespace qg_win
+
+// ---- enhanced metafiles -------------------------------------------------------------------
+
+// The fields of an enhanced metafile's header record (EMR_HEADER) that placing it needs.
+using RECTL = RECT;
+using SIZEL = SIZE;
+
+struct ENHMETAHEADER {
+  DWORD iType;       // 1
+  DWORD nSize;       // bytes of the header record
+  RECTL rclBounds;   // the picture's bounds in device units of the reference device
+  RECTL rclFrame;    // the picture frame in 0.01 millimetres
+  DWORD dSignature;  // " EMF"
+  DWORD nVersion;
+  DWORD nBytes;      // bytes of the whole metafile
+  DWORD nRecords;
+  WORD nHandles;     // entries of the handle table, 0 included
+  WORD sReserved;
+  DWORD nDescription;
+  DWORD offDescription;
+  DWORD nPalEntries;
+  SIZEL szlDevice;       // the reference device in pixels
+  SIZEL szlMillimeters;  // and in millimetres
+};
+static_assert(sizeof(ENHMETAHEADER) == 88);
+
+namespace qg_win {
+
+// The header of EMF bytes; false when they do not start with a well-formed EMR_HEADER.
+bool ReadEnhMetafileHeader(const BYTE* bits, std::size_t size, ENHMETAHEADER* header);
+
+// Plays EMF bytes into hdc so that the picture frame fills rect (logical units of hdc), as
+// PlayEnhMetaFile does. The records are read as defensively as PlayMetafileBits reads WMF
+// records: a record whose size is below 8, not a multiple of 4 or past the end stops the play;
+// unknown records are skipped; counts, offsets, object indexes and bitmap sizes are checked
+// against their record. EMF+ comments are skipped (their EMF twins are played). TRUE when the
+// play reached EMR_EOF or the end of the data.
+BOOL PlayEnhMetafileBits(HDC hdc, const BYTE* bits, std::size_t size, const RECT* rect);
+
+}  // namespace qg_win

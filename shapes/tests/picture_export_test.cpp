@@ -152,11 +152,12 @@ TEST_F(PictureExportTest, ClipboardFormatsInOrderJpegPngGif) {
 TEST_F(PictureExportTest, PicturesGoOutInTheFormatTheyHave) {
   m_shapes = {Picture(u"Photo", 0, 0, 30, 30, -2, "jpeg", "jpeg bytes"), Picture(u"Anim", 50, 0, 30, 30, -2, "gif", "gif"),
               Picture(u"Scan", 100, 0, 30, 30, -2, "tiff", "tiff")};
-  m_ui.Answer(IDOK);  // the stand-in has nothing to copy for the TIFF: Copy fails
+  // The TIFF's data cannot be read: Copy offers its frame only, so it is left out without a
+  // message box (the host notes it for the conversion's warning).
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(Read(), 0);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(m_ui.MessageBoxes().size(), 1u);
+  EXPECT_TRUE(m_ui.MessageBoxes().empty());
   EXPECT_NE(out.find("Export the pricture Photo.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Prepare to save the pricture " + Utf16ToUtf8(PicturesFolder()) + "Photo.\n"), std::string::npos);
   ASSERT_EQ(Received().size(), 2u);

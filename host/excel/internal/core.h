@@ -61,6 +61,12 @@ struct HostCore {
   std::shared_ptr<FormulaEvaluator> evaluator;
   std::shared_ptr<IShapePictureRenderer> pictureRenderer;
   std::shared_ptr<ClipboardSink> clipboard;
+  std::vector<PictureProblem> pictureProblems;  // each shape name once
+  void NotePictureProblem(const std::u16string& name, const std::string& reason) {
+    for (const PictureProblem& p : pictureProblems)
+      if (p.name == name) return;
+    pictureProblems.push_back({name, reason});
+  }
 
   model::Workbook* ActiveWorkbook() {
     return activeWorkbook >= 0 && size_t(activeWorkbook) < workbooks.size() ? workbooks[size_t(activeWorkbook)].get()

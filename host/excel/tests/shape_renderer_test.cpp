@@ -72,13 +72,14 @@ TEST(HostRenderer, CopyPictureOfAChartPlaysBackInItsColours) {
   DeleteDC(dc);
 }
 
-TEST(HostRenderer, PicturesHaveTheirOwnImages) {
+TEST(HostRenderer, PicturesAreDrawnToo) {
   auto renderer = qg::picture::MakeShapePictureRenderer();
   qm::Workbook wb;
   qm::Shape pic;
   pic.kind = qm::ShapeKind::Picture;
   pic.width = pic.height = 10;
-  EXPECT_FALSE(renderer->RenderMetafile(wb, pic, 10, 10).has_value());
+  // Without data: its frame (a picture Copy cannot read is copied so).
+  EXPECT_TRUE(renderer->RenderMetafile(wb, pic, 10, 10).has_value());
   qm::Shape rect;
   rect.width = 10;
   rect.height = 5;

@@ -268,6 +268,41 @@ TEST_F(ShapeCopy, PictureGoesOnTheClipboardAsItsOwnImage) {
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_METAFILEPICT));
 }
 
+TEST_F(ShapeCopy, APictureTheHostCannotReadIsCopiedAsItsFrameAndNoted) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::string format;
+    bool readable;
+  };
+  // A BMP of 1 x 1 pixel (24 bits), and the same header cut short.
+  std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+  bmp.resize(54, 0);
+  bmp.insert(bmp.end(), {0, 0, 255, 0});
+  const std::vector<Case> cases = {{"a BMP", bmp, "bmp", true},
+                                   {"a BMP cut short", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 20), "bmp", false}};
+  for (const Case& k : cases) {
+    auto wb = Drawing();
+    Shape pic = MakeShape(ShapeKind::Picture, excel::msoPicture, u"Logo");
+    auto p = std::make_shared<model::Picture>();
+    p->bytes = std::make_shared<std::vector<uint8_t>>(k.bytes);
+    p->format = k.format;
+    pic.picture = p;
+    wb->Sheet(0).shapes.push_back(pic);
+    ExcelHost host(std::move(wb));
+    ActiveSheet(host)->GetShapes()->GetItem(_variant_t(u"Logo"))->DoCopy();  // succeeds either way
+    const std::vector<uint8_t> png = ClipboardBytes(u"PNG");
+    EXPECT_EQ(!png.empty() && png[1] == 'P', k.readable) << k.what;
+    EXPECT_EQ(IsClipboardFormatAvailable(CF_METAFILEPICT) != 0, !k.readable) << k.what;
+    const auto problems = host.PictureProblems();
+    ASSERT_EQ(problems.size(), k.readable ? 0u : 1u) << k.what;
+    if (!k.readable) {
+      EXPECT_EQ(problems[0].name, u"Logo");
+      EXPECT_EQ(problems[0].reason, "the BMP data cannot be read");
+    }
+  }
+}
+
 // A renderer that draws every shape as the same tiny metafile.
 struct FixedRenderer : IShapePictureRenderer {
   int calls = 0;

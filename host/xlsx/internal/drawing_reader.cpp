@@ -486,6 +486,7 @@ std::string FormatOfPart(const Context& ctx, const std::string& part) {
   if (type == "image/tiff" || ext == "tif" || ext == "tiff") return "tiff";
   if (type == "image/x-emf" || ext == "emf") return "emf";
   if (type == "image/x-wmf" || ext == "wmf") return "wmf";
+  if (type == "image/svg+xml" || ext == "svg") return "svg";
   return "";
 }
 
@@ -1049,10 +1050,7 @@ class DrawingReader {
       s.kind = ShapeKind::Picture;
       s.type = msoPicture;
       s.autoShapeType = (s.preset.empty() || s.preset == "rect") ? msoShapeMixed : PresetToAutoShapeType(s.preset);
-      pugi::xml_node blip = obj.child("xdr:blipFill").child("a:blip");
-      const Relationship* rel = drawingRels_.ById(AttrOf(blip, "r:embed"));
-      if (rel && !rel->external && ctx_.zip.Has(rel->target)) s.picture = PictureOf(rel->target);
-      if (!s.picture) s.picture = std::make_shared<Picture>();
+      s.picture = BlipPicture(obj.child("xdr:blipFill").child("a:blip"));
       return true;
     }
     s.adjustments = ReadAdjustments(geom, s.preset);
@@ -1092,6 +1090,27 @@ class DrawingReader {
     }
     ReadText(ctx_, obj.child("xdr:txBody"), refs, s, ctx_.limits);
     return true;
+  }
+
+  // The picture of a blip: its embedded image, or the SVG of its extension with that image as
+  // the fallback (an SVG picture may come without one). An empty picture when neither is there.
+  std::shared_ptr<const Picture> BlipPicture(pugi::xml_node blip) {
+    auto part = [&](std::string_view id) -> std::shared_ptr<const Picture> {
+      const Relationship* rel = drawingRels_.ById(id);
+      if (rel && !rel->external && ctx_.zip.Has(rel->target)) return PictureOf(rel->target);
+      return nullptr;
+    };
+    std::shared_ptr<const Picture> image = part(AttrOf(blip, "r:embed"));
+    for (pugi::xml_node ext : blip.child("a:extLst").children("a:ext"))
+      if (pugi::xml_node svg = ext.child("asvg:svgBlip")) {
+        std::shared_ptr<const Picture> vector = part(AttrOf(svg, "r:embed"));
+        if (!vector || vector->format != "svg") continue;
+        if (image && image->format == "svg") return image;
+        auto withFallback = std::make_shared<Picture>(*vector);
+        withFallback->fallback = image;
+        return withFallback;
+      }
+    return image ? image : std::make_shared<Picture>();
   }
 
   std::shared_ptr<const Picture> PictureOf(const std::string& part) {

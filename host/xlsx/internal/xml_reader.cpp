@@ -36,6 +36,7 @@ constexpr NsUri kNamespaces[] = {
     {"urn:schemas-microsoft-com:office:office", Ns::O},
     {"urn:schemas-microsoft-com:office:excel", Ns::X},
     {"http://schemas.microsoft.com/office/2006/activeX", Ns::Ax},
+    {"http://schemas.microsoft.com/office/drawing/2016/SVG/main", Ns::Asvg},
 };
 
 Ns NsOfUri(std::string_view uri) {
@@ -90,6 +91,7 @@ const char* CanonicalPrefix(Ns ns) {
     case Ns::O: return "o";
     case Ns::X: return "x";
     case Ns::Ax: return "ax";
+    case Ns::Asvg: return "asvg";
     case Ns::Other: return "_";
   }
   return "_";

@@ -39,6 +39,7 @@ enum class Ns : uint8_t {
   O,             // VML office
   X,             // VML excel
   Ax,            // ActiveX
+  Asvg,          // DrawingML 2016 SVG pictures (asvg:svgBlip)
   Other,
 };
 

@@ -296,6 +296,37 @@ TEST(DrawingLoadTest, PictureBytesAndChartSeries) {
   EXPECT_EQ(c.series[1].values, (std::vector<double>{7, 8}));
 }
 
+TEST(DrawingLoadTest, SvgPicturesKeepTheirFallback) {
+  const std::string svgBlip =
+      "<a:extLst><a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\">"
+      "<asvg:svgBlip xmlns:asvg=\"http://schemas.microsoft.com/office/drawing/2016/SVG/main\" r:embed=\"rIdSvg\"/>"
+      "</a:ext></a:extLst>";
+  auto pic = [&](int id, const std::string& embed) {
+    return "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"Graphic " + std::to_string(id) +
+           "\"/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip" + embed + ">" + svgBlip +
+           "</a:blip></xdr:blipFill><xdr:spPr><a:prstGeom prst=\"rect\"/></xdr:spPr></xdr:pic>";
+  };
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "fallback";
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+  PackageBuilder b = SheetWithDrawing(
+      Drawing(TwoCell(0, 0, 0, 0, 1, 0, 1, 0, pic(2, " r:embed=\"rIdPng\"")) + TwoCell(0, 0, 0, 0, 1, 0, 1, 0, pic(3, ""))),
+      {{"rIdPng", "image", "../media/image1.png"}, {"rIdSvg", "image", "../media/image2.svg"}});
+  b.Part("xl/media/image1.png", png);
+  b.Part("xl/media/image2.svg", svg);
+  auto wb = LoadOk(b);
+  ASSERT_TRUE(wb);
+  const auto& s = wb->Sheet(0).shapes;
+  ASSERT_EQ(s.size(), 2u);
+  for (const Shape& shape : s) {
+    ASSERT_TRUE(shape.picture && shape.picture->bytes);
+    EXPECT_EQ(shape.picture->format, "svg");
+    EXPECT_EQ(std::string(shape.picture->bytes->begin(), shape.picture->bytes->end()), svg);
+  }
+  ASSERT_TRUE(s[0].picture->fallback && s[0].picture->fallback->bytes);
+  EXPECT_EQ(std::string(s[0].picture->fallback->bytes->begin(), s[0].picture->fallback->bytes->end()), png);
+  EXPECT_FALSE(s[1].picture->fallback) << "an SVG picture without its PNG";
+}
+
 // The persisted state of a Forms check box: class id, then MorphData with Value "1" and a caption.
 std::string CheckBoxBin(bool ticked) {
   std::string d;
