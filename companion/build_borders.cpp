@@ -13,7 +13,7 @@
 #include "companion/aci.h"
 #include "companion/build_grid.h"
 #include "companion/build_internal.h"
-#include "companion/excel_constants.h"
+#include "base/excel_constants.h"
 #include "companion/text.h"
 
 namespace qg::companion::detail {
@@ -21,10 +21,10 @@ namespace {
 
 int WeightRank(int w) {
   switch (w) {
-    case xl::kWeightHairline: return 0;
-    case xl::kWeightThin: return 1;
-    case xl::kWeightMedium: return 2;
-    case xl::kWeightThick: return 3;
+    case excel::xlHairline: return 0;
+    case excel::xlThin: return 1;
+    case excel::xlMedium: return 2;
+    case excel::xlThick: return 3;
     default: return 1;
   }
 }
@@ -60,13 +60,13 @@ class BorderSink {
   void Segment(Vec2 a, Vec2 b, int style, int weight, std::uint32_t color) {
     ++m_ctx.stats.borderSegments;
     const int aci = m_ctx.LineColor(color, weight);
-    if (style == xl::kLineDouble) {
+    if (style == excel::xlDouble) {
       const Vec2 d = b - a;
       const double len = std::hypot(d.x, d.y);
       if (len < kEps * m_ctx.r) return;
       const double dbl = 0.75 * m_ctx.r;  // half the gap of a double line
       const Vec2 n{-d.y / len * dbl, d.x / len * dbl};
-      const StyleId st = StyleFor(aci, LineweightForXlWeight(xl::kWeightThin), "");
+      const StyleId st = StyleFor(aci, LineweightForXlWeight(excel::xlThin), "");
       Piece(a + n, b + n, st);
       Piece(a - n, b - n, st);
     } else {

@@ -5,7 +5,7 @@
 
 #include "companion/aci.h"
 #include "companion/build_internal.h"
-#include "companion/excel_constants.h"
+#include "base/excel_constants.h"
 
 namespace qg::companion {
 
@@ -38,9 +38,9 @@ namespace detail {
 
 int LineweightForXlWeight(int w) {
   switch (w) {
-    case xl::kWeightHairline: return 0;
-    case xl::kWeightMedium: return 50;
-    case xl::kWeightThick: return 80;
+    case excel::xlHairline: return 0;
+    case excel::xlMedium: return 50;
+    case excel::xlThick: return 80;
     default: return 25;
   }
 }
@@ -89,11 +89,11 @@ const LinetypeDef kLongDashDot{"QG_LONGDASHDOT", "Long dash dot ____ . ____", {7
 const char* BuildContext::LinetypeFor(int style) {
   const LinetypeDef* def = nullptr;
   switch (style) {
-    case xl::kLineDash: def = &kDash; break;
-    case xl::kLineDot: def = &kDot; break;
-    case xl::kLineDashDot:
-    case xl::kLineSlantDashDot: def = &kDashDot; break;
-    case xl::kLineDashDotDot: def = &kDashDotDot; break;
+    case excel::xlDash: def = &kDash; break;
+    case excel::xlDot: def = &kDot; break;
+    case excel::xlDashDot:
+    case excel::xlSlantDashDot: def = &kDashDot; break;
+    case excel::xlDashDotDot: def = &kDashDotDot; break;
     default: return "";
   }
   Define(d, *def, r);
@@ -103,13 +103,13 @@ const char* BuildContext::LinetypeFor(int style) {
 const char* BuildContext::LinetypeForDash(int dash) {
   const LinetypeDef* def = nullptr;
   switch (dash) {
-    case mso::kLineSquareDot:
-    case mso::kLineRoundDot: def = &kDot; break;
-    case mso::kLineDash: def = &kDash; break;
-    case mso::kLineDashDot: def = &kDashDot; break;
-    case mso::kLineDashDotDot: def = &kDashDotDot; break;
-    case mso::kLineLongDash: def = &kLongDash; break;
-    case mso::kLineLongDashDot: def = &kLongDashDot; break;
+    case excel::msoLineSquareDot:
+    case excel::msoLineRoundDot: def = &kDot; break;
+    case excel::msoLineDash: def = &kDash; break;
+    case excel::msoLineDashDot: def = &kDashDot; break;
+    case excel::msoLineDashDotDot: def = &kDashDotDot; break;
+    case excel::msoLineLongDash: def = &kLongDash; break;
+    case excel::msoLineLongDashDot: def = &kLongDashDot; break;
     default: return "";
   }
   Define(d, *def, r);
@@ -120,7 +120,7 @@ int BuildContext::LineColor(std::uint32_t colorref, int xlWeight) const {
   switch (o.LineClrOpt) {
     case 0: return kAciByLayer;
     case 2:
-      return ColorFromIndex(xlWeight == xl::kWeightMedium || xlWeight == xl::kWeightThick
+      return ColorFromIndex(xlWeight == excel::xlMedium || xlWeight == excel::xlThick
                                 ? o.ThickColorIndex
                                 : o.ThinColorIndex);
     default: return Aci(colorref);

@@ -9,7 +9,7 @@
 #include "companion/aci.h"
 #include "companion/build_grid.h"
 #include "companion/build_internal.h"
-#include "companion/excel_constants.h"
+#include "base/excel_constants.h"
 #include "companion/text.h"
 
 namespace qg::companion::detail {
@@ -30,46 +30,46 @@ std::vector<HatchPatternLine> PatternLines(int pattern, double r) {
     return std::vector<HatchPatternLine>{family(0, step, {0, -step}, step / 2)};
   };
   switch (pattern) {
-    case xl::kPatternHorizontal: return {family(0, 1.5)};
-    case xl::kPatternLightHorizontal: return {family(0, 3)};
-    case xl::kPatternVertical: return {family(90, 1.5)};
-    case xl::kPatternLightVertical: return {family(90, 3)};
-    case xl::kPatternDown: return {family(-45, 1.5)};
-    case xl::kPatternLightDown: return {family(-45, 3)};
-    case xl::kPatternUp: return {family(45, 1.5)};
-    case xl::kPatternLightUp: return {family(45, 3)};
-    case xl::kPatternGrid: return {family(0, 3), family(90, 3)};
-    case xl::kPatternCrissCross: return {family(45, 3), family(-45, 3)};
-    case xl::kPatternChecker: return {family(45, 1.5), family(-45, 1.5)};
-    case xl::kPatternGray75: return dots(1.0);
-    case xl::kPatternSemiGray75: return dots(1.2);
-    case xl::kPatternGray50: return dots(1.5);
-    case xl::kPatternGray25: return dots(2.25);
-    case xl::kPatternGray16: return dots(3);
-    case xl::kPatternGray8: return dots(4.5);
+    case excel::xlPatternHorizontal: return {family(0, 1.5)};
+    case excel::xlPatternLightHorizontal: return {family(0, 3)};
+    case excel::xlPatternVertical: return {family(90, 1.5)};
+    case excel::xlPatternLightVertical: return {family(90, 3)};
+    case excel::xlPatternDown: return {family(-45, 1.5)};
+    case excel::xlPatternLightDown: return {family(-45, 3)};
+    case excel::xlPatternUp: return {family(45, 1.5)};
+    case excel::xlPatternLightUp: return {family(45, 3)};
+    case excel::xlPatternGrid: return {family(0, 3), family(90, 3)};
+    case excel::xlPatternCrissCross: return {family(45, 3), family(-45, 3)};
+    case excel::xlPatternChecker: return {family(45, 1.5), family(-45, 1.5)};
+    case excel::xlPatternGray75: return dots(1.0);
+    case excel::xlPatternSemiGray75: return dots(1.2);
+    case excel::xlPatternGray50: return dots(1.5);
+    case excel::xlPatternGray25: return dots(2.25);
+    case excel::xlPatternGray16: return dots(3);
+    case excel::xlPatternGray8: return dots(4.5);
     default: return {};
   }
 }
 
 const char* PatternName(int pattern) {
   switch (pattern) {
-    case xl::kPatternHorizontal: return "QG_HORIZONTAL";
-    case xl::kPatternLightHorizontal: return "QG_LIGHTHORIZONTAL";
-    case xl::kPatternVertical: return "QG_VERTICAL";
-    case xl::kPatternLightVertical: return "QG_LIGHTVERTICAL";
-    case xl::kPatternDown: return "QG_DOWN";
-    case xl::kPatternLightDown: return "QG_LIGHTDOWN";
-    case xl::kPatternUp: return "QG_UP";
-    case xl::kPatternLightUp: return "QG_LIGHTUP";
-    case xl::kPatternGrid: return "QG_GRID";
-    case xl::kPatternCrissCross: return "QG_CRISSCROSS";
-    case xl::kPatternChecker: return "QG_CHECKER";
-    case xl::kPatternGray75: return "QG_GRAY75";
-    case xl::kPatternSemiGray75: return "QG_SEMIGRAY75";
-    case xl::kPatternGray50: return "QG_GRAY50";
-    case xl::kPatternGray25: return "QG_GRAY25";
-    case xl::kPatternGray16: return "QG_GRAY16";
-    case xl::kPatternGray8: return "QG_GRAY8";
+    case excel::xlPatternHorizontal: return "QG_HORIZONTAL";
+    case excel::xlPatternLightHorizontal: return "QG_LIGHTHORIZONTAL";
+    case excel::xlPatternVertical: return "QG_VERTICAL";
+    case excel::xlPatternLightVertical: return "QG_LIGHTVERTICAL";
+    case excel::xlPatternDown: return "QG_DOWN";
+    case excel::xlPatternLightDown: return "QG_LIGHTDOWN";
+    case excel::xlPatternUp: return "QG_UP";
+    case excel::xlPatternLightUp: return "QG_LIGHTUP";
+    case excel::xlPatternGrid: return "QG_GRID";
+    case excel::xlPatternCrissCross: return "QG_CRISSCROSS";
+    case excel::xlPatternChecker: return "QG_CHECKER";
+    case excel::xlPatternGray75: return "QG_GRAY75";
+    case excel::xlPatternSemiGray75: return "QG_SEMIGRAY75";
+    case excel::xlPatternGray50: return "QG_GRAY50";
+    case excel::xlPatternGray25: return "QG_GRAY25";
+    case excel::xlPatternGray16: return "QG_GRAY16";
+    case excel::xlPatternGray8: return "QG_GRAY8";
     default: return "SOLID";
   }
 }
@@ -98,7 +98,7 @@ void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
       const Box b = g.BoxOf(i, j);
       if (b.width < kEps || b.height < kEps) continue;
       const TableLook& k = t.Look(*c);
-      if (k.fillColorIndex == xl::kNone) continue;
+      if (k.fillColorIndex == excel::xlNone) continue;
       if (solid && (white || k.fillColor != kWhite)) {
         HatchEntity h;
         h.style = ctx.ColorStyle(ctx.fillLayer, ctx.FillColor(k.fillColor));

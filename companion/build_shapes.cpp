@@ -14,7 +14,7 @@
 
 #include "companion/aci.h"
 #include "companion/build_internal.h"
-#include "companion/excel_constants.h"
+#include "base/excel_constants.h"
 #include "companion/image_info.h"
 #include "companion/text.h"
 
@@ -65,7 +65,7 @@ std::vector<Vec2> Outline(const ShapeData& s, bool* closed) {
   const double w = s.width, h = s.height, m = std::min(w, h);
   *closed = true;
   switch (s.autoShapeType) {
-    case mso::kRoundedRectangle: {
+    case excel::msoShapeRoundedRectangle: {
       const double r = Adj(s.adjust1, 0.16667, 0, 0.5) * m;
       std::vector<Vec2> p;
       ArcPoints(p, w - r, r, r, r, -90, 0, 6);
@@ -74,20 +74,20 @@ std::vector<Vec2> Outline(const ShapeData& s, bool* closed) {
       ArcPoints(p, r, r, r, r, 180, 270, 6);
       return p;
     }
-    case mso::kOctagon: {
+    case excel::msoShapeOctagon: {
       const double a = Adj(s.adjust1, 0.29289, 0, 0.5) * m;
       return {{a, 0}, {w - a, 0}, {w, a}, {w, h - a}, {w - a, h}, {a, h}, {0, h - a}, {0, a}};
     }
-    case mso::kIsoscelesTriangle: {
+    case excel::msoShapeIsoscelesTriangle: {
       const double x = Adj(s.adjust1, 0.5) * w;
       return {{x, 0}, {w, h}, {0, h}};
     }
-    case mso::kFlowchartExtract: return {{w / 2, 0}, {w, h}, {0, h}};
-    case mso::kHexagon: {
+    case excel::msoShapeFlowchartExtract: return {{w / 2, 0}, {w, h}, {0, h}};
+    case excel::msoShapeHexagon: {
       const double a = std::min(Adj(s.adjust1, 0.25, 0, 1) * m, w / 2);
       return {{a, 0}, {w - a, 0}, {w, h / 2}, {w - a, h}, {a, h}, {0, h / 2}};
     }
-    case mso::kArc: {
+    case excel::msoShapeArc: {
       *closed = false;
       double a0 = s.adjust1, a1 = s.adjust2;
       if (a0 == a1) {
@@ -99,25 +99,25 @@ std::vector<Vec2> Outline(const ShapeData& s, bool* closed) {
       ArcPoints(p, w / 2, h / 2, w / 2, h / 2, a0, a1, 32);
       return p;
     }
-    case mso::kRightArrow:
-    case mso::kLeftArrow: {
+    case excel::msoShapeRightArrow:
+    case excel::msoShapeLeftArrow: {
       const double t = Adj(s.adjust1, 0.5) * h, hl = std::min(Adj(s.adjust2, 0.5, 0, 4) * m, w);
       std::vector<Vec2> p = {{0, (h - t) / 2},      {w - hl, (h - t) / 2}, {w - hl, 0}, {w, h / 2},
                              {w - hl, h},           {w - hl, (h + t) / 2}, {0, (h + t) / 2}};
-      if (s.autoShapeType == mso::kLeftArrow)
+      if (s.autoShapeType == excel::msoShapeLeftArrow)
         for (Vec2& q : p) q.x = w - q.x;
       return p;
     }
-    case mso::kUpArrow:
-    case mso::kDownArrow: {
+    case excel::msoShapeUpArrow:
+    case excel::msoShapeDownArrow: {
       const double t = Adj(s.adjust1, 0.5) * w, hl = std::min(Adj(s.adjust2, 0.5, 0, 4) * m, h);
       std::vector<Vec2> p = {{(w - t) / 2, h}, {(w - t) / 2, hl}, {0, hl}, {w / 2, 0},
                              {w, hl},          {(w + t) / 2, hl}, {(w + t) / 2, h}};
-      if (s.autoShapeType == mso::kDownArrow)
+      if (s.autoShapeType == excel::msoShapeDownArrow)
         for (Vec2& q : p) q.y = h - q.y;
       return p;
     }
-    case mso::kOval: return {};
+    case excel::msoShapeOval: return {};
     default: return {{0, 0}, {w, 0}, {w, h}, {0, h}};
   }
 }
@@ -125,7 +125,7 @@ std::vector<Vec2> Outline(const ShapeData& s, bool* closed) {
 EntityStyle LineStyle(BuildContext& ctx, const ShapeData& s, const std::string& layer) {
   EntityStyle st;
   st.layer = layer;
-  st.color = ctx.LineColor(s.lineColor, s.lineWeight >= 1.5 ? xl::kWeightMedium : xl::kWeightThin);
+  st.color = ctx.LineColor(s.lineColor, s.lineWeight >= 1.5 ? excel::xlMedium : excel::xlThin);
   st.lineweight = LineweightForPoints(s.lineWeight);
   st.linetype = ctx.LinetypeForDash(s.lineDashStyle);
   return st;
@@ -177,7 +177,7 @@ void AddEllipse(BuildContext& ctx, const Frame& f, const EntityStyle* line, cons
 // An arrowhead with its tip at `tip`, pointing along `dir` (unit), in block units.
 void AddArrow(BuildContext& ctx, const ShapeData& s, const EntityStyle& st, Vec2 tip, Vec2 dir,
               int style, int length, int width, EntityList& out) {
-  if (style == mso::kArrowNone) return;
+  if (style == excel::msoArrowheadNone) return;
   const double k = std::max(1.0, s.lineWeight / 0.75) * ctx.r;
   const double L = (length == 1 ? 3.5 : length == 3 ? 8 : 5) * k;
   const double W = (width == 1 ? 1.75 : width == 3 ? 4 : 2.5) * k;
@@ -186,15 +186,15 @@ void AddArrow(BuildContext& ctx, const ShapeData& s, const EntityStyle& st, Vec2
   std::vector<Vec2> poly;
   bool filled = true;
   switch (style) {
-    case mso::kArrowOpen:
+    case excel::msoArrowheadOpen:
       filled = false;
       poly = {base + n * W, tip, base - n * W};
       break;
-    case mso::kArrowStealth: poly = {tip, base + n * W, tip - dir * (0.6 * L), base - n * W}; break;
-    case mso::kArrowDiamond:
+    case excel::msoArrowheadStealth: poly = {tip, base + n * W, tip - dir * (0.6 * L), base - n * W}; break;
+    case excel::msoArrowheadDiamond:
       poly = {tip, tip - dir * (L / 2) + n * W, base, tip - dir * (L / 2) - n * W};
       break;
-    case mso::kArrowOval: poly = EllipseLoop(tip - dir * (L / 2), dir * (L / 2), W / (L / 2), 16); break;
+    case excel::msoArrowheadOval: poly = EllipseLoop(tip - dir * (L / 2), dir * (L / 2), W / (L / 2), 16); break;
     default: poly = {tip, base + n * W, base - n * W}; break;
   }
   if (filled) {
@@ -217,10 +217,10 @@ void AddLine(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::s
              EntityList& out) {
   const double w = s.width, h = s.height;
   std::vector<Vec2> local;
-  if (s.connector == mso::kTrue && s.connectorType == mso::kConnectorElbow) {
+  if (s.connector == excel::msoTrue && s.connectorType == excel::msoConnectorElbow) {
     const double mu = (s.adjust1 != 0 ? s.adjust1 : 0.5) * w;
     local = {{0, 0}, {mu, 0}, {mu, h}, {w, h}};
-  } else if (s.connector == mso::kTrue && s.connectorType == mso::kConnectorCurve) {
+  } else if (s.connector == excel::msoTrue && s.connectorType == excel::msoConnectorCurve) {
     const double mu = (s.adjust1 != 0 ? s.adjust1 : 0.5) * w;
     for (int k = 0; k <= 16; ++k) {
       const double t = k / 16.0, a = (1 - t) * (1 - t) * (1 - t), b = 3 * (1 - t) * (1 - t) * t,
@@ -241,13 +241,13 @@ void AddLine(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::s
 }
 
 HPos ShapeHPos(int a) {
-  return a == xl::kHAlignCenter || a == xl::kHAlignCenterAcrossSelection ? HPos::Center
-         : a == xl::kHAlignRight                                          ? HPos::Right
+  return a == excel::xlCenter || a == excel::xlCenterAcrossSelection ? HPos::Center
+         : a == excel::xlRight                                          ? HPos::Right
                                                                           : HPos::Left;
 }
 VPos ShapeVPos(int a) {
-  return a == xl::kVAlignCenter || a == xl::kVAlignDistributed ? VPos::Middle
-         : a == xl::kVAlignBottom                              ? VPos::Bottom
+  return a == excel::xlCenter || a == excel::xlDistributed ? VPos::Middle
+         : a == excel::xlBottom                              ? VPos::Bottom
                                                                : VPos::Top;
 }
 
@@ -265,14 +265,14 @@ void AddText(BuildContext& ctx, const Frame& f, const ShapeData& s, const std::s
   m.rotation = s.rotation;
   m.attach = AttachFor(h, v);
   if (wrap && u1 - u0 > 0) m.width = (u1 - u0) * ctx.r;
-  if (s.value == mso::kTextUpward) m.rotation += 90;
-  if (s.value == mso::kTextDownward) m.rotation -= 90;
+  if (s.value == excel::msoTextOrientationUpward) m.rotation += 90;
+  if (s.value == excel::msoTextOrientationDownward) m.rotation -= 90;
   std::string body = MTextEscape(s.text);
   if (ctx.o.UseFontOpt == 1) {
     const std::string sw = FontSwitch(s.fontName, s.bold, s.italic);
     if (!sw.empty()) body = "{" + sw + body + "}";
   }
-  if (s.underline != xl::kUnderlineNone) body = "\\L" + body + "\\l";
+  if (s.underline != excel::xlUnderlineStyleNone) body = "\\L" + body + "\\l";
   m.content = ctx.d.AddText(body);
   if (ctx.o.Paragraph()) m.lineSpacing = ctx.o.LineSpacing;
   out.Add(m);
@@ -283,7 +283,7 @@ void AddControl(BuildContext& ctx, const Frame& f, const ShapeData& s, const std
   const double w = s.width, h = s.height;
   EntityStyle st;
   st.layer = layer;
-  st.color = ctx.LineColor(0x000000, xl::kWeightThin);
+  st.color = ctx.LineColor(0x000000, excel::xlThin);
   st.lineweight = 0;
   const auto rect = [&](double u0, double v0, double u1, double v1) {
     AddPolyline(ctx, st, f.MapAll({{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}), true, out);
@@ -297,15 +297,15 @@ void AddControl(BuildContext& ctx, const Frame& f, const ShapeData& s, const std
   const int kind = s.formControlType;
   const double box = std::min({h, 9.0, w});
   switch (kind) {
-    case mso::kButton:
+    case excel::xlButtonControl:
       rect(0, 0, w, h);
       AddText(ctx, f, s, layer, HPos::Center, VPos::Middle, 0, 0, w, h, true, out);
       break;
-    case mso::kCheckBox:
-    case mso::kOptionButton: {
+    case excel::xlCheckBox:
+    case excel::xlOptionButton: {
       const double v0 = (h - box) / 2, v1 = v0 + box;
       const bool on = s.value == 1, mixed = s.value == 2;
-      if (kind == mso::kCheckBox) {
+      if (kind == excel::xlCheckBox) {
         rect(0, v0, box, v1);
         if (on) {
           AddPolyline(ctx, st, f.MapAll({{1, v0 + 1}, {box - 1, v1 - 1}}), false, out);
@@ -327,13 +327,13 @@ void AddControl(BuildContext& ctx, const Frame& f, const ShapeData& s, const std
       AddText(ctx, f, s, layer, HPos::Left, VPos::Middle, box + 3, 0, w, h, false, out);
       break;
     }
-    case mso::kDropDown:
+    case excel::xlDropDown:
       rect(0, 0, w, h);
       rect(std::max(0.0, w - h), 0, w, h);
       tri({{w - h * 0.75, h * 0.4}, {w - h * 0.25, h * 0.4}, {w - h * 0.5, h * 0.65}});
       AddText(ctx, f, s, layer, HPos::Left, VPos::Middle, 2, 0, std::max(0.0, w - h), h, false, out);
       break;
-    case mso::kGroupBox: {
+    case excel::xlGroupBox: {
       // The frame's top line runs through the middle of the caption, broken around it.
       const double capH = (s.fontSize > 0 ? s.fontSize : 8) * ctx.th / ctx.r;
       const double top = std::min(h, capH / 2);
@@ -344,11 +344,11 @@ void AddControl(BuildContext& ctx, const Frame& f, const ShapeData& s, const std
       AddText(ctx, f, s, layer, HPos::Left, VPos::Middle, 6, 0, w, 2 * top, false, out);
       break;
     }
-    case mso::kLabel:
+    case excel::xlLabel:
       AddText(ctx, f, s, layer, HPos::Left, VPos::Top, 0, 0, w, h, true, out);
       break;
-    case mso::kScrollBar:
-    case mso::kSpinner: {
+    case excel::xlScrollBar:
+    case excel::xlSpinner: {
       rect(0, 0, w, h);
       if (w >= h) {
         const double a = std::min(h, w / 2);
@@ -422,19 +422,19 @@ void BuildShape(BuildContext& ctx, const ShapeData& s, EntityList& out) {
     return;
   }
   const std::string& layer = ctx.shapeLayer;
-  const bool isLine = s.type == mso::kLine || s.connector == mso::kTrue;
+  const bool isLine = s.type == excel::msoLine || s.connector == excel::msoTrue;
   if (isLine) {
     AddLine(ctx, f, s, layer, out);
     ++ctx.stats.shapes;
     return;
   }
-  if (s.type == mso::kFormControl ||
-      (s.type == mso::kOleControlObject && s.formControlType == mso::kCheckBox)) {
+  if (s.type == excel::msoFormControl ||
+      (s.type == excel::msoOLEControlObject && s.formControlType == excel::xlCheckBox)) {
     AddControl(ctx, f, s, layer, out);
     ++ctx.stats.shapes;
     return;
   }
-  if (s.type != mso::kAutoShape && s.type != mso::kTextBox) {
+  if (s.type != excel::msoAutoShape && s.type != excel::msoTextBox) {
     ++ctx.stats.skippedShapes;
     return;
   }
@@ -444,12 +444,12 @@ void BuildShape(BuildContext& ctx, const ShapeData& s, EntityList& out) {
   }
   EntityStyle st = LineStyle(ctx, s, layer);
   const EntityStyle* line = s.HasLine() ? &st : nullptr;
-  if (s.type == mso::kAutoShape && s.autoShapeType == mso::kOval) {
+  if (s.type == excel::msoAutoShape && s.autoShapeType == excel::msoShapeOval) {
     AddEllipse(ctx, f, line, s, layer, out);
   } else {
     bool closed = true;
     ShapeData outline = s;
-    if (s.type == mso::kTextBox) outline.autoShapeType = mso::kRectangle;
+    if (s.type == excel::msoTextBox) outline.autoShapeType = excel::msoShapeRectangle;
     const std::vector<Vec2> pts = f.MapAll(Outline(outline, &closed));
     if (closed) AddFill(ctx, s, pts, layer, out);
     if (line) AddPolyline(ctx, st, pts, closed, out);

@@ -10,7 +10,7 @@
 #include "companion/aci.h"
 #include "companion/build_grid.h"
 #include "companion/build_internal.h"
-#include "companion/excel_constants.h"
+#include "base/excel_constants.h"
 #include "companion/text.h"
 
 namespace qg::companion::detail {
@@ -41,30 +41,30 @@ bool LooksNumeric(std::u16string_view t) {
 HPos HPosFor(int hAlign, std::u16string_view text) {
   switch (hAlign) {
     // The add-in resolves general alignment; should it arrive unresolved, numbers go right.
-    case xl::kHAlignGeneral: return LooksNumeric(text) ? HPos::Right : HPos::Left;
-    case xl::kHAlignCenter:
-    case xl::kHAlignCenterAcrossSelection: return HPos::Center;
-    case xl::kHAlignRight: return HPos::Right;
+    case excel::xlGeneral: return LooksNumeric(text) ? HPos::Right : HPos::Left;
+    case excel::xlCenter:
+    case excel::xlCenterAcrossSelection: return HPos::Center;
+    case excel::xlRight: return HPos::Right;
     default: return HPos::Left;  // left, fill, justify, distributed
   }
 }
 
 VPos VPosFor(int vAlign) {
   switch (vAlign) {
-    case xl::kVAlignTop:
-    case xl::kVAlignJustify: return VPos::Top;
-    case xl::kVAlignCenter:
-    case xl::kVAlignDistributed: return VPos::Middle;
+    case excel::xlTop:
+    case excel::xlJustify: return VPos::Top;
+    case excel::xlCenter:
+    case excel::xlDistributed: return VPos::Middle;
     default: return VPos::Bottom;
   }
 }
 
 double RotationFor(int orientation) {
   switch (orientation) {
-    case xl::kOrientUpward: return 90;
-    case xl::kOrientDownward: return -90;
-    case xl::kOrientHorizontal:
-    case xl::kOrientVertical: return 0;
+    case excel::xlUpward: return 90;
+    case excel::xlDownward: return -90;
+    case excel::xlHorizontal:
+    case excel::xlVertical: return 0;
     default: return orientation;
   }
 }
@@ -121,10 +121,10 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
       Box b = g.BoxOf(i, j);
       if (b.width < kEps || b.height < kEps) continue;
       // Centre across selection spans the empty cells to the right that are aligned so too.
-      if (k.hAlign == xl::kHAlignCenterAcrossSelection && g.Group(i, j) < 0) {
+      if (k.hAlign == excel::xlCenterAcrossSelection && g.Group(i, j) < 0) {
         for (int j2 = j + 1; j2 < t.columns; ++j2) {
           const TableCell* n = g.At(i, j2);
-          if (!n || n->text != 0 || t.Look(*n).hAlign != xl::kHAlignCenterAcrossSelection ||
+          if (!n || n->text != 0 || t.Look(*n).hAlign != excel::xlCenterAcrossSelection ||
               g.Group(i, j2) >= 0)
             break;
           b.width = n->right() - b.left;
@@ -132,7 +132,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
       }
       const HPos h = HPosFor(k.hAlign, text);
       const VPos v = VPosFor(k.vAlign);
-      const bool vertical = k.orientation == xl::kOrientVertical;
+      const bool vertical = k.orientation == excel::xlVertical;
       const double rot = RotationFor(k.orientation);
       const double indent = k.indentLevel * kIndentPoints;
       double x = h == HPos::Left ? b.left + kCellMarginX + indent
@@ -201,7 +201,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
       m.content = ctx.d.AddText(ctx.scratch);
       m.lineSpacing = spacing;
       if (ctx.o.Has(kImportMaskText)) {
-        const int maskColor = k.fillColorIndex != xl::kNone ? ctx.Aci(k.fillColor) : kAciWhite;
+        const int maskColor = k.fillColorIndex != excel::xlNone ? ctx.Aci(k.fillColor) : kAciWhite;
         AddMask(ctx, m, text, maskColor, out);
       }
       out.Add(m);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "companion/build_internal.h"
-#include "companion/excel_constants.h"
+#include "base/excel_constants.h"
 #include "companion/text.h"
 
 namespace qg::companion::detail {
@@ -184,7 +184,7 @@ void AppendCellMTextContent(const CellTexts& c, const CellLook& look, const Cell
     runs.clear();
   }
   if (look.strikethrough) out += "\\K";
-  if (look.underline != xl::kUnderlineNone) out += "\\L";
+  if (look.underline != excel::xlUnderlineStyleNone) out += "\\L";
   bool needBreak = false;
   if (runs.empty()) {
     // One run of the cell's own font: the common case, without a list.
@@ -212,7 +212,7 @@ void AppendCellMTextContent(const CellTexts& c, const CellLook& look, const Cell
       out += '}';
     }
   }
-  if (look.underline != xl::kUnderlineNone) out += "\\l";
+  if (look.underline != excel::xlUnderlineStyleNone) out += "\\l";
   if (look.strikethrough) out += "\\k";
 }
 

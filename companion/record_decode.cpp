@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "companion/excel_constants.h"
+#include "base/excel_constants.h"
 #include "companion/text.h"
 #include "link/record_fields.h"
 
@@ -28,16 +28,16 @@ bool OneOf(int v, const int (&set)[N]) {
 }
 
 int LineStyle(LONG v) {
-  static const int kStyles[] = {0, xl::kLineNone, xl::kLineContinuous, xl::kLineDash,
-                                xl::kLineDashDot, xl::kLineDashDotDot, xl::kLineDot,
-                                xl::kLineDouble, xl::kLineSlantDashDot};
-  return OneOf(v, kStyles) ? v : xl::kLineNone;
+  static const int kStyles[] = {0, excel::xlLineStyleNone, excel::xlContinuous, excel::xlDash,
+                                excel::xlDashDot, excel::xlDashDotDot, excel::xlDot,
+                                excel::xlDouble, excel::xlSlantDashDot};
+  return OneOf(v, kStyles) ? v : excel::xlLineStyleNone;
 }
 
 int Weight(LONG v) {
-  static const int kWeights[] = {xl::kWeightHairline, xl::kWeightThin, xl::kWeightMedium,
-                                 xl::kWeightThick};
-  return OneOf(v, kWeights) ? v : xl::kWeightThin;
+  static const int kWeights[] = {excel::xlHairline, excel::xlThin, excel::xlMedium,
+                                 excel::xlThick};
+  return OneOf(v, kWeights) ? v : excel::xlThin;
 }
 
 Edge DecodeEdge(LONG style, LONG weight, DWORD color, BYTE fromCondition) {
@@ -50,45 +50,45 @@ Edge DecodeEdge(LONG style, LONG weight, DWORD color, BYTE fromCondition) {
 }
 
 int HAlign(LONG v) {
-  static const int k[] = {xl::kHAlignGeneral, xl::kHAlignLeft, xl::kHAlignCenter,
-                          xl::kHAlignRight, xl::kHAlignFill, xl::kHAlignJustify,
-                          xl::kHAlignCenterAcrossSelection, xl::kHAlignDistributed};
-  return OneOf(v, k) ? v : xl::kHAlignGeneral;
+  static const int k[] = {excel::xlGeneral, excel::xlLeft, excel::xlCenter,
+                          excel::xlRight, excel::xlFill, excel::xlJustify,
+                          excel::xlCenterAcrossSelection, excel::xlDistributed};
+  return OneOf(v, k) ? v : excel::xlGeneral;
 }
 
 int VAlign(LONG v, int fallback) {
-  static const int k[] = {xl::kVAlignTop, xl::kVAlignCenter, xl::kVAlignBottom,
-                          xl::kVAlignJustify, xl::kVAlignDistributed};
+  static const int k[] = {excel::xlTop, excel::xlCenter, excel::xlBottom,
+                          excel::xlJustify, excel::xlDistributed};
   return OneOf(v, k) ? v : fallback;
 }
 
 int Orientation(LONG v) {
-  static const int k[] = {xl::kOrientHorizontal, xl::kOrientUpward, xl::kOrientDownward,
-                          xl::kOrientVertical};
+  static const int k[] = {excel::xlHorizontal, excel::xlUpward, excel::xlDownward,
+                          excel::xlVertical};
   if (OneOf(v, k)) return v;
   if (v >= -90 && v <= 90) return v;
-  return xl::kOrientHorizontal;
+  return excel::xlHorizontal;
 }
 
 int Pattern(LONG v) {
-  static const int k[] = {0, xl::kNone, xl::kAutomatic, xl::kPatternSolid, xl::kPatternChecker,
-                          xl::kPatternSemiGray75, xl::kPatternLightHorizontal,
-                          xl::kPatternLightVertical, xl::kPatternLightDown, xl::kPatternLightUp,
-                          xl::kPatternGrid, xl::kPatternCrissCross, xl::kPatternGray16,
-                          xl::kPatternGray8, xl::kPatternGray25, xl::kPatternGray50,
-                          xl::kPatternGray75, xl::kPatternHorizontal, xl::kPatternVertical,
-                          xl::kPatternDown, xl::kPatternUp, xl::kPatternLinearGradient,
-                          xl::kPatternRectangularGradient};
-  return OneOf(v, k) ? v : xl::kPatternSolid;
+  static const int k[] = {0, excel::xlNone, excel::xlAutomatic, excel::xlPatternSolid, excel::xlPatternChecker,
+                          excel::xlPatternSemiGray75, excel::xlPatternLightHorizontal,
+                          excel::xlPatternLightVertical, excel::xlPatternLightDown, excel::xlPatternLightUp,
+                          excel::xlPatternGrid, excel::xlPatternCrissCross, excel::xlPatternGray16,
+                          excel::xlPatternGray8, excel::xlPatternGray25, excel::xlPatternGray50,
+                          excel::xlPatternGray75, excel::xlPatternHorizontal, excel::xlPatternVertical,
+                          excel::xlPatternDown, excel::xlPatternUp, excel::xlPatternLinearGradient,
+                          excel::xlPatternRectangularGradient};
+  return OneOf(v, k) ? v : excel::xlPatternSolid;
 }
 
 int Underline(LONG v) {
-  static const int k[] = {xl::kUnderlineSingle, xl::kUnderlineDouble,
-                          xl::kUnderlineSingleAccounting, xl::kUnderlineDoubleAccounting};
-  return OneOf(v, k) ? v : xl::kUnderlineNone;
+  static const int k[] = {excel::xlUnderlineStyleSingle, excel::xlUnderlineStyleDouble,
+                          excel::xlUnderlineStyleSingleAccounting, excel::xlUnderlineStyleDoubleAccounting};
+  return OneOf(v, k) ? v : excel::xlUnderlineStyleNone;
 }
 
-int ArrowStyle(LONG v) { return v >= 1 && v <= 6 ? v : mso::kArrowNone; }
+int ArrowStyle(LONG v) { return v >= 1 && v <= 6 ? v : excel::msoArrowheadNone; }
 int ArrowSize(LONG v) { return v >= 1 && v <= 3 ? v : 2; }
 
 // A field of type T at `p`, whatever its alignment.
@@ -167,7 +167,7 @@ DecodeStatus DecodeCellFields(const void* bytes, std::size_t size, CellBox* box,
     c.orientation = Orientation(QG_FIELD(LONG, "nOrientation"));
     c.indentLevel = std::clamp<LONG>(QG_FIELD(LONG, "nIndentLevel"), 0, 250);
     c.hAlign = HAlign(QG_FIELD(LONG, "nHAlign"));
-    c.vAlign = VAlign(QG_FIELD(LONG, "nVAlign"), xl::kVAlignBottom);
+    c.vAlign = VAlign(QG_FIELD(LONG, "nVAlign"), excel::xlBottom);
     c.fillColor = QG_FIELD(DWORD, "crFillColor") & 0xFFFFFF;
     c.fillColorIndex = QG_FIELD(LONG, "nFillColorIndex");
     c.pattern = Pattern(QG_FIELD(LONG, "nPattern"));
@@ -255,8 +255,8 @@ DecodeStatus DecodeShapeRecord(const void* bytes, std::size_t size, ShapeData* o
   s.max = r->nMax;
   s.min = r->nMin;
   s.hAlign = HAlign(r->nHAlign);
-  if (s.hAlign == xl::kHAlignGeneral && r->nHAlign != xl::kHAlignGeneral) s.hAlign = xl::kHAlignLeft;
-  s.vAlign = VAlign(r->nVAlign, xl::kVAlignTop);
+  if (s.hAlign == excel::xlGeneral && r->nHAlign != excel::xlGeneral) s.hAlign = excel::xlLeft;
+  s.vAlign = VAlign(r->nVAlign, excel::xlTop);
   s.underline = Underline(r->nUnderline);
   s.fontColor = DWORD(r->crFontColor) & 0xFFFFFF;
   s.connector = r->nConnector;

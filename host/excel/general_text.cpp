@@ -1,5 +1,5 @@
-// The built-in number formatting of the host: General for every number, and a scan of the
-// format code for the kind of number Range.Value reports.
+// A number as Range.Formula shows a constant (General, 15 digits), and a scan of the format code
+// for a currency, which Range.Value reports as such.
 #include <charconv>
 #include <cmath>
 
@@ -58,62 +58,47 @@ bool IsCurrencySymbol(char16_t c) {
          c == 0xFFE5 /* fullwidth yen */ || c == 0x20A9 /* won */;
 }
 
-class GeneralCellText final : public CellTextProvider {
- public:
-  std::u16string DisplayText(const model::Workbook&, const model::Cell& cell, std::u16string_view text,
-                             double) override {
-    switch (cell.type) {
-      case model::CellType::Empty: return {};
-      case model::CellType::Number: return GeneralNumberText(cell.number);
-      case model::CellType::String: return std::u16string(text);
-      case model::CellType::Boolean: return cell.boolean ? u"TRUE" : u"FALSE";
-      case model::CellType::Error: return std::u16string(model::ErrorText(cell.error));
-    }
-    return {};
-  }
-
-  NumberKind Classify(std::u16string_view code) override {
-    if (code.empty() || code == u"General" || code == u"@") return NumberKind::Number;
-    std::u16string s = FirstSection(code);
-    bool date = false, currency = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-      char16_t c = s[i];
-      if (c == u'[') {
-        size_t j = s.find(u']', i + 1);
-        if (j == std::u16string::npos) break;
-        std::u16string_view inner(s.data() + i + 1, j - i - 1);
-        if (inner.starts_with(u"$")) {
-          // [$sym-lcid]: a currency when the part before '-' holds a symbol.
-          size_t dash = inner.find(u'-');
-          if ((dash == std::u16string_view::npos ? inner.size() : dash) > 1) currency = true;
-        } else if (!inner.empty()) {
-          // Elapsed time [h], [mm], [ss]; colours ([Red], [Magenta]) and conditions are not dates.
-          char16_t k = Lower(inner[0]);
-          bool elapsed = k == u'h' || k == u'm' || k == u's';
-          for (char16_t x : inner) elapsed = elapsed && Lower(x) == k;
-          if (elapsed) date = true;
-        }
-        i = j;
-        continue;
+// The kind of number a format code shows, by a scan of its first section: a date for date and
+// time tokens, a currency for a currency symbol, else a plain number.
+NumberKind KindOfFormat(std::u16string_view code) {
+  if (code.empty() || code == u"General" || code == u"@") return NumberKind::Number;
+  std::u16string s = FirstSection(code);
+  bool date = false, currency = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t c = s[i];
+    if (c == u'[') {
+      size_t j = s.find(u']', i + 1);
+      if (j == std::u16string::npos) break;
+      std::u16string_view inner(s.data() + i + 1, j - i - 1);
+      if (inner.starts_with(u"$")) {
+        // [$sym-lcid]: a currency when the part before '-' holds a symbol.
+        size_t dash = inner.find(u'-');
+        if ((dash == std::u16string_view::npos ? inner.size() : dash) > 1) currency = true;
+      } else if (!inner.empty()) {
+        // Elapsed time [h], [mm], [ss]; colours ([Red], [Magenta]) and conditions are not dates.
+        char16_t k = Lower(inner[0]);
+        bool elapsed = k == u'h' || k == u'm' || k == u's';
+        for (char16_t x : inner) elapsed = elapsed && Lower(x) == k;
+        if (elapsed) date = true;
       }
-      char16_t k = Lower(c);
-      if (k == u'd' || k == u'm' || k == u'y' || k == u'h' || k == u's') date = true;
-      if (k == u'e' && i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-')) {
-        ++i;  // scientific notation
-        continue;
-      }
-      if (IsCurrencySymbol(c)) currency = true;
+      i = j;
+      continue;
     }
-    if (date) return NumberKind::Date;
-    if (currency) return NumberKind::Currency;
-    return NumberKind::Number;
+    char16_t k = Lower(c);
+    if (k == u'd' || k == u'm' || k == u'y' || k == u'h' || k == u's') date = true;
+    if (k == u'e' && i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-')) {
+      ++i;  // scientific notation
+      continue;
+    }
+    if (IsCurrencySymbol(c)) currency = true;
   }
-};
+  if (date) return NumberKind::Date;
+  if (currency) return NumberKind::Currency;
+  return NumberKind::Number;
+}
 
 }  // namespace
 
-std::shared_ptr<CellTextProvider> MakeGeneralCellText() { return std::make_shared<GeneralCellText>(); }
-
-bool IsCurrencyFormat(std::u16string_view code) { return GeneralCellText().Classify(code) == NumberKind::Currency; }
+bool IsCurrencyFormat(std::u16string_view code) { return KindOfFormat(code) == NumberKind::Currency; }
 
 }  // namespace qg::host

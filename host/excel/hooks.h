@@ -153,13 +153,8 @@ std::shared_ptr<ClipboardSink> MakeDefaultClipboard();
 // Range.Text through host/numfmt: the cell's number format, its font and its column width (a
 // number that does not fit shows "#" marks); dates by the format's kind, currency by its symbol.
 std::shared_ptr<CellTextProvider> MakeNumberFormatCellText();
-// General for every number, whatever its format (no fit rule).
-std::shared_ptr<CellTextProvider> MakeGeneralCellText();
 // Evaluate through host/formula.
 std::shared_ptr<FormulaEvaluator> MakeFormulaEngineEvaluator();
-// Literals, references, names, arithmetic, "&", comparisons, AND OR NOT IF ROW COLUMN ISBLANK
-// ISERROR ISNUMBER ISTEXT SUM.
-std::shared_ptr<FormulaEvaluator> MakeFallbackEvaluator();
 // The clipboard of platform/win: registered formats for image files, CF_METAFILEPICT for the
 // metafile.
 std::shared_ptr<ClipboardSink> MakeSystemClipboard();

@@ -104,10 +104,6 @@ TEST(CellText, GeneralFormattingAndOtherValues) {
   EXPECT_EQ(text(u"B1"), "");
   EXPECT_EQ(RangeOf(host, u"A1:A2")->GetText().vt, VT_NULL);  // differing texts
   EXPECT_EQ(Utf8(RangeOf(host, u"B1:B3")->GetText().ToString()), "");
-  // The built-in General formatting does without the fit rule.
-  host.SetCellText(MakeGeneralCellText());
-  EXPECT_EQ(text(u"A2"), "0.333333333333333");
-  EXPECT_EQ(text(u"A1"), "12.5");
 }
 
 TEST(CellText, NumberFormatsAndColumnWidths) {

@@ -1,4 +1,4 @@
-// Application.Evaluate and Worksheet.Evaluate over the built-in evaluator.
+// Application.Evaluate and Worksheet.Evaluate over the formula engine.
 #include "host/excel/tests/test_util.h"
 
 namespace qg::host {
@@ -15,17 +15,8 @@ std::unique_ptr<model::Workbook> Book() {
   return b.Build();
 }
 
-// Each test runs over the formula engine (the default) and over the built-in evaluator.
-class Evaluate : public ::testing::TestWithParam<bool> {
- protected:
-  void Use(ExcelHost& host) {
-    if (GetParam()) host.SetEvaluator(MakeFallbackEvaluator());
-  }
-};
-
-TEST_P(Evaluate, ScalarsAndTheirTypes) {
+TEST(Evaluate, ScalarsAndTheirTypes) {
   ExcelHost host(Book());
-  Use(host);
   auto app = host.Application();
   auto ev = [&](const char16_t* e) { return app->DoEvaluate(_variant_t(e)); };
   struct Case {
@@ -52,9 +43,8 @@ TEST_P(Evaluate, ScalarsAndTheirTypes) {
 }
 
 // The expressions the conditional-format reader builds.
-TEST_P(Evaluate, ConditionExpressions) {
+TEST(Evaluate, ConditionExpressions) {
   ExcelHost host(Book());
-  Use(host);
   auto app = host.Application();
   auto isTrue = [&](const char16_t* e) {
     _variant_t v = app->DoEvaluate(_variant_t(e));
@@ -73,9 +63,8 @@ TEST_P(Evaluate, ConditionExpressions) {
   EXPECT_TRUE(isTrue(u"IF($A$2, TRUE, FALSE)"));
 }
 
-TEST_P(Evaluate, RowAndColumnFollowTheActiveCell) {
+TEST(Evaluate, RowAndColumnFollowTheActiveCell) {
   ExcelHost host(Book());
-  Use(host);
   auto ws = ActiveSheet(host);
   RangeOf(host, u"D6")->DoActivate();
   EXPECT_EQ(double(ws->DoEvaluate(_variant_t(u"ROW()"))), 6.0);
@@ -90,14 +79,10 @@ TEST(EvaluateEngine, FunctionsBeyondTheBuiltInOnes) {
   EXPECT_EQ(even.vt, VT_BOOL);
   EXPECT_EQ(even.boolVal, VARIANT_TRUE);
   EXPECT_EQ(Utf8(host.Application()->DoEvaluate(_variant_t(u"TEXT(0.5,\"0%\")")).ToString()), "50%");
-  // The built-in evaluator does not know MOD.
-  host.SetEvaluator(MakeFallbackEvaluator());
-  EXPECT_EQ(ActiveSheet(host)->DoEvaluate(_variant_t(u"=MOD(ROW(),2)=0")).vt, VT_ERROR);
 }
 
-TEST_P(Evaluate, RangesGiveArrays) {
+TEST(Evaluate, RangesGiveArrays) {
   ExcelHost host(Book());
-  Use(host);
   auto ws = ActiveSheet(host);
   _variant_t row = ws->DoEvaluate(_variant_t(u"B7:C7"));
   ASSERT_EQ(row.vt, VT_ARRAY | VT_VARIANT);
@@ -116,7 +101,6 @@ TEST_P(Evaluate, RangesGiveArrays) {
   EXPECT_EQ(double(item), 7.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EngineAndBuiltIn, Evaluate, ::testing::Bool());
 
 TEST(EvaluateSeam, GoesThroughTheEvaluator) {
   struct Fixed : FormulaEvaluator {
