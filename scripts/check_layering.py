@@ -19,6 +19,7 @@ CONTRACT = {"addin/excel"} | OS  # what every add-in folder may see below it
 LEAVES = {"link", "options", "util", "res"}
 ALLOWED = {
     "base": set(),  # shared by the stand-ins and the add-in, platform-free
+    "fonts": {"base"},  # text measure of the stand-ins (never the add-in's: it asks Excel)
     "platform/com": {"base"},
     "platform/win": {"platform/com", "base"},
     "platform/mfc": {"platform/win", "platform/com", "base"},
@@ -31,8 +32,8 @@ ALLOWED = {
     "shapes": LEAVES | CONTRACT,
     "import": {"reader", "shapes"} | LEAVES | CONTRACT,
     "addin": {"import", "reader", "shapes"} | LEAVES | CONTRACT,
-    "host/*": {"host/*", "addin/excel"} | OS,  # implements addin/excel; only cycles are checked inside
-    "companion": {"link"} | OS,  # the companion decodes link/ records
+    "host/*": {"host/*", "addin/excel", "fonts"} | OS,  # implements addin/excel; only cycles are checked inside
+    "companion": {"link", "fonts"} | OS,  # the companion decodes link/ records
     "connector": OS,  # a stand-in the add-in reaches by COM only
 }
 ALLOWED["app"] = set(ALLOWED)  # the programs sit on top of everything
@@ -84,6 +85,8 @@ def sources(root):
 def reason(a, b):
     if row(a) in ADDIN and row(b) in STAND_INS:
         return "the add-in sees Excel only through addin/excel and the companion only through link/"
+    if row(a) in ADDIN and b == "fonts":
+        return "the add-in measures no text: it asks Excel"
     if a.startswith("platform/"):
         return "platform/ depends on nothing of ours outside platform/ and base/"
     return "against the direction of dependencies"

@@ -9,8 +9,8 @@ packages=(
   libsqlite3-dev libpugixml-dev libzip-dev libisal-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev libgdk-pixbuf-2.0-dev librsvg2-dev
   libdxflib-dev libcli11-dev
-  fonts-liberation fonts-crosextra-carlito fonts-noto-cjk fonts-ipafont-gothic
-  qt6-base-dev xvfb
+  fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-dejavu-core
+  fonts-ipafont-gothic qt6-base-dev xvfb
   python3-ezdxf zip unzip locales
 )
 

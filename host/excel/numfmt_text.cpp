@@ -58,13 +58,16 @@ class NumberFormatCellText final : public CellTextProvider {
  private:
   numfmt::FormatResult Format(const model::Workbook& wb, const model::Cell& cell, std::u16string_view text,
                               double columnWidthPoints, const model::CellFormat& format, std::u16string_view code) {
-    const numfmt::Font& font = FontFor(wb.styles.FontOf(format));
+    const fonts::Font font = FontFor(wb.styles.FontOf(format));  // a copy: FontFor may reuse its slot
     numfmt::FormatContext ctx;
     ctx.date1904 = wb.date1904;
     ctx.font = &font;
     if (!format.alignment.shrinkToFit && columnWidthPoints >= 0) {
-      // An indent level takes three digit widths of the default font out of the room.
-      double indent = format.alignment.indent * 3.0 * wb.maxDigitWidth * 0.75;
+      // An indent level takes three spaces of the default font out of the room (9 pixels in
+      // Calibri 11), as the sheet is printed.
+      double indent = 0;
+      if (format.alignment.indent > 0)
+        indent = format.alignment.indent * FontFor(wb.styles.DefaultFont()).TextWidthPt(u"   ");
       ctx.columnWidthPt = std::max(0.0, columnWidthPoints - indent);
     }
     // The same as FormatCellValue(value, code, ctx), with the parsed format from the codes kept
@@ -73,17 +76,17 @@ class NumberFormatCellText final : public CellTextProvider {
   }
 
   // The face of a cell font, remembered for the last few fonts asked for (a sheet uses few).
-  const numfmt::Font& FontFor(const model::Font& f) {
+  const fonts::Font& FontFor(const model::Font& f) {
     for (const FaceEntry& e : faces_)
       if (e.used && e.size == f.size && e.bold == f.bold && e.italic == f.italic && e.name == f.name) return e.font;
     FaceEntry& e = faces_[nextFace_];
     nextFace_ = (nextFace_ + 1) % faces_.size();
-    numfmt::FontSpec spec;
+    fonts::FontSpec spec;
     spec.name = f.name;
     spec.sizePt = f.size;
     spec.bold = f.bold;
     spec.italic = f.italic;
-    e.font = numfmt::FontMetrics::Default().Resolve(spec);
+    e.font = fonts::FontMetrics::Default().Resolve(spec);
     e.name = f.name;
     e.size = f.size;
     e.bold = f.bold;
@@ -97,7 +100,7 @@ class NumberFormatCellText final : public CellTextProvider {
     std::u16string name;
     double size = 0;
     bool bold = false, italic = false;
-    numfmt::Font font;
+    fonts::Font font;
   };
   std::array<FaceEntry, 4> faces_;
   size_t nextFace_ = 0;

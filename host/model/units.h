@@ -11,9 +11,8 @@ inline constexpr double kEmuPerPoint = 12700.0;
 inline constexpr double kPointsPerPixel = 72.0 / 96.0;
 
 // The maximum digit width in pixels at 96 dpi of a font, as Excel measures it for column
-// widths. Known fonts use their measured digit advance (Calibri 11 -> 7, Arial 10 -> 7,
-// Calibri 12 -> 8, Times New Roman 12 -> 8); unknown fonts are taken as Calibri-like. Never
-// less than 1.
+// widths, from the font metrics the text widths use (Calibri 11 -> 7, Arial 10 -> 7, Calibri
+// 12 -> 8, Times New Roman 12 -> 8). Never less than 1.
 int32_t MaxDigitWidth(std::u16string_view fontName, double sizePoints);
 
 // Pixels of a column `chars` wide (the package's <col width>, padding included):

@@ -46,9 +46,14 @@
 #include <string_view>
 
 #include "host/numfmt/cell_value.h"
-#include "host/numfmt/font_metrics.h"
+#include "fonts/font_metrics.h"
 
 namespace qg::numfmt {
+
+// The fit rule measures with the fonts every other text measure uses.
+using fonts::Font;
+using fonts::FontMetrics;
+using fonts::FontSpec;
 
 namespace detail { struct FormatCode; }
 

@@ -103,12 +103,12 @@ void Painter::Pie(double l, double t, double r, double b, double startDeg, doubl
 }
 
 double Painter::TextWidth(std::u16string_view text, const TextStyle& style) {
-  numfmt::FontSpec spec;
+  fonts::FontSpec spec;
   spec.name = style.face;
   spec.sizePt = style.sizePt;
   spec.bold = style.bold;
   spec.italic = style.italic;
-  return numfmt::FontMetrics::Default().TextWidthPt(spec, text);
+  return fonts::FontMetrics::Default().TextWidthPt(spec, text);
 }
 
 void Painter::Text(double x, double y, std::u16string_view text, const TextStyle& style, int align) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/numfmt/font_metrics.h"
+#include "fonts/font_metrics.h"
 #include "host/picture/wmf_writer.h"
 
 namespace qg::picture {

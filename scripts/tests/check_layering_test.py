@@ -42,6 +42,12 @@ CASES = {
     "the add-in reaches into the Excel stand-in": (
         {"reader/cell.cpp": '#include "host/excel/host.h"\n'}, {},
         [("reader/cell.cpp:1: includes host/excel/host.h (reader → host/excel)", "only through addin/excel")]),
+    "the stand-ins share the fonts, the add-in may not": (
+        {"fonts/font_metrics.cpp": "#include <vector>\n",
+         "host/model/units.cpp": '#include "fonts/font_metrics.h"\n',
+         "companion/layout.cpp": '#include "fonts/font_metrics.h"\n',
+         "reader/cell_text.cpp": '#include "fonts/font_metrics.h"\n'}, {},
+        [("reader/cell_text.cpp:1: includes fonts/font_metrics.h (reader → fonts)", "asks Excel")]),
     "platform reaches out, closing two cycles": (
         {"platform/win/clip.cpp": '#include "util/tokenizer.h"\n', "platform/com/bstr.cpp": '#include "util/tokenizer.h"\n'},
         {},

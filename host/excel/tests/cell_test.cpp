@@ -123,6 +123,37 @@ TEST(CellText, NumberFormatsAndColumnWidths) {
   EXPECT_EQ(text(u"C1"), "########");  // nor does a date
 }
 
+// Values Excel shows in its standard-width columns stay shown: in a book whose default font is
+// SimSun 11 the standard column is 72 pixels (8.38 characters of 8-pixel digits) and the Latin
+// characters of SimSun are half-width (8 pixels), so an 8-character date fits. An indent takes
+// three spaces of the default font a level, not three digits (a 125-pixel column of a Russian
+// price list, indented three levels, shows its prices).
+TEST(CellText, ValuesExcelShowsInCjkAndLargeFontsFit) {
+  WorkbookBuilder b;
+  model::Font simsun;
+  simsun.name = u"\u5B8B\u4F53";  // SimSun as Chinese books name it
+  b.DefaultFont(simsun);
+  uint32_t date = NumberStyle(b, u"yyyy/m/d");
+  uint32_t time = NumberStyle(b, u"h:mm:ss");
+  b.Sheet(u"S").Value("A1", 45017.0).Style("A1", date).Value("A2", 0.521).Style("A2", time)
+      .Value("A3", 12345678.0).ColumnWidth(1, 1, 54);  // the standard width: 72 pixels
+  ExcelHost host(b.Build());
+  auto text = [&](ExcelHost& h, const char16_t* a) { return Utf8(RangeOf(h, a)->GetText().ToString()); };
+  EXPECT_EQ(text(host, u"A1"), "2023/4/1");
+  EXPECT_EQ(text(host, u"A2"), "12:30:14");
+  EXPECT_EQ(text(host, u"A3"), "12345678");
+
+  WorkbookBuilder c;
+  StyleSpec indented;
+  indented.numberFormat = u"#,##0\\ _ \"\u0440\u0443\u0431.\"";
+  indented.alignment.horizontal = excel::xlRight;
+  indented.alignment.indent = 3;
+  const uint32_t ind = c.Style(indented);
+  c.Sheet(u"S").Value("A1", 13990.0).Style("A1", ind).ColumnWidth(1, 1, 93.75);
+  ExcelHost calibri(c.Build());
+  EXPECT_EQ(text(calibri, u"A1"), "13,990  \u0440\u0443\u0431.");
+}
+
 TEST(CellText, GoesThroughTheCellTextProvider) {
   struct Shout : CellTextProvider {
     std::u16string DisplayText(const model::Workbook&, const model::Cell& c, std::u16string_view t,

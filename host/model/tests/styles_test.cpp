@@ -79,6 +79,13 @@ TEST(UnitsTest, ColumnWidthsInPoints) {
   EXPECT_EQ(MaxDigitWidth(u"Calibri", 11), 7);
   EXPECT_EQ(MaxDigitWidth(u"Arial", 10), 7);
   EXPECT_EQ(MaxDigitWidth(u"Calibri", 12), 8);
+  // Books whose default font is SimSun 11 or MS PGothic 11 have a standard width of 8.38
+  // characters, 72 pixels: 8-pixel digits.
+  for (const char16_t* cjk : {u"\u5B8B\u4F53", u"SimSun", u"MS PGothic", u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF"}) {
+    EXPECT_EQ(MaxDigitWidth(cjk, 11), 8);
+    EXPECT_EQ(DefaultColumnPixels(8, MaxDigitWidth(cjk, 11)), 72);
+    EXPECT_DOUBLE_EQ(PixelsToDisplayedColumnWidth(72, MaxDigitWidth(cjk, 11)), 8.38);
+  }
   EXPECT_EQ(ColumnWidthToPixels(9.140625, 7), 64);
   EXPECT_DOUBLE_EQ(ColumnWidthToPoints(9.140625, 7), 48.0);
   EXPECT_DOUBLE_EQ(ColumnWidthToPoints(13.7109375, 7), 72.0);  // 96 px

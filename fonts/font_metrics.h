@@ -1,18 +1,27 @@
 // Text widths in a cell's font, measured with the font files of this machine (FreeType over
-// fontconfig), as the number formatter's fit rule and the workbook's column widths need them.
+// fontconfig): the one measure of text that the workbook's column widths, the number
+// formatter's fit rule (General's shortening and the "###" rule) and the drawing's text layout
+// all use, so that what one calls fitting the other draws as fitting.
 //
-// Office fonts are replaced by metric-compatible families: Calibri by Carlito, Cambria by
-// Caladea, Arial and Helvetica by Liberation Sans, Times New Roman by Liberation Serif, Courier
-// New by Liberation Mono, Arial Narrow by Liberation Sans Narrow; Japanese UI fonts (MS
-// Gothic, MS PGothic, Meiryo, Yu Gothic, MS Mincho, ...) by Noto Sans/Serif CJK JP. Other names
-// go to fontconfig as they are, and whatever it matches (its default sans-serif face at worst)
-// is used. A character the face lacks is measured in the face fontconfig finds for it.
+// Office fonts are replaced by families with the same advance widths: Calibri by Carlito,
+// Cambria by Caladea, Arial and Helvetica by Liberation Sans, Times New Roman by Liberation
+// Serif, Courier New by Liberation Mono, Arial Narrow by Liberation Sans Narrow. The CJK fonts
+// that workbooks name go to a Noto CJK face of the same build: full-width ideographs and
+// half-width Latin (SimSun, MS Gothic, MS Mincho, MingLiU, GulimChe: fixed half-width Latin, so
+// Noto Sans Mono CJK; MS PGothic, Meiryo, Yu Gothic, Malgun Gothic, PMingLiU, Microsoft YaHei:
+// proportional Latin, so Noto Sans CJK). A few other common fonts with no file here go to the
+// face nearest in width that is not wider (Verdana to DejaVu Sans, Tahoma and Segoe UI to
+// Liberation Sans, Aptos Narrow to Liberation Sans Narrow). A name fontconfig does not know is
+// measured in Carlito, narrower than most faces, so that a value Excel shows in a font this
+// machine lacks is not taken for one that does not fit. A character the face lacks is measured
+// in the face fontconfig finds for it.
 //
 // Widths are in pixels at 96 dpi and 100% zoom, as Excel lays cells out: the font's size in
 // points becomes size * 96 / 72 pixels per em, each character advances by its unhinted
 // advance width rounded to whole pixels (as GDI text does, without kerning), and a text's
 // width is the sum. So the digits of Calibri 11 (Carlito) and Arial 10 are 7 pixels wide.
-// Synthetic bold and italic of faces that lack them are not modelled.
+// Synthetic bold and italic of faces that lack them are not modelled. Ascent and descent are the
+// face's Windows metrics (what GDI reports as tmAscent and tmDescent), in whole pixels.
 //
 // Thread-safe. Advances are cached per face (Latin-1 in a table filled when the face is
 // opened, other characters on first use), so measuring costs a table look-up per character.
@@ -22,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-namespace qg::numfmt {
+namespace qg::fonts {
 
 // A font as a cell names it.
 struct FontSpec {
@@ -47,6 +56,10 @@ class Font {
   double CharWidthPx(char32_t c) const;
   // Width of the widest digit 0-9 in whole pixels: the unit of Excel's column widths.
   int MaxDigitWidthPx() const;
+  // The face's ascent and descent above and below the baseline, in whole pixels (never 0 for
+  // a usable size); their sum is the height of one line of text.
+  int AscentPx() const;
+  int DescentPx() const;
   // Pixels per em (size in points * 96 / 72).
   double ppem() const { return ppem_; }
   // The family and file fontconfig chose ("Carlito", ".../Carlito-Regular.ttf"); empty when
@@ -78,8 +91,8 @@ class FontMetrics {
   double TextWidthPt(const FontSpec& spec, std::u16string_view text) { return Resolve(spec).TextWidthPt(text); }
   int MaxDigitWidthPx(const FontSpec& spec) { return Resolve(spec).MaxDigitWidthPx(); }
 
-  // The metric-compatible family used for an Office font name ("Calibri" -> "Carlito"), or the
-  // name itself when it has no entry.
+  // The family with the same advances used for a font name ("Calibri" -> "Carlito", "SimSun"
+  // -> "Noto Sans Mono CJK SC"), or the name itself when it has no entry.
   static std::string SubstituteFamily(std::string_view name);
 
  private:
@@ -88,4 +101,4 @@ class FontMetrics {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace qg::numfmt
+}  // namespace qg::fonts

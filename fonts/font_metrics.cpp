@@ -1,9 +1,10 @@
-#include "host/numfmt/font_metrics.h"
+#include "fonts/font_metrics.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <array>
@@ -14,16 +15,23 @@
 
 #include "base/utf.h"
 
-namespace qg::numfmt {
+namespace qg::fonts {
 namespace detail {
 
 // One opened face: its advances as fractions of an em.
 struct FaceData {
   FontMetrics* owner = nullptr;
   FT_Face face = nullptr;  // null: no file, widths estimated
+  bool ownsFace = true;    // false for a copy that only changes the digits
   std::string family;
   std::string file;
   std::array<float, 256> latin{};
+  float ascentEm = 0.9f, descentEm = 0.25f;  // Windows ascent and descent
+  float digitEm = 0;  // the real font's digit advance where the face here is only near it
+  // A face of fixed half and full cells (the CJK fonts with fixed-width Latin): Windows draws
+  // them on whole-pixel cells, the full cell as high as the pixel size, the half cell its half
+  // rounded up (SimSun 11 pt: 15 and 8 pixels).
+  bool cells = false;
   // Characters above U+00FF, filled on first use under the owner's lock.
   mutable std::unordered_map<char32_t, float> others;
 };
@@ -46,6 +54,28 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
+// Digit advances (em) of fonts Excel files use whose face here is only near them in width:
+// the maximum digit width, and so every column width, follows the real font.
+struct DigitEm {
+  std::string_view name;  // lower case
+  float em;
+};
+constexpr DigitEm kDigitEm[] = {
+    {"verdana", 0.6362f},  {"tahoma", 0.5464f},       {"segoe ui", 0.5586f},
+    {"aptos", 0.5398f},    {"aptos narrow", 0.4512f}, {"consolas", 0.5498f},
+    {"ms sans serif", 0.5562f},
+};
+
+// Whether fontconfig's match has the family asked for (any of its family names).
+bool HasFamily(FcPattern* match, std::string_view family) {
+  const std::string want = LowerAscii(family);
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (name && LowerAscii(reinterpret_cast<const char*>(name)) == want) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct FontMetrics::Impl {
@@ -61,7 +91,7 @@ struct FontMetrics::Impl {
 
   ~Impl() {
     for (auto& [key, face] : byFile) {
-      if (face->face) FT_Done_Face(face->face);
+      if (face->face && face->ownsFace) FT_Done_Face(face->face);
     }
     if (library) FT_Done_FreeType(library);
     if (config) FcConfigDestroy(config);
@@ -104,7 +134,18 @@ struct FontMetrics::Impl {
     if (!data->face) {
       data->family.clear();
       data->file.clear();
+    } else if (data->face->units_per_EM > 0) {
+      const float upem = float(data->face->units_per_EM);
+      const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(data->face, FT_SFNT_OS2));
+      if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+        data->ascentEm = float(os2->usWinAscent) / upem;
+        data->descentEm = float(os2->usWinDescent) / upem;
+      } else {
+        data->ascentEm = float(data->face->ascender) / upem;
+        data->descentEm = float(-data->face->descender) / upem;
+      }
     }
+    data->cells = data->family.find("Mono CJK") != std::string::npos;
     FaceData* raw = data.get();
     byFile.emplace(std::move(key), std::move(data));
     // Latin-1 from the face itself; fallbacks are looked up here too so that the table is
@@ -113,8 +154,9 @@ struct FontMetrics::Impl {
     return raw;
   }
 
-  // Matches a fontconfig pattern and opens the face it names; null when nothing matches.
-  FaceData* Match(FcPattern* pattern) {
+  // Matches a fontconfig pattern and opens the face it names; null when nothing matches, or
+  // when `wantFamily` is given and the match is another family (fontconfig's last resort).
+  FaceData* Match(FcPattern* pattern, std::string_view wantFamily = {}) {
     if (!config) return nullptr;
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -125,7 +167,8 @@ struct FontMetrics::Impl {
     FcChar8* family = nullptr;
     int index = 0;
     FaceData* face = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+    if ((wantFamily.empty() || HasFamily(match, wantFamily)) &&
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
       FcPatternGetString(match, FC_FAMILY, 0, &family);
       face = OpenFile(reinterpret_cast<const char*>(file), index,
@@ -171,15 +214,33 @@ struct FontMetrics::Impl {
     if (it != byName.end()) return it->second;
     FaceData* face = nullptr;
     if (config) {
-      std::string family = SubstituteFamily(name);
-      FcPattern* p = FcPatternCreate();
-      FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-      FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      face = Match(p);
-      FcPatternDestroy(p);
+      // The family itself, or else Carlito: narrow, so that an unknown font never makes a
+      // value look too wide to show.
+      for (const std::string& family : {SubstituteFamily(name), std::string("Carlito")}) {
+        FcPattern* p = FcPatternCreate();
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        face = Match(p, family);
+        FcPatternDestroy(p);
+        if (face && face->face) break;
+      }
     }
     if (!face || !face->face) face = &none;
+    // The real font's digits where the face here only comes near them: a face of its own
+    // (shared file data) so that the others using the file keep theirs.
+    const std::string lower = LowerAscii(name);
+    for (const DigitEm& d : kDigitEm) {
+      if (lower != d.name) continue;
+      auto own = std::make_unique<FaceData>(*face);
+      own->others.clear();
+      own->ownsFace = false;
+      own->digitEm = d.em;
+      FaceData* raw = own.get();
+      byFile.emplace(key + "#digits", std::move(own));
+      face = raw;
+      break;
+    }
     byName.emplace(std::move(key), face);
     return face;
   }
@@ -220,9 +281,10 @@ Font FontMetrics::Resolve(const FontSpec& spec) {
 
 std::string FontMetrics::SubstituteFamily(std::string_view name) {
   struct Entry {
-    std::string_view office;  // lower case (UTF-8 for the Japanese names)
+    std::string_view office;  // lower case, UTF-8
     std::string_view family;
   };
+  // Names as workbooks write them, in English and in their own script.
   static constexpr Entry kTable[] = {
       {"calibri", "Carlito"},
       {"calibri light", "Carlito"},
@@ -234,27 +296,87 @@ std::string FontMetrics::SubstituteFamily(std::string_view name) {
       {"times", "Liberation Serif"},
       {"courier new", "Liberation Mono"},
       {"courier", "Liberation Mono"},
+      // Nearest in width and not wider, for fonts with no compatible face.
+      {"verdana", "DejaVu Sans"},
+      {"tahoma", "Liberation Sans"},
+      {"segoe ui", "Liberation Sans"},
+      {"ms sans serif", "Liberation Sans"},
+      {"arial rounded mt bold", "Liberation Sans"},
+      {"aptos", "Carlito"},
+      {"aptos narrow", "Liberation Sans Narrow"},
+      {"palatino linotype", "Liberation Serif"},
+      {"book antiqua", "Liberation Serif"},
+      {"georgia", "Liberation Serif"},
+      {"consolas", "Noto Sans Mono CJK JP"},
+      {"lucida console", "Liberation Mono"},
+      {"lucida sans typewriter", "Liberation Mono"},
+      // Japanese: fixed half-width Latin (MS Gothic, MS Mincho) or proportional.
       {"ms gothic", "Noto Sans Mono CJK JP"},
-      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "Noto Sans Mono CJK JP"},  // ＭＳ ゴシック
+      {"ＭＳ ゴシック", "Noto Sans Mono CJK JP"},
+      {"ms mincho", "Noto Sans Mono CJK JP"},
+      {"ＭＳ 明朝", "Noto Sans Mono CJK JP"},
       {"ms pgothic", "Noto Sans CJK JP"},
-      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "Noto Sans CJK JP"},  // ＭＳ Ｐゴシック
+      {"ＭＳ Ｐゴシック", "Noto Sans CJK JP"},
+      {"ms pmincho", "Noto Sans CJK JP"},
+      {"ＭＳ Ｐ明朝", "Noto Sans CJK JP"},
       {"ms ui gothic", "Noto Sans CJK JP"},
       {"meiryo", "Noto Sans CJK JP"},
       {"meiryo ui", "Noto Sans CJK JP"},
-      {"\xE3\x83\xA1\xE3\x82\xA4\xE3\x83\xAA\xE3\x82\xAA", "Noto Sans CJK JP"},  // メイリオ
+      {"メイリオ", "Noto Sans CJK JP"},
       {"yu gothic", "Noto Sans CJK JP"},
-      {"\xE6\xB8\xB8\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "Noto Sans CJK JP"},  // 游ゴシック
-      {"ms mincho", "Noto Serif CJK JP"},
-      {"ms pmincho", "Noto Serif CJK JP"},
-      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D", "Noto Serif CJK JP"},  // ＭＳ 明朝
-      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE6\x98\x8E\xE6\x9C\x9D", "Noto Serif CJK JP"},  // ＭＳ Ｐ明朝
-      {"yu mincho", "Noto Serif CJK JP"},
+      {"yu gothic ui", "Noto Sans CJK JP"},
+      {"游ゴシック", "Noto Sans CJK JP"},
+      {"yu mincho", "Noto Sans CJK JP"},
+      {"游明朝", "Noto Sans CJK JP"},
+      // Chinese, simplified: SimSun and SimHei have fixed half-width Latin.
+      {"simsun", "Noto Sans Mono CJK SC"},
+      {"宋体", "Noto Sans Mono CJK SC"},
+      {"nsimsun", "Noto Sans Mono CJK SC"},
+      {"新宋体", "Noto Sans Mono CJK SC"},
+      {"simhei", "Noto Sans Mono CJK SC"},
+      {"黑体", "Noto Sans Mono CJK SC"},
+      {"microsoft yahei", "Noto Sans CJK SC"},
+      {"微软雅黑", "Noto Sans CJK SC"},
+      {"dengxian", "Noto Sans CJK SC"},
+      {"等线", "Noto Sans CJK SC"},
+      // Chinese, traditional: MingLiU fixed, PMingLiU proportional.
+      {"mingliu", "Noto Sans Mono CJK TC"},
+      {"細明體", "Noto Sans Mono CJK TC"},
+      {"pmingliu", "Noto Sans CJK TC"},
+      {"新細明體", "Noto Sans CJK TC"},
+      {"microsoft jhenghei", "Noto Sans CJK TC"},
+      {"微軟正黑體", "Noto Sans CJK TC"},
+      // Korean: GulimChe, DotumChe and BatangChe fixed, the others proportional.
+      {"malgun gothic", "Noto Sans CJK KR"},
+      {"맑은 고딕", "Noto Sans CJK KR"},
+      {"gulim", "Noto Sans CJK KR"},
+      {"굴림", "Noto Sans CJK KR"},
+      {"dotum", "Noto Sans CJK KR"},
+      {"돋움", "Noto Sans CJK KR"},
+      {"batang", "Noto Sans CJK KR"},
+      {"바탕", "Noto Sans CJK KR"},
+      {"gulimche", "Noto Sans Mono CJK KR"},
+      {"굴림체", "Noto Sans Mono CJK KR"},
+      {"dotumche", "Noto Sans Mono CJK KR"},
+      {"돋움체", "Noto Sans Mono CJK KR"},
+      {"batangche", "Noto Sans Mono CJK KR"},
+      {"바탕체", "Noto Sans Mono CJK KR"},
   };
+
   std::string lower = LowerAscii(name);
   for (const Entry& e : kTable) {
     if (lower == e.office) return std::string(e.family);
   }
   return std::string(name);
+}
+
+// Pixels of an advance of `em` at `ppem`.
+static double AdvancePx(const FaceData* face, float em, double ppem) {
+  if (face && face->cells && em > 0) {
+    const double full = std::round(ppem);
+    return em > 0.75f ? full : std::ceil(full / 2);
+  }
+  return std::round(static_cast<double>(em) * ppem);
 }
 
 double Font::CharWidthPx(char32_t c) const {
@@ -273,7 +395,7 @@ double Font::CharWidthPx(char32_t c) const {
       face_->others.emplace(c, em);
     }
   }
-  return std::round(static_cast<double>(em) * ppem_);
+  return AdvancePx(face_, em, ppem_);
 }
 
 double Font::TextWidthPx(std::u16string_view text) const {
@@ -281,7 +403,7 @@ double Font::TextWidthPx(std::u16string_view text) const {
   for (std::size_t i = 0; i < text.size();) {
     char16_t u = text[i];
     if (u < 256 && face_) {
-      width += std::round(static_cast<double>(face_->latin[u]) * ppem_);
+      width += AdvancePx(face_, face_->latin[u], ppem_);
       ++i;
       continue;
     }
@@ -291,9 +413,20 @@ double Font::TextWidthPx(std::u16string_view text) const {
 }
 
 int Font::MaxDigitWidthPx() const {
+  if (face_ && face_->digitEm > 0) return std::max(1, int(std::lround(face_->digitEm * ppem_)));
   double best = 0;
   for (char32_t c = U'0'; c <= U'9'; ++c) best = std::max(best, CharWidthPx(c));
-  return static_cast<int>(best);
+  return std::max(1, static_cast<int>(best));
+}
+
+int Font::AscentPx() const {
+  const float em = face_ ? face_->ascentEm : 0.9f;
+  return std::max(1, int(std::lround(em * ppem_)));
+}
+
+int Font::DescentPx() const {
+  const float em = face_ ? face_->descentEm : 0.25f;
+  return std::max(0, int(std::lround(em * ppem_)));
 }
 
 const std::string& Font::family() const {
@@ -306,4 +439,4 @@ const std::string& Font::file() const {
   return face_ ? face_->file : empty;
 }
 
-}  // namespace qg::numfmt
+}  // namespace qg::fonts

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/numfmt/font_metrics.h"
+#include "fonts/font_metrics.h"
 
-namespace qg::numfmt {
+namespace qg::fonts {
 namespace {
 
 TEST(FontMetrics, OfficeFontsResolveToMetricCompatibleFamilies) {
@@ -23,7 +23,65 @@ TEST(FontMetrics, OfficeFontsResolveToMetricCompatibleFamilies) {
     EXPECT_FALSE(f.file().empty());
   }
   EXPECT_EQ(FontMetrics::SubstituteFamily("CALIBRI"), "Carlito");
-  EXPECT_EQ(FontMetrics::SubstituteFamily("Verdana"), "Verdana");
+  EXPECT_EQ(FontMetrics::SubstituteFamily("Futura Book"), "Futura Book");
+}
+
+// The CJK fonts Excel files name: full-width ideographs and half-width Latin, never a full em
+// for a Latin character. Fixed-cell faces draw on whole pixels: 11 pt is 15 pixels, so the
+// half cell is 8 (the 8.38-character standard width of SimSun 11 and MS PGothic 11 books is
+// 72 pixels: a maximum digit width of 8).
+TEST(FontMetrics, CjkFontsHaveFullWidthIdeographsAndHalfWidthLatin) {
+  FontMetrics& m = FontMetrics::Default();
+  struct Row { std::u16string name; const char* family; };
+  for (const Row& row : std::vector<Row>{{u"SimSun", "Noto Sans Mono CJK SC"},
+                                         {u"宋体", "Noto Sans Mono CJK SC"},
+                                         {u"MS Gothic", "Noto Sans Mono CJK JP"},
+                                         {u"ＭＳ 明朝", "Noto Sans Mono CJK JP"},
+                                         {u"MS PGothic", "Noto Sans CJK JP"},
+                                         {u"ＭＳ Ｐゴシック", "Noto Sans CJK JP"},
+                                         {u"Meiryo", "Noto Sans CJK JP"},
+                                         {u"Yu Gothic", "Noto Sans CJK JP"},
+                                         {u"Malgun Gothic", "Noto Sans CJK KR"},
+                                         {u"PMingLiU", "Noto Sans CJK TC"}}) {
+    Font f = m.Resolve(FontSpec{row.name, 11, false, false});
+    const std::string name(f.family());
+    EXPECT_EQ(name, row.family);
+    EXPECT_NEAR(f.CharWidthPx(U'\u6771'), 15, 0.5) << name;     // one em
+    EXPECT_NEAR(f.CharWidthPx(U'0'), 0.5 * 15, 1) << name;       // half an em
+    EXPECT_LT(f.TextWidthPx(u"2023/04/01"), 10 * 0.6 * 15) << name;
+    EXPECT_EQ(f.MaxDigitWidthPx(), 8) << name;
+  }
+  // A fixed-cell face: every Latin character is one half cell.
+  Font simsun = m.Resolve(FontSpec{u"SimSun", 11, false, false});
+  EXPECT_EQ(simsun.TextWidthPx(u"iW.0"), 4 * 8);
+  EXPECT_EQ(simsun.TextWidthPx(u"\u6771\u4eac"), 2 * 15);
+}
+
+// A font this machine has no face for is measured narrow (Carlito), never in fontconfig's
+// wide last resort, so that a value Excel shows is not taken for one too wide to show.
+TEST(FontMetrics, UnknownFontsMeasureOnTheNarrowSide) {
+  FontMetrics& m = FontMetrics::Default();
+  Font unknown = m.Resolve(FontSpec{u"No Such Font 12345", 11, false, false});
+  EXPECT_EQ(unknown.family(), "Carlito");
+  Font carlito = m.Resolve(FontSpec{u"Calibri", 11, false, false});
+  EXPECT_EQ(unknown.TextWidthPx(u"$1,234,567.89"), carlito.TextWidthPx(u"$1,234,567.89"));
+  // Fonts with no compatible face go to one no wider, and keep their own digit width for the
+  // column widths (Verdana 10: 8 pixels; Tahoma 10: 7).
+  EXPECT_EQ(m.MaxDigitWidthPx(FontSpec{u"Verdana", 10, false, false}), 8);
+  EXPECT_EQ(m.MaxDigitWidthPx(FontSpec{u"Tahoma", 10, false, false}), 7);
+  EXPECT_EQ(m.Resolve(FontSpec{u"Verdana", 10, false, false}).family(), "DejaVu Sans");
+}
+
+// Ascent and descent are the face's Windows metrics: Carlito (as Calibri) 0.952 and 0.269 em,
+// Liberation Sans (as Arial) 0.905 and 0.212 em.
+TEST(FontMetrics, AscentAndDescentAreTheWindowsMetrics) {
+  FontMetrics& m = FontMetrics::Default();
+  Font calibri = m.Resolve(FontSpec{u"Calibri", 11, false, false});
+  EXPECT_EQ(calibri.AscentPx(), 14);
+  EXPECT_EQ(calibri.DescentPx(), 4);
+  Font arial = m.Resolve(FontSpec{u"Arial", 20, false, false});
+  EXPECT_EQ(arial.AscentPx(), 24);
+  EXPECT_EQ(arial.DescentPx(), 6);
 }
 
 TEST(FontMetrics, MaximumDigitWidthMatchesExcel) {
@@ -68,8 +126,6 @@ TEST(FontMetrics, CharactersMissingFromTheFaceAreMeasuredElsewhere) {
 
 TEST(FontMetrics, OddSpecsStillMeasure) {
   FontMetrics& m = FontMetrics::Default();
-  Font unknown = m.Resolve(FontSpec{u"No Such Font 12345", 11, false, false});
-  EXPECT_GT(unknown.TextWidthPx(u"123"), 0);
   Font empty = m.Resolve(FontSpec{u"", 11, false, false});
   EXPECT_EQ(empty.family(), "Carlito");  // an empty name is the default font
   Font zero = m.Resolve(FontSpec{u"Arial", 0, false, false});
@@ -98,4 +154,4 @@ TEST(FontMetrics, SeparateInstancesAndThreadsAgree) {
 }
 
 }  // namespace
-}  // namespace qg::numfmt
+}  // namespace qg::fonts
