@@ -1,5 +1,8 @@
 #include "host/picture/picture_image.h"
 
+// Before glib's headers: they define TRUE and FALSE as macros unless these are defined already.
+#include "platform/win/gdi.h"
+
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
@@ -8,8 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-#include "platform/win/gdi.h"
 
 namespace qg::picture {
 
