@@ -186,10 +186,12 @@ constexpr const RecordField* FindField(std::span<const RecordField> fields, std:
 }
 
 // The offset of the field of that name, at compile time: a name the table lacks does not compile.
+// (By index, not pointer: a pointer's test against null is not a constant once the undefined
+// behaviour sanitizer instruments it.)
 consteval std::uint32_t FieldOffset(std::span<const RecordField> fields, std::string_view name) {
-  const RecordField* f = FindField(fields, name);
-  if (!f) throw "no such record field";
-  return f->offset;
+  for (const RecordField& f : fields)
+    if (f.name == name) return f.offset;
+  throw "no such record field";
 }
 
 }  // namespace qg::link
