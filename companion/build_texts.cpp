@@ -16,32 +16,10 @@
 namespace qg::companion::detail {
 namespace {
 
-// True when a displayed text reads as a number ("-1,234.50", "12%", "1E+05").
-bool LooksNumeric(std::u16string_view t) {
-  std::size_t i = 0, n = t.size();
-  while (i < n && t[i] == u' ') ++i;
-  while (n > i && t[n - 1] == u' ') --n;
-  if (i < n && (t[i] == u'-' || t[i] == u'+')) ++i;
-  bool digit = false;
-  for (; i < n; ++i) {
-    const char16_t c = t[i];
-    if (c >= u'0' && c <= u'9') {
-      digit = true;
-    } else if (c == u'.' || c == u',') {
-    } else if ((c == u'E' || c == u'e') && digit && i + 1 < n) {
-      if (t[i + 1] == u'+' || t[i + 1] == u'-') ++i;
-    } else if (c == u'%' && i + 1 == n) {
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
-HPos HPosFor(int hAlign, std::u16string_view text) {
+// The add-in resolves general alignment from the value's type; what still arrives as general is
+// text, which Excel aligns left however it reads ("0.00" typed as text stays left).
+HPos HPosFor(int hAlign) {
   switch (hAlign) {
-    // The add-in resolves general alignment; should it arrive unresolved, numbers go right.
-    case excel::xlGeneral: return LooksNumeric(text) ? HPos::Right : HPos::Left;
     case excel::xlCenter:
     case excel::xlCenterAcrossSelection: return HPos::Center;
     case excel::xlRight: return HPos::Right;
@@ -130,7 +108,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
           b.width = n->right() - b.left;
         }
       }
-      const HPos h = HPosFor(k.hAlign, text);
+      const HPos h = HPosFor(k.hAlign);
       const VPos v = VPosFor(k.vAlign);
       const bool vertical = k.orientation == excel::xlVertical;
       const double rot = RotationFor(k.orientation);

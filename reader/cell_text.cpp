@@ -16,10 +16,12 @@ constexpr std::size_t kMaxCarriedFormula = 512;
 bool IsHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Value types that Excel aligns to the right under general alignment. Currency (VT_CY) is not
-// among them: it keeps general alignment.
+// Value types that Excel aligns to the right under general alignment: every number, dates, and
+// currency (a number in a currency format reaches Value as VT_CY; Excel shows it right-aligned
+// like any other number).
 bool IsRightAlignedNumber(VARTYPE type) {
   switch (type) {
+    case VT_CY:
     case VT_I2:
     case VT_I4:
     case VT_I8:
@@ -110,7 +112,7 @@ void ReadCellAlignment(CellRecord& record, excel::Range* cell, int textLength, V
   record.nHAlign = VariantToLong(cell->GetHorizontalAlignment());
 
   // General alignment follows the content: text rotated upwards or downwards by its direction,
-  // numbers and dates to the right; text, booleans, errors and currency keep general.
+  // numbers, currency and dates to the right; text, booleans and errors keep general.
   if (textLength > 0 && record.nHAlign == excel::xlGeneral) {
     if (record.nOrientation == excel::xlUpward)
       record.nHAlign = excel::xlRight;

@@ -411,16 +411,14 @@ TEST(BuildTexts, AlignmentPicksTheAttachmentPoint) {
       {5, -4117, Attach::MiddleLeft, 1.5, 15},             // fill, distributed
       {-4130, -4130, Attach::TopLeft, 1.5, 0.75},          // justify
   };
-  // Unresolved general alignment: numbers right, text left.
-  for (const auto& [text, attach] : std::vector<std::pair<std::u16string, Attach>>{
-           {u"-1,234.5", Attach::BottomRight}, {u"12%", Attach::BottomRight},
-           {u"1E+05", Attach::BottomRight}, {u"12 apples", Attach::BottomLeft},
-           {u"E5", Attach::BottomLeft}}) {
+  // General alignment still general is text (the add-in turns numbers right): left, however
+  // numeric it reads.
+  for (const std::u16string text : {u"-1,234.5", u"0.00", u"12%", u"1E+05", u"12 apples"}) {
     Cells cells = Grid({30}, {48});
     SetField(cells[0]->szText, text);
     cells[0]->nHAlign = 1;
     const Drawing d = Build(1, 1, cells);
-    EXPECT_EQ(All<MTextEntity>(d)[0]->attach, attach) << Utf16ToUtf8(text);
+    EXPECT_EQ(All<MTextEntity>(d)[0]->attach, Attach::BottomLeft) << Utf16ToUtf8(text);
   }
   for (const Case& c : cases) {
     Cells cells = Grid({30}, {48});

@@ -145,7 +145,7 @@ TEST(ReadCellAlignment, GeneralAlignmentFollowsTheValueType) {
     LONG hAlign;
   };
   const Case cases[] = {
-      {u"A1", VT_R8, excel::xlRight},     {u"A2", VT_CY, excel::xlGeneral},   {u"A3", VT_DATE, excel::xlRight},
+      {u"A1", VT_R8, excel::xlRight},     {u"A2", VT_CY, excel::xlRight},   {u"A3", VT_DATE, excel::xlRight},
       {u"A4", VT_BSTR, excel::xlGeneral}, {u"A5", VT_BOOL, excel::xlGeneral}, {u"A6", VT_ERROR, excel::xlGeneral},
       {u"A7", VT_EMPTY, excel::xlGeneral}, {u"A8", VT_R8, excel::xlCenter},   {u"A9", VT_R8, excel::xlLeft},
   };
