@@ -1,4 +1,7 @@
 #include "host/picture/picture_image.h"
+// Before glib: it defines TRUE and FALSE as macros, which would rename the Windows stand-in's
+// BOOL constants of the same names.
+#include "platform/win/gdi.h"
 
 // Before glib's headers: they define TRUE and FALSE as macros unless these are defined already.
 #include "platform/win/gdi.h"
