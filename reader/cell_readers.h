@@ -9,6 +9,7 @@
 #include "link/cell_record.h"
 
 class IImportContext;
+class CConditionRanges;
 
 // Copies source into destination (units long, terminator included) with every backslash, "{"
 // and "}" preceded by a backslash, as MTEXT content needs; every other unit, line breaks
@@ -57,10 +58,19 @@ void ReadCellBorders(IImportContext* context, CellRecord& record, excel::Borders
 // precedence: conditions are looked at from the first (the highest priority) up to the first met
 // one that stops the look-up (StopIfTrue), and for every field the first met condition that sets
 // it decides. The pattern colour is the exact colour from Excel 2007 on, as for a cell's own fill.
+//
+// From Excel 2007 on, the kinds that judge a cell by its range, its date or its value's kind are
+// met as Excel meets them: top and bottom N and N percent, above and below the average (and
+// standard deviations), duplicate and unique values (condition_ranges.h), time periods against
+// today's date, no blanks, errors and no errors (the formulas Excel writes for them, evaluated by
+// the application); a colour scale fills every cell holding a number with its colour on the
+// scale. Data bars and icon sets draw pictures, no cell format: they change nothing.
+// ranges keeps the applies-to ranges' values for the import (ReadTable holds one per area); null
+// reads them for this cell alone.
 // Errors are dropped except VBA_E_IGNORE, which is raised again.
 void ApplyConditionalFormats(IImportContext* context, CellRecord& record, excel::Range* cell,
-                             excel::_Workbook* workbook, excel::_Worksheet* sheet);
+                             excel::_Workbook* workbook, excel::_Worksheet* sheet, CConditionRanges* ranges = nullptr);
 // The same for a given Excel major version, with the application that evaluates cell-value
 // conditions (the context's GetExcelVersion and GetApplication).
 void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRecord& record, excel::Range* cell,
-                             excel::_Workbook* workbook, excel::_Worksheet* sheet);
+                             excel::_Workbook* workbook, excel::_Worksheet* sheet, CConditionRanges* ranges = nullptr);

@@ -3,11 +3,14 @@
 #include "reader/conditional_formats.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "link/import_context.h"
-#include "reader/condition_item.h"
 #include "reader/cell_readers.h"
+#include "reader/condition_item.h"
+#include "reader/condition_ranges.h"
+#include "reader/variant_value.h"
 #include "reader/formula_rewrite.h"
 #include "util/uti_func.h"
 
@@ -30,8 +33,7 @@ CString AbsoluteAddress(excel::Range* range) {
 // The absolute A1 address of the condition's applies-to range, areas joined by ",". Excel cuts
 // a long multi-area address; such a text is rebuilt from the areas one by one. An error while
 // rebuilding leaves the text as far as it was built.
-CString AppliesToText(CConditionItem& condition) {
-  CComPtr<excel::Range> range = condition.GetAppliesTo();
+CString AppliesToText(excel::Range* range) {
   if (!range) return CString();
   CString text = AbsoluteAddress(range);
   if (text.GetLength() <= kLongAppliesTo) return text;
@@ -89,7 +91,153 @@ bool IsExpressionConditionMet(LONG excelVersion, excel::FormatCondition* conditi
   return IsExpressionResultMet(sheet->DoEvaluate(_variant_t(formula.view())));
 }
 
+// What the conditions of one cell share while they are looked at.
+struct CCellConditions {
+  LONG excelVersion;
+  excel::_Application* app;
+  excel::Range* cell;
+  CConditionRanges& ranges;
+  const CString& cellAddress;
+  // The cell's Value, read at the first condition that needs it.
+  std::optional<_variant_t> value;
+
+  const _variant_t& Value() {
+    if (!value) value = cell->GetValue();
+    return *value;
+  }
+  // Evaluates an expression with the application: met when it gives TRUE.
+  bool Evaluate(const CString& expression) {
+    if (!app) _com_issue_error(E_POINTER);
+    return IsCellValueResultMet(app->DoEvaluate(_variant_t(expression.view())));
+  }
+};
+
+// Top or bottom N (or N percent) of the applies-to range's numbers.
+bool IsTop10ConditionMet(CCellConditions& c, excel::Top10* top, excel::Range* appliesTo, const CString& address) {
+  const std::optional<double> v = ConditionNumber(c.Value());
+  if (!v) return false;
+  return IsTop10Met(c.ranges.Of(appliesTo, address), *v, top->GetRank(), top->GetPercent() != VARIANT_FALSE,
+                    top->GetTopBottom());
+}
+
+// Above or below the average of the applies-to range's numbers, or beyond standard deviations.
+bool IsAboveAverageConditionMet(CCellConditions& c, excel::AboveAverage* average, excel::Range* appliesTo,
+                                const CString& address) {
+  const std::optional<double> v = ConditionNumber(c.Value());
+  if (!v) return false;
+  return IsAboveAverageMet(c.ranges.Of(appliesTo, address), *v, average->GetAboveBelow(), average->GetNumStdDev());
+}
+
+// A value that occurs more than once (duplicate) or once (unique) in the applies-to range.
+bool IsUniqueValuesConditionMet(CCellConditions& c, excel::UniqueValues* unique, excel::Range* appliesTo,
+                                const CString& address) {
+  const std::u16string key = DuplicateKey(c.Value());
+  if (key.empty()) return false;
+  const CRangeValues& values = c.ranges.Of(appliesTo, address);
+  const auto it = values.counts.find(key);
+  const int count = it == values.counts.end() ? 0 : it->second;
+  return unique->GetDupeUnique() == excel::xlDuplicate ? count > 1 : count == 1;
+}
+
+// A threshold's value as a number: a number as it stands, a formula (text) evaluated by the
+// application. Excel allows no relative references in a colour scale's formulas.
+double ThresholdNumber(CCellConditions& c, const _variant_t& value) {
+  if (value.vt != VT_BSTR) return VariantToDouble(value);
+  if (!c.app) _com_issue_error(E_POINTER);
+  const _variant_t result = c.app->DoEvaluate(_variant_t(PrepareCellValueFormula(CString(value.bstrVal)).view()));
+  const std::optional<double> n = ConditionNumber(result);
+  if (!n) _com_issue_error(DISP_E_TYPEMISMATCH);
+  return *n;
+}
+
+// The colour a colour scale gives the cell, or nothing for a cell without a number.
+std::optional<DWORD> ColorScaleFill(CCellConditions& c, excel::ColorScale* scale, excel::Range* appliesTo,
+                                    const CString& address) {
+  const std::optional<double> v = ConditionNumber(c.Value());
+  if (!v) return std::nullopt;
+  const CRangeValues& values = c.ranges.Of(appliesTo, address);
+  if (values.numbers.empty()) return std::nullopt;
+  const double lowest = values.numbers.front(), highest = values.numbers.back();
+  CComPtr<excel::ColorScaleCriteria> criteria = scale->GetColorScaleCriteria();
+  const LONG count = criteria->GetCount();
+  std::vector<CScalePoint> points;
+  for (LONG i = 1; i <= count; ++i) {
+    CComPtr<excel::ColorScaleCriterion> criterion = criteria->GetItem(_variant_t(i));
+    const DWORD color = static_cast<DWORD>(VariantToLong(criterion->GetFormatColor()->GetColor()));
+    double at = 0;
+    switch (criterion->GetType()) {
+      case excel::xlConditionValueLowestValue:
+      case excel::xlConditionValueAutomaticMin: at = lowest; break;
+      case excel::xlConditionValueHighestValue:
+      case excel::xlConditionValueAutomaticMax: at = highest; break;
+      case excel::xlConditionValueNumber:
+      case excel::xlConditionValueFormula: at = ThresholdNumber(c, criterion->GetValue()); break;
+      case excel::xlConditionValuePercent:
+        at = lowest + ThresholdNumber(c, criterion->GetValue()) / 100.0 * (highest - lowest);
+        break;
+      case excel::xlConditionValuePercentile:
+        at = PercentileInclusive(values.numbers, ThresholdNumber(c, criterion->GetValue()) / 100.0);
+        break;
+      default: return std::nullopt;
+    }
+    points.push_back({at, color});
+  }
+  if (points.size() < 2) return std::nullopt;
+  return ColorScaleColor(points, *v);
+}
+
+// A met condition, with the colour a colour scale gives the cell.
+struct CMetCondition {
+  CConditionItem item;
+  std::optional<DWORD> scaleColor;
+};
+
 }  // namespace
+
+CString BuildTimePeriodExpression(LONG dateOperator, const CString& cell) {
+  // The formulas Excel writes for each period, over the day of the cell's value.
+  const char16_t* form = nullptr;
+  switch (dateOperator) {
+    case excel::xlToday: form = u"FLOOR(%1,1)=TODAY()"; break;
+    case excel::xlYesterday: form = u"FLOOR(%1,1)=TODAY()-1"; break;
+    case excel::xlTomorrow: form = u"FLOOR(%1,1)=TODAY()+1"; break;
+    case excel::xlLast7Days: form = u"AND(TODAY()-FLOOR(%1,1)<=6,FLOOR(%1,1)<=TODAY())"; break;
+    case excel::xlThisWeek:
+      form = u"AND(TODAY()-ROUNDDOWN(%1,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN(%1,0)-TODAY()<=7-WEEKDAY(TODAY()))";
+      break;
+    case excel::xlLastWeek:
+      form = u"AND(TODAY()-ROUNDDOWN(%1,0)>=(WEEKDAY(TODAY())),TODAY()-ROUNDDOWN(%1,0)<(WEEKDAY(TODAY())+7))";
+      break;
+    case excel::xlNextWeek:
+      form = u"AND(ROUNDDOWN(%1,0)-TODAY()>(7-WEEKDAY(TODAY())),ROUNDDOWN(%1,0)-TODAY()<(15-WEEKDAY(TODAY())))";
+      break;
+    case excel::xlThisMonth: form = u"AND(MONTH(%1)=MONTH(TODAY()),YEAR(%1)=YEAR(TODAY()))"; break;
+    case excel::xlLastMonth:
+      form = u"AND(MONTH(%1)=MONTH(EDATE(TODAY(),0-1)),YEAR(%1)=YEAR(EDATE(TODAY(),0-1)))";
+      break;
+    case excel::xlNextMonth:
+      form = u"AND(MONTH(%1)=MONTH(EDATE(TODAY(),0+1)),YEAR(%1)=YEAR(EDATE(TODAY(),0+1)))";
+      break;
+    default: return CString();
+  }
+  CString e(form);
+  e.Replace(u"%1", cell);
+  return e;
+}
+
+CString BuildBlanksErrorsExpression(LONG type, const CString& cell) {
+  const char16_t* form = nullptr;
+  switch (type) {
+    case excel::xlBlanksCondition: form = u"LEN(TRIM(%1))=0"; break;
+    case excel::xlNoBlanksCondition: form = u"LEN(TRIM(%1))>0"; break;
+    case excel::xlErrorsCondition: form = u"ISERROR(%1)"; break;
+    case excel::xlNoErrorsCondition: form = u"NOT(ISERROR(%1))"; break;
+    default: return CString();
+  }
+  CString e(form);
+  e.Replace(u"%1", cell);
+  return e;
+}
 
 CString PrepareCellValueFormula(const CString& formula) {
   CString f(formula);
@@ -150,12 +298,13 @@ bool IsExpressionResultMet(const VARIANT& result) {
 }
 
 void ApplyConditionalFormats(IImportContext* context, CellRecord& record, excel::Range* cell,
-                             excel::_Workbook* workbook, excel::_Worksheet* sheet) {
-  ApplyConditionalFormats(context->GetExcelVersion(), context->GetApplication(), record, cell, workbook, sheet);
+                             excel::_Workbook* workbook, excel::_Worksheet* sheet, CConditionRanges* ranges) {
+  ApplyConditionalFormats(context->GetExcelVersion(), context->GetApplication(), record, cell, workbook, sheet,
+                          ranges);
 }
 
 void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRecord& record, excel::Range* cell,
-                             excel::_Workbook* workbook, excel::_Worksheet* sheet) {
+                             excel::_Workbook* workbook, excel::_Worksheet* sheet, CConditionRanges* ranges) {
   if (!cell) return;
   try {
     CComPtr<excel::FormatConditions> conditions = cell->GetFormatConditions();
@@ -164,24 +313,29 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
     if (count < 1) return;
 
     const CString cellAddress(record.szAddress);
+    CConditionRanges own;
+    CCellConditions c{excelVersion, app, cell, ranges ? *ranges : own, cellAddress, std::nullopt};
     bool activated = false;
     // Excel's precedence: from the first condition (the highest priority) on, up to the first met
     // one that stops the look-up; for every field the first met condition that sets it decides.
-    std::vector<CConditionItem> met;
+    std::vector<CMetCondition> met;
     try {
       for (LONG index = 1; index <= count; ++index) {
         CComPtr<IDispatch> item = conditions->GetItem(_variant_t(index));
         if (!item) continue;
         CConditionItem condition(item);
+        CComPtr<excel::Range> appliesToRange;
         CString appliesTo;
         bool stop = false;
         if (excelVersion >= kExcel2007) {
-          appliesTo = AppliesToText(condition);
+          appliesToRange = condition.GetAppliesTo();
+          appliesTo = AppliesToText(appliesToRange);
           stop = condition.GetStopIfTrue();
         }
 
         const LONG type = condition.GetType();
         bool isMet = false;
+        std::optional<DWORD> scaleColor;
         try {
           switch (type) {
             case excel::xlCellValue:
@@ -193,14 +347,47 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
               isMet = IsExpressionConditionMet(excelVersion, condition.AsFormatCondition(), cell, sheet, cellAddress,
                                                appliesTo, activated);
               break;
-            default:  // colour scales, data bars, icon sets, ...: never met here
+            default:
               break;
+          }
+          // The kinds Excel 2007 brought, which judge a cell by its range, its date or its
+          // value's kind.
+          if (excelVersion >= kExcel2007) {
+            switch (type) {
+              case excel::xlTimePeriod:
+                if (!condition.AsFormatCondition()) _com_issue_error(E_NOINTERFACE);
+                isMet = c.Evaluate(BuildTimePeriodExpression(condition.AsFormatCondition()->GetDateOperator(),
+                                                             cellAddress));
+                break;
+              case excel::xlNoBlanksCondition:
+              case excel::xlErrorsCondition:
+              case excel::xlNoErrorsCondition: isMet = c.Evaluate(BuildBlanksErrorsExpression(type, cellAddress)); break;
+              case excel::xlTop10:
+                if (condition.AsTop10()) isMet = IsTop10ConditionMet(c, condition.AsTop10(), appliesToRange, appliesTo);
+                break;
+              case excel::xlAboveAverageCondition:
+                if (condition.AsAboveAverage())
+                  isMet = IsAboveAverageConditionMet(c, condition.AsAboveAverage(), appliesToRange, appliesTo);
+                break;
+              case excel::xlUniqueValues:
+                if (condition.AsUniqueValues())
+                  isMet = IsUniqueValuesConditionMet(c, condition.AsUniqueValues(), appliesToRange, appliesTo);
+                break;
+              case excel::xlColorScale:
+                if (condition.AsColorScale()) {
+                  scaleColor = ColorScaleFill(c, condition.AsColorScale(), appliesToRange, appliesTo);
+                  isMet = scaleColor.has_value();
+                }
+                break;
+              default:  // data bars and icon sets draw a picture in the cell, no cell format
+                break;
+            }
           }
         } catch (const _com_error& e) {
           DropUnlessRefused(e);
         }
         if (!isMet) continue;
-        met.push_back(condition);
+        met.push_back({condition, scaleColor});
         if (stop) break;
       }
     } catch (const _com_error& e) {
@@ -210,11 +397,19 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
 
     // Laid over from the last met condition to the first, so that the first overwrites the rest.
     for (auto it = met.rbegin(); it != met.rend(); ++it) {
-      CComPtr<excel::Interior> interior = it->GetInterior();
+      if (it->scaleColor) {
+        // A colour scale fills the cell with its colour, solid.
+        record.nFillColorIndex = c.ranges.NearestPaletteIndex(workbook, *it->scaleColor);
+        record.crFillColor = *it->scaleColor;
+        record.nPattern = excel::xlPatternSolid;
+        record.crPatternColor = 0;
+        continue;
+      }
+      CComPtr<excel::Interior> interior = it->item.GetInterior();
       if (interior) ReadCellFill(excelVersion, record, interior, workbook);
-      CComPtr<excel::Borders> borders = it->GetBorders();
+      CComPtr<excel::Borders> borders = it->item.GetBorders();
       if (borders) ReadCellBorders(nullptr, record, borders, TRUE, FALSE);
-      CComPtr<excel::Font> font = it->GetFont();
+      CComPtr<excel::Font> font = it->item.GetFont();
       if (font) ReadCellFont(nullptr, record, font, cell, FALSE);
     }
   } catch (const _com_error& e) {

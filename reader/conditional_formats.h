@@ -13,6 +13,16 @@
 // xlNotBetween is met by a value outside both orders.
 CString BuildCellValueExpression(LONG op, const CString& f1, const CString& f2, const CString& cell);
 
+// The expression of a time-period condition (DateOperator, XlTimePeriods) for the cell at
+// address cell: the formula Excel writes for the period, over the day of the cell's value and
+// TODAY(). Empty for an unknown period.
+CString BuildTimePeriodExpression(LONG dateOperator, const CString& cell);
+
+// The expression of a no-blanks, errors or no-errors condition (and of a blanks one) for the
+// cell, as Excel writes it: LEN(TRIM(cell))>0, ISERROR(cell), NOT(ISERROR(cell)),
+// LEN(TRIM(cell))=0. Empty for other kinds.
+CString BuildBlanksErrorsExpression(LONG type, const CString& cell);
+
 // Formula1 or Formula2 of a cell-value condition as the expression takes it: leading white
 // space and then every leading "=" removed.
 CString PrepareCellValueFormula(const CString& formula);

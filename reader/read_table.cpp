@@ -7,6 +7,7 @@
 #include "link/import_context.h"
 #include "options/registry.h"
 #include "reader/cell_readers.h"
+#include "reader/condition_ranges.h"
 #include "reader/field_text.h"
 #include "util/uti_func.h"
 
@@ -106,6 +107,8 @@ void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* wo
   // wrote.
   CellRecord record;
   std::memset(&record, 0, sizeof record);
+  // The values of the ranges the area's conditions judge against, read once for the area.
+  CConditionRanges conditionRanges;
   // The cell's indexes for Item, as VT_I4 VARIANTs set in place for each cell.
   _variant_t rowIndex(0L);
   _variant_t columnIndex(0L);
@@ -177,7 +180,7 @@ void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* wo
       ReadCellFont(context, record, cellFont, cell, TRUE);
 
       QG_STEP(context);
-      ApplyConditionalFormats(context, record, cell, workbook, sheet);
+      ApplyConditionalFormats(context, record, cell, workbook, sheet, &conditionRanges);
 
       progress->StepIt();
       QG_STEP(context);

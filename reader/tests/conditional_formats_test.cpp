@@ -265,12 +265,15 @@ TEST_F(Conditions, TextAndBlankConditionsAreEvaluatedAsExpressions) {
   EXPECT_EQ(Apply(u"A2").crFillColor, 0xFFFFFFu);
 }
 
-TEST_F(Conditions, OtherKindsAreNeverMet) {
-  ConditionalRule scale;
+TEST_F(Conditions, DataBarsIconSetsAndIncompleteScalesChangeNothing) {
+  ConditionalRule scale;  // a colour scale without its points
   scale.type = excel::xlColorScale;
-  ConditionalRule top;
-  top.type = excel::xlTop10;
-  Sheet().Value("A1", 1.0).Condition("A1", scale, FillLook(kRed)).Condition("A1", top, FillLook(kRed));
+  ConditionalRule bar;
+  bar.type = excel::xlDatabar;
+  ConditionalRule icons;
+  icons.type = excel::xlIconSets;
+  Sheet().Value("A1", 1.0).Condition("A1", scale, FillLook(kRed)).Condition("A1", bar, FillLook(kRed))
+      .Condition("A1", icons, FillLook(kRed));
   const CellRecord r = Apply(u"A1");
   EXPECT_EQ(r.crFillColor, 0xFFFFFFu);
   EXPECT_EQ(r.nFillColorIndex, excel::xlNone);

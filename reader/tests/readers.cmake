@@ -6,7 +6,7 @@ target_link_libraries(qg_reader_cells PUBLIC qg_util qg_excel_api qg_link qg_mfc
 
 qg_test(reader_tests
   SOURCES tests/escape_test.cpp tests/char_font_test.cpp tests/variant_value_test.cpp
-          tests/formula_rewrite_test.cpp tests/condition_expression_test.cpp
+          tests/formula_rewrite_test.cpp tests/condition_expression_test.cpp tests/condition_ranges_test.cpp
   LIBS qg_reader_cells)
 
 # The readers against the Excel stand-in.

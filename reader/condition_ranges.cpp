@@ -1,0 +1,181 @@
+#include "reader/condition_ranges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "reader/variant_value.h"
+
+std::optional<double> ConditionNumber(const VARIANT& value) {
+  switch (value.vt) {
+    case VT_R8: return value.dblVal;
+    case VT_R4: return static_cast<double>(value.fltVal);
+    case VT_I2: return static_cast<double>(value.iVal);
+    case VT_I4: return static_cast<double>(value.lVal);
+    case VT_I8: return static_cast<double>(value.llVal);
+    case VT_DATE: return value.date;  // Excel's serial number of the date
+    case VT_CY: return static_cast<double>(value.cyVal.int64) / 10000.0;
+    default: return std::nullopt;
+  }
+}
+
+std::u16string DuplicateKey(const VARIANT& value) {
+  if (const std::optional<double> n = ConditionNumber(value)) {
+    // Numbers by value: 1 and 1.0 are one value; the bytes of the double say so exactly.
+    const double v = *n == 0 ? 0.0 : *n;  // -0 is 0
+    char16_t key[1 + sizeof v / sizeof(char16_t)] = {u'n'};
+    std::memcpy(key + 1, &v, sizeof v);
+    return std::u16string(key, std::size(key));
+  }
+  if (value.vt == VT_BOOL) return value.boolVal ? u"bTRUE" : u"bFALSE";
+  if (value.vt == VT_BSTR) {
+    const std::u16string_view text(value.bstrVal ? value.bstrVal : u"", value.bstrVal ? SysStringLen(value.bstrVal) : 0);
+    if (text.empty()) return {};
+    CString folded(text);
+    folded.MakeUpper();
+    return u"s" + std::u16string(folded.view());
+  }
+  return {};
+}
+
+namespace {
+
+void AddOne(CRangeValues& values, const VARIANT& value) {
+  if (const std::optional<double> n = ConditionNumber(value)) values.numbers.push_back(*n);
+  const std::u16string key = DuplicateKey(value);
+  if (!key.empty()) ++values.counts[key];
+}
+
+}  // namespace
+
+void AddRangeValue(CRangeValues& values, const VARIANT& value) {
+  if (value.vt != (VT_ARRAY | VT_VARIANT)) {
+    AddOne(values, value);
+    return;
+  }
+  SAFEARRAY* array = value.parray;
+  if (!array) return;
+  size_t count = 1;
+  for (UINT d = 1; d <= SafeArrayGetDim(array); ++d) {
+    LONG lower = 0, upper = -1;
+    if (FAILED(SafeArrayGetLBound(array, d, &lower)) || FAILED(SafeArrayGetUBound(array, d, &upper))) return;
+    count *= upper >= lower ? static_cast<size_t>(upper - lower + 1) : 0;
+  }
+  void* data = nullptr;
+  if (count == 0 || FAILED(SafeArrayAccessData(array, &data))) return;
+  const VARIANT* items = static_cast<const VARIANT*>(data);
+  for (size_t i = 0; i < count; ++i) AddOne(values, items[i]);
+  SafeArrayUnaccessData(array);
+}
+
+void FinishRangeValues(CRangeValues& values) {
+  std::sort(values.numbers.begin(), values.numbers.end());
+  const size_t n = values.numbers.size();
+  if (n == 0) return;
+  double sum = 0;
+  for (double v : values.numbers) sum += v;
+  values.mean = sum / static_cast<double>(n);
+  double squares = 0;
+  for (double v : values.numbers) squares += (v - values.mean) * (v - values.mean);
+  values.stdDev = std::sqrt(squares / static_cast<double>(n));
+}
+
+bool IsTop10Met(const CRangeValues& values, double v, LONG rank, bool percent, LONG topBottom) {
+  const std::vector<double>& sorted = values.numbers;
+  const size_t n = sorted.size();
+  if (n == 0 || rank < 1) return false;
+  size_t taken = percent ? static_cast<size_t>(std::floor(static_cast<double>(n) * rank / 100.0))
+                         : static_cast<size_t>(rank);
+  taken = std::clamp<size_t>(taken, 1, n);
+  if (topBottom == excel::xlTop10Bottom) return v <= sorted[taken - 1];
+  return v >= sorted[n - taken];
+}
+
+bool IsAboveAverageMet(const CRangeValues& values, double v, LONG aboveBelow, LONG numStdDev) {
+  if (values.numbers.empty()) return false;
+  const double mean = values.mean;
+  const double band = static_cast<double>(numStdDev) * values.stdDev;
+  switch (aboveBelow) {
+    case excel::xlAboveAverage: return v > mean;
+    case excel::xlBelowAverage: return v < mean;
+    case excel::xlEqualAboveAverage: return v >= mean;
+    case excel::xlEqualBelowAverage: return v <= mean;
+    case excel::xlAboveStdDev: return v > mean + band;
+    case excel::xlBelowStdDev: return v < mean - band;
+    default: return false;
+  }
+}
+
+double PercentileInclusive(const std::vector<double>& ascending, double fraction) {
+  const double at = std::clamp(fraction, 0.0, 1.0) * static_cast<double>(ascending.size() - 1);
+  const size_t below = static_cast<size_t>(std::floor(at));
+  if (below + 1 >= ascending.size()) return ascending.back();
+  return ascending[below] + (at - static_cast<double>(below)) * (ascending[below + 1] - ascending[below]);
+}
+
+namespace {
+
+DWORD Mix(DWORD from, DWORD to, double t) {
+  DWORD out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double a = static_cast<double>((from >> shift) & 0xFF);
+    const double b = static_cast<double>((to >> shift) & 0xFF);
+    const double c = std::clamp(std::round(a + t * (b - a)), 0.0, 255.0);
+    out |= static_cast<DWORD>(c) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+DWORD ColorScaleColor(const std::vector<CScalePoint>& points, double v) {
+  if (points.empty()) return 0;
+  if (v <= points.front().value) return points.front().color;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const CScalePoint& lo = points[i];
+    const CScalePoint& hi = points[i + 1];
+    if (v > hi.value) continue;
+    if (!(hi.value > lo.value)) return hi.color;
+    return Mix(lo.color, hi.color, (v - lo.value) / (hi.value - lo.value));
+  }
+  return points.back().color;
+}
+
+const CRangeValues& CConditionRanges::Of(excel::Range* range, const CString& address) {
+  const std::u16string key(address.view());
+  if (auto it = m_ranges.find(key); it != m_ranges.end()) return it->second;
+  CRangeValues values;
+  if (range) {
+    // Range.Value answers for the first area only: each area is read on its own.
+    CComPtr<excel::Areas> areas = range->GetAreas();
+    const LONG count = areas ? areas->GetCount() : 0;
+    for (LONG k = 1; k <= count; ++k) {
+      CComPtr<excel::Range> area = areas->GetItem(k);
+      if (area) AddRangeValue(values, area->GetValue());
+    }
+  }
+  FinishRangeValues(values);
+  return m_ranges.emplace(key, std::move(values)).first->second;
+}
+
+LONG CConditionRanges::NearestPaletteIndex(excel::_Workbook* workbook, DWORD color) {
+  if (m_palette.empty()) {
+    if (!workbook) _com_issue_error(E_POINTER);
+    for (LONG i = 1; i <= 56; ++i) m_palette.push_back(static_cast<DWORD>(VariantToLong(workbook->GetColors(_variant_t(i)))));
+  }
+  LONG best = 1;
+  long bestDistance = -1;
+  for (size_t i = 0; i < m_palette.size(); ++i) {
+    long distance = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const long d = static_cast<long>((m_palette[i] >> shift) & 0xFF) - static_cast<long>((color >> shift) & 0xFF);
+      distance += d * d;
+    }
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = static_cast<LONG>(i + 1);
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
