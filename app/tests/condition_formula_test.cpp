@@ -11,6 +11,7 @@
 
 #include "app/convert_run.h"
 #include "app/function_warnings.h"
+#include "app/tests/captured_cells.h"
 #include "companion/capture.h"
 #include "companion/tests/isolation.h"
 #include "host/excel/host.h"
@@ -60,22 +61,6 @@ std::string Sheet(const std::string& rules) {
   return "<sheetData>" + rows + "</sheetData>" + rules;
 }
 
-// The cell records that reached the companion, by address ("$A$1").
-std::map<std::u16string, CellRecord> CellRecords(const std::string& capture) {
-  std::vector<qg::companion::LinkMessage> messages;
-  std::string error;
-  EXPECT_TRUE(qg::companion::ReadCapture(capture, &messages, &error)) << error;
-  std::map<std::u16string, CellRecord> cells;
-  for (const auto& m : messages) {
-    if (m.id != kLinkCopyDataMessage || m.bytes.size() != sizeof(CellRecord)) continue;
-    CellRecord r;
-    std::memcpy(&r, m.bytes.data(), sizeof r);
-    if (r.cbSize != kCellRecordSize) continue;
-    cells[std::u16string(reinterpret_cast<const char16_t*>(r.szAddress))] = r;
-  }
-  return cells;
-}
-
 class ConditionFormulaConversion : public ::testing::Test {
  protected:
   // Converts the workbook and returns the cell records sent for it; `inspect` sees the Excel
@@ -97,7 +82,7 @@ class ConditionFormulaConversion : public ::testing::Test {
     request.inspectHost = std::move(inspect);
     const qg_app::ConvertOutcome out = qg_app::RunConvert(std::move(loaded.workbook), request);
     EXPECT_EQ(out.exitCode, 0) << out.error;
-    return CellRecords(request.recordsPath);
+    return qg::test::CapturedCells(request.recordsPath);
   }
 
   CScriptedUiDriver m_ui;
