@@ -16,10 +16,34 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QTabBar>
 
 namespace qtui {
 
 namespace {
+
+// A tab control: the tab captions along the top of a panel, as the common control draws them.
+class TabControlWidget : public QWidget {
+ public:
+  explicit TabControlWidget(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(this)), m_panel(new QFrame(this)) {
+    m_bar->setDrawBase(false);
+    m_bar->setExpanding(false);
+    m_panel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    m_panel->lower();
+  }
+  QTabBar* Bar() const { return m_bar; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int h = m_bar->sizeHint().height();
+    m_bar->setGeometry(0, 0, width(), h);
+    m_panel->setGeometry(0, h - 1, width(), height() - h + 1);
+  }
+
+ private:
+  QTabBar* m_bar;
+  QFrame* m_panel;
+};
 
 bool IsClass(const mfc::WidgetState& s, const char16_t* name) { return s.className.CompareNoCase(name) == 0; }
 
@@ -105,6 +129,8 @@ ControlKind KindOf(const mfc::WidgetState& s) {
   if (IsClass(s, u"ComboBox")) return ControlKind::ComboBox;
   if (IsClass(s, u"ListBox")) return ControlKind::ListBox;
   if (IsClass(s, u"msctls_progress32")) return ControlKind::Progress;
+  if (IsClass(s, u"SysTabControl32")) return ControlKind::Tab;
+  if (IsClass(s, u"#32770")) return ControlKind::Page;
   return ControlKind::Other;
 }
 
@@ -230,10 +256,13 @@ QWidget* MakeControlWidget(ControlKind kind, const mfc::WidgetState& s, QWidget*
       w = bar;
       break;
     }
+    case ControlKind::Tab: w = new TabControlWidget(parent); break;
+    case ControlKind::Page:
     case ControlKind::Other: w = new QWidget(parent); break;
   }
   w->setFocusPolicy((s.style & WS_TABSTOP) ? Qt::StrongFocus : (kind == ControlKind::Label || kind == ControlKind::Frame ||
-                                                                 kind == ControlKind::GroupBox || kind == ControlKind::Progress
+                                                                 kind == ControlKind::GroupBox || kind == ControlKind::Progress ||
+                                                                 kind == ControlKind::Page || kind == ControlKind::Tab
                                                                      ? Qt::NoFocus
                                                                      : Qt::ClickFocus));
   return w;
@@ -292,14 +321,31 @@ void ShowState(ControlKind kind, const mfc::WidgetState& s, QWidget* w) {
       if (bar->value() != s.pos) bar->setValue(s.pos);
       break;
     }
+    case ControlKind::Tab: {
+      QTabBar* bar = TabBarOf(w);
+      const QSignalBlocker quietBar(bar);
+      while (bar->count() > static_cast<int>(s.items.size())) bar->removeTab(bar->count() - 1);
+      for (std::size_t i = 0; i < s.items.size(); ++i) {
+        const QString t = ButtonText(s.items[i]);
+        if (static_cast<int>(i) >= bar->count()) bar->addTab(t);
+        else if (bar->tabText(static_cast<int>(i)) != t) bar->setTabText(static_cast<int>(i), t);
+      }
+      if (s.curSel >= 0 && bar->currentIndex() != s.curSel) bar->setCurrentIndex(s.curSel);
+      break;
+    }
+    case ControlKind::Page:
     case ControlKind::Frame:
     case ControlKind::Other: break;
   }
-  const bool enabled = !(s.style & WS_DISABLED);
+  // Page templates carry WS_DISABLED (the resource editor's default for child dialogs); a sheet
+  // shows its pages enabled all the same.
+  const bool enabled = kind == ControlKind::Page || !(s.style & WS_DISABLED);
   if (w->isEnabled() != enabled) w->setEnabled(enabled);
   const bool visible = (s.style & WS_VISIBLE) != 0;
   if (w->isHidden() == visible) w->setVisible(visible);
 }
+
+QTabBar* TabBarOf(QWidget* tabControl) { return static_cast<TabControlWidget*>(tabControl)->Bar(); }
 
 QRect ControlRect(ControlKind kind, const mfc::WidgetState& s, const BaseUnits& units) {
   QRect r = MapDialogRect(units, s.x, s.y, s.cx, s.cy);

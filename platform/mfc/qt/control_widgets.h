@@ -7,6 +7,7 @@
 // widget's signals blocked, so that showing the state never reads as a person's action.
 #pragma once
 
+#include <QTabBar>
 #include <QWidget>
 
 #include "platform/mfc/wnd.h"
@@ -26,6 +27,8 @@ enum class ControlKind {
   ComboBox,     // ComboBox: drop-down (editable), drop-down list, owner-drawn colour combo
   ListBox,      // ListBox
   Progress,     // msctls_progress32
+  Tab,          // SysTabControl32: the tab captions over a panel
+  Page,         // a child dialog (#32770): a property page, a container of controls
   Other,        // a class the driver does not draw: an empty placeholder
 };
 
@@ -49,6 +52,9 @@ QRect ControlRect(ControlKind kind, const mfc::WidgetState& state, const BaseUni
 // a static control's text loses its mnemonic marks (SS_NOPREFIX: kept as written).
 QString ButtonText(const CString& text);
 QString LabelText(const CString& text, DWORD style);
+
+// The tab bar of a tab control (a TabControlWidget).
+QTabBar* TabBarOf(QWidget* tabControl);
 
 inline QString ToQString(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
 inline CString FromQString(const QString& s) {

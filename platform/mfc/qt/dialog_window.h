@@ -11,11 +11,18 @@
 // box WM_CLOSE. After each notification the whole state is shown again (Sync), so whatever the
 // handler changed (texts, checks, items, enabled and visible states, even the caption) shows at
 // once. The window never closes itself: the dialog ends (EndDialog) and the driver closes it.
+//
+// A child dialog (a property page) is a container of its own: a widget at its place in the
+// parent, its controls converted with its own template's font, their notifications sent to it.
+// A property sheet's tab control shows the page captions; choosing a tab asks the sheet to
+// activate that page (SetActivePage), and a page that refuses to be left keeps its tab. A
+// sheet has no template: its font is its first page's.
 #pragma once
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/mfc/dialog.h"
@@ -30,13 +37,17 @@ class DialogWindow : public QDialog {
   ~DialogWindow() override;
 
   CDialog& Dialog() const { return m_dialog; }
-  const BaseUnits& Units() const { return m_units; }
+  const BaseUnits& Units() const { return m_root.units; }
   // Shows the model's state on the widgets (creating widgets for controls added since).
   void Sync();
-  // The widget of a control id (the first with that id); null when none.
-  QWidget* ControlWidget(int id) const;
-  // The widget of the dialog's index-th child control; null past the last.
-  QWidget* ControlWidgetAt(std::size_t index) const { return index < m_controls.size() ? m_controls[index].widget : nullptr; }
+  // The widget of a control id of the dialog (the first with that id), or of a page's control
+  // when page is given; null when none.
+  QWidget* ControlWidget(int id, const CWnd* page = nullptr) const;
+  // The widget of the dialog's index-th child control (of the page's when given); null past
+  // the last.
+  QWidget* ControlWidgetAt(std::size_t index, const CWnd* page = nullptr) const;
+  // The widget that holds a page's controls; null when the page has none.
+  QWidget* PageWidget(const CWnd& page) const;
   // Called after a notification when the dialog has ended.
   void SetOnEnded(std::function<void()> f) { m_onEnded = std::move(f); }
   // Places the window: centred on its parent window, or on the screen.
@@ -50,21 +61,31 @@ class DialogWindow : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Container;
   struct Control {
     ControlKind kind;
     QWidget* widget;
+    std::unique_ptr<Container> page;  // for a child dialog
   };
-  void AddControl(std::size_t index);
-  void Connect(std::size_t index);
-  // Sends WM_COMMAND (id, code) from child index to the dialog, then shows the state.
-  void Notify(std::size_t index, WORD code);
+  // A window of the model whose children are shown in host.
+  struct Container {
+    CWnd* wnd = nullptr;
+    QWidget* host = nullptr;
+    BaseUnits units;
+    std::vector<Control> controls;  // parallel to wnd's children
+  };
+  void AddControl(Container& c, std::size_t index);
+  void Connect(Container& c, std::size_t index);
+  void SyncContainer(Container& c);
+  // Sends WM_COMMAND (id, code) from child index of c to c's window, then shows the state.
+  void Notify(Container& c, std::size_t index, WORD code);
   void Command(WORD id);
   void AfterHandler();
-  CWnd* ChildAt(std::size_t index) const;
+  static CWnd* ChildAt(const Container& c, std::size_t index);
+  const Container* FindContainer(const Container& in, const CWnd* wnd) const;
 
   CDialog& m_dialog;
-  BaseUnits m_units;
-  std::vector<Control> m_controls;  // parallel to the dialog's children
+  Container m_root;
   std::function<void()> m_onEnded;
 };
 

@@ -1,12 +1,15 @@
 #include "platform/mfc/qt/qt_driver.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QEventLoop>
 #include <QStyleFactory>
 
 #include <cstdlib>
 
 #include "platform/mfc/controls.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/qt/choosers.h"
 #include "platform/mfc/qt/message_box.h"
 
@@ -62,6 +65,43 @@ INT_PTR CQtUiDriver::RunModal(CDialog& dialog) {
   m_windows.erase(&dialog);
   window.hide();
   return dialog.GetEndResult();
+}
+
+namespace {
+
+void AddItems(QMenu& menu, const std::vector<mfc::MenuItem>& items) {
+  for (const mfc::MenuItem& item : items) {
+    if (item.separator) {
+      menu.addSeparator();
+    } else if (item.IsPopup()) {
+      QMenu* sub = menu.addMenu(ButtonText(CString(item.text)));
+      AddItems(*sub, item.children);
+    } else {
+      QAction* a = menu.addAction(ButtonText(CString(item.text)));
+      a->setData(item.id);
+      a->setEnabled(!item.grayed);
+      a->setCheckable(item.checked);
+      a->setChecked(item.checked);
+    }
+  }
+}
+
+}  // namespace
+
+UINT CQtUiDriver::TrackPopupMenu(const CMenu& menu, UINT, int, int, CWnd* owner) {
+  QWidget* parent = ParentFor(nullptr, owner);
+  QMenu popup(parent);
+  popup.setObjectName(QStringLiteral("popupMenu"));
+  AddItems(popup, menu.Items());
+  QPoint at = QCursor::pos();
+  QWidget* under = QApplication::widgetAt(at);
+  if (!parent || !under || under->window() != parent->window()) {
+    QWidget* focus = parent ? parent->window()->focusWidget() : nullptr;
+    if (focus) at = focus->mapToGlobal(QPoint(0, focus->height()));
+    else if (parent) at = parent->window()->mapToGlobal(parent->window()->rect().center());
+  }
+  QAction* chosen = popup.exec(at);
+  return chosen ? chosen->data().toUInt() : 0;
 }
 
 bool CQtUiDriver::ChooseFile(FileChooserRequest& request) { return RunFileChooser(ParentFor(request.owner, nullptr), request); }

@@ -6,7 +6,9 @@
 // runs the window follows the progress notifications: the bar is shown again when it moved by a
 // hundredth, and events are handled (the window painted) at most every 40 ms, so a million steps
 // cost a million compares, not a million paints. Message boxes are QMessageBox
-// with the type's buttons, icon, default and Esc button; the choosers are Qt's file dialog.
+// with the type's buttons, icon, default and Esc button; the choosers are Qt's file dialog; a
+// popup menu is a QMenu at the mouse when it is over the owner's window (the person clicked
+// there), else under the focused control.
 //
 // One QApplication serves the process; it is created by the first driver (CreateQtUiDriver).
 #pragma once
@@ -29,6 +31,7 @@ class CQtUiDriver : public IUiDriver {
 
   int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type) override;
   INT_PTR RunModal(CDialog& dialog) override;
+  UINT TrackPopupMenu(const CMenu& menu, UINT flags, int x, int y, CWnd* owner) override;
   bool ChooseFile(FileChooserRequest& request) override;
   bool ChooseFolder(FolderChooserRequest& request) override;
   void OnWindowShown(CWnd& window) override;
