@@ -1,5 +1,5 @@
 // quillgrid convert WORKBOOK [-o OUT.dxf] [--sheet NAME] [--range ADDRESS] [--at X,Y]
-// [--preview OUT.png] [--records FILE] [--watch]: a worksheet into a drawing in one process. The
+// [--preview OUT.png] [--records FILE] [--watch] [--verbose]: a worksheet into a drawing in one process. The
 // add-in reads the sheet (or, with --range, that selection) through the Excel stand-in and sends
 // it to the companion window of this process, which writes the DXF.
 //
@@ -30,6 +30,7 @@
 #include "app/stop_signal.h"
 #include "app/workbook_session.h"
 #include "app/workbook_watch.h"
+#include "platform/win/crt.h"
 #include "platform/win/output_file.h"
 
 namespace qg_app {
@@ -45,6 +46,7 @@ struct ConvertOptions {
   std::string at;
   std::string preview;
   std::string records;
+  bool verbose = false;
 };
 
 int Fail(const std::string& message, int code = kExitFailure) {
@@ -166,6 +168,11 @@ int ConvertAndWatch(const ConvertOptions& o) {
 
 int RunConvertCommand(ConvertOptions o) {
   std::string error;
+  // The picture export's diagnostic lines ("Export the pricture ...") go to standard output,
+  // where a person sees them only when asking for them; never into a drawing written there.
+  qg_win::SetStandardOutputText(!o.verbose       ? qg_win::StandardOutputText::Dropped
+                                : o.output == "-" ? qg_win::StandardOutputText::ToStandardError
+                                                  : qg_win::StandardOutputText::Shown);
   std::vector<std::string> workbooks = o.workbooks;
   const bool folderGiven = workbooks.size() == 1 && std::filesystem::is_directory(workbooks[0]);
   if (folderGiven) {
@@ -195,6 +202,9 @@ CommandAction SetupConvert(CLI::App& command) {
   command.add_option("--preview", o->preview, "Also write a PNG preview");
   command.add_option("--records", o->records, "Save the messages of the import to this capture file");
   command.add_flag("--watch", o->watch, "Convert again each time the workbook is saved, until interrupted");
+  command.add_flag("-v,--verbose", o->verbose,
+                   "Show the add-in's diagnostic lines (the picture export's) on standard output, or on standard "
+                   "error when the drawing goes to standard output");
   return [o]() { return RunConvertCommand(*o); };
 }
 

@@ -10,6 +10,7 @@
 #include "link/import_context.h"
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/win/crt.h"
 #include "platform/win/gdi.h"
 #include "platform/win/output_file.h"
 #include "platform/win/shell.h"
@@ -28,8 +29,7 @@ constexpr int kPictureExtensionChars = 4;
 
 // A diagnostic line of the picture export: standard output, never the log.
 void Diagnostic(const CString& line) {
-  const std::string utf8 = Utf16ToUtf8(line.view());
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  fputws(line, stdout);
   std::fflush(stdout);
 }
 

@@ -404,3 +404,61 @@ TEST(ConvertCommand, StopSignalMidWriteKeepsTheOldFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kPictures = QG_APP_FIXTURES "/pictures.xlsx";
+
+// The pictures workbook with one media part replaced by the given bytes.
+std::string PicturesWith(const fs::path& dir, const std::string& part, const std::string& bytes) {
+  const std::string out = (dir / "work" / "changed.xlsx").string();
+  const std::string cmd = std::string(QG_SYSTEM_PYTHON) +
+                          " -c 'import sys, zipfile\n"
+                          "src, dst, part, data = sys.argv[1:5]\n"
+                          "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, \"w\") as b:\n"
+                          "    for i in a.infolist(): b.writestr(i, data.encode() if i.filename == part else a.read(i))' '" +
+                          kPictures + "' '" + out + "' '" + part + "' '" + bytes + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return out;
+}
+
+}  // namespace
+
+TEST(ConvertCommand, PictureDiagnosticsOnlyWhenVerbose) {
+  const fs::path dir = Dir();
+  const std::string dxf = (dir / "work" / "p.dxf").string();
+  auto quiet = qg::test::Run({QG_QUILLGRID_EXE, "convert", kPictures, "-o", dxf}, (dir / "quiet").string());
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.out.find("pricture"), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.err.find("pricture"), std::string::npos) << quiet.err;
+  EXPECT_NE(quiet.out.find(": 1 table, 1 text, 0 border segments, 0 fills"), std::string::npos) << quiet.out;
+
+  // The pictures are user-named and their files are there now: each is reused, and says so.
+  auto verbose = qg::test::Run({QG_QUILLGRID_EXE, "convert", kPictures, "-o", dxf, "--verbose"}, (dir / "verbose").string());
+  ASSERT_EQ(verbose.code, 0) << verbose.err;
+  EXPECT_NE(verbose.out.find("Export the pricture Bitmap.\n"), std::string::npos) << verbose.out;
+  EXPECT_NE(verbose.out.find("Export the pricture Vector EMF.\n"), std::string::npos) << verbose.out;
+
+  // A drawing on standard output gets no diagnostic line into it: they go to standard error.
+  auto piped = qg::test::Run({QG_QUILLGRID_EXE, "convert", kPictures, "-o", "-", "-v"}, (dir / "piped").string());
+  ASSERT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.out.find("pricture"), std::string::npos);
+  EXPECT_EQ(piped.out.rfind("  0\nSECTION", 0), 0u) << piped.out.substr(0, 40);
+  EXPECT_NE(piped.err.find("Export the pricture Bitmap.\n"), std::string::npos) << piped.err;
+}
+
+TEST(ConvertCommand, APictureThatCannotBeReadIsOneWarningNamingIt) {
+  const fs::path dir = Dir();
+  const std::string book = PicturesWith(dir, "xl/media/image2.tiff", "II*\\x00 not a tiff");
+  const std::string dxf = (dir / "work" / "p.dxf").string();
+  auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", book, "-o", dxf}, (dir / "run").string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string start = "quillgrid: warning: the picture \"Scan\" cannot be exported (the TIFF data cannot be read";
+  const std::size_t at = r.err.find(start);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("quillgrid: warning:", at + 1), std::string::npos) << "one line: " << r.err;
+  EXPECT_NE(r.err.find("); it is left out of the drawing\n", at), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("AutoShapes Error"), std::string::npos) << r.err;
+  // The other pictures are drawn.
+  EXPECT_NE(r.out.find(", 6 images"), std::string::npos) << r.out;
+}

@@ -1,7 +1,28 @@
 #include "platform/win/crt.h"
 
+#include <atomic>
 #include <charconv>
 #include <string>
+
+#include "base/utf.h"
+
+namespace {
+std::atomic<qg_win::StandardOutputText> g_standardOutputText{qg_win::StandardOutputText::Shown};
+}  // namespace
+
+int fputws(LPCWSTR text, FILE* stream) {
+  if (!text || !stream) return -1;
+  if (stream == stdout) {
+    const auto where = g_standardOutputText.load();
+    if (where == qg_win::StandardOutputText::Dropped) return 0;
+    if (where == qg_win::StandardOutputText::ToStandardError) stream = stderr;
+  }
+  const std::string utf8 = Utf16ToUtf8(text);
+  const std::size_t written = std::fwrite(utf8.data(), 1, utf8.size(), stream);
+  return written == utf8.size() ? static_cast<int>(written) : -1;
+}
+
+void qg_win::SetStandardOutputText(StandardOutputText where) { g_standardOutputText = where; }
 
 double _wcstod(LPCWSTR text, LPCWSTR* end) {
   if (end) *end = text;
