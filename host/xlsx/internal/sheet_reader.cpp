@@ -155,8 +155,12 @@ class SheetParser {
       // Nothing the model needs beyond what other elements give.
     } else if (name == "sheetFormatPr") {
       int32_t mdw = ctx_.wb.maxDigitWidth;
+      // A row with no height of its own is shown at the default height on whole pixels, the
+      // pixel below (16 points: 21 pixels, 15.75 points), whatever its fonts or wrapped texts:
+      // rows are fitted to their content only when edited, and the file then stores the
+      // height (the sheet printed from the file shows the same).
       if (auto h = ParseDouble(AttrOf(n, "defaultRowHeight")); h && *h >= 0 && *h <= 409.5)
-        ws_.defaultRowHeight = *h;
+        ws_.defaultRowHeight = std::floor(*h / kPointsPerPixel + 1e-6) * kPointsPerPixel;
       else
         ws_.defaultRowHeight = DefaultRowHeight();
       ws_.rowsHiddenByDefault = BoolOr(AttrOf(n, "zeroHeight"), false);

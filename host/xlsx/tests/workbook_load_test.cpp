@@ -44,6 +44,33 @@ TEST(WorkbookLoadTest, ColumnWidthsInPoints) {
   }
 }
 
+// A row with no stored height shows at the sheet's default height on whole pixels (the pixel
+// below), as the sheet prints from the file: a 28-point font or a wrapped three-line text does not
+// make it taller; only a stored height does. (LibreOffice prints sheetjs' defaultRowHeight 16 as
+// 15.75, 14.4 and 14.5 as 14.25, 13 as 12.75, and these rows at that height.)
+TEST(WorkbookLoadTest, RowsWithoutAStoredHeightKeepTheDefaultOnWholePixels) {
+  for (const auto& [stored, shown] : std::vector<std::pair<std::string, double>>{
+           {"16", 15.75}, {"14.4", 14.25}, {"14.5", 14.25}, {"13", 12.75}, {"15", 15}, {"12.75", 12.75}}) {
+    PackageBuilder b;
+    b.Styles(StylesXml(std::string("<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+                                   "<font><sz val=\"28\"/><name val=\"Calibri\"/></font></fonts>"
+                                   "<cellXfs count=\"3\"><xf/><xf fontId=\"1\" applyFont=\"1\"/>"
+                                   "<xf applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf></cellXfs>")));
+    b.Sheet("S", "<sheetFormatPr defaultRowHeight=\"" + stored + "\"/>"
+                 "<cols><col min=\"1\" max=\"1\" width=\"4\" customWidth=\"1\"/></cols>" +
+                     SheetData("<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Big</t></is></c></row>"
+                               "<row r=\"2\"><c r=\"A2\" s=\"2\" t=\"inlineStr\"><is><t>one two three</t></is></c></row>"
+                               "<row r=\"3\" ht=\"36\" customHeight=\"1\"><c r=\"A3\" s=\"1\"><v>1</v></c></row>"));
+    auto wb = LoadOk(b);
+    ASSERT_TRUE(wb);
+    const Worksheet& ws = wb->Sheet(0);
+    EXPECT_DOUBLE_EQ(ws.RowHeight(1), shown) << stored;
+    EXPECT_DOUBLE_EQ(ws.RowHeight(2), shown) << stored;
+    EXPECT_DOUBLE_EQ(ws.RowHeight(3), 36) << stored;
+    EXPECT_DOUBLE_EQ(ws.RowHeight(4), shown) << stored;
+  }
+}
+
 TEST(WorkbookLoadTest, RowHeightsHiddenRowsAndColumns) {
   PackageBuilder b;
   b.Styles(StylesXml(std::string(kCalibri11) + "<cellXfs count=\"1\"><xf/></cellXfs>"));
