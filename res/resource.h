@@ -47,3 +47,85 @@
 
 // Strings: the options sheet.
 #define IDS_TEMPLATE_BUTTON 2005         // the Template button's caption
+#define IDS_INVALID_LAYER_CHARS 2010     // the invalid-characters message of the Layer & Color page
+#define IDS_INVALID_PATH 2011            // "Please enter a valid path."
+#define IDS_FAILED_TO_CREATE 2012        // "Failed to create %s"
+#define IDS_POSITIVE_DRAWING_UNITS 2013  // "Please enter a positive real in drawing units field."
+#define IDS_POSITIVE_EXCEL_POINTS 2014   // "Please enter a positive real in Excel points field."
+#define IDS_NOT_OPTIONS_FILE 2015        // "This is not a valid options file."
+#define IDS_PICK_DIRECTORY 2016          // the folder browser's title, "Pick a Directory"
+#define IDS_OPTION_FILE_FILTER 2017      // the choosers' filter of option files
+
+// The option pages' templates: three are named by text, the Scale page by this number.
+#define IDD_C6490801_37B6_4520_B168_398E08615BCF 131
+
+// Controls of the Layer & Color page.
+#define IDC_FILL_LAYER 204
+#define IDC_FILL_COLOR_BY_LAYER 206
+#define IDC_BORDER_BY_LINEWEIGHT 239
+#define IDC_TEXT_BY_FONT_STYLE 240
+#define IDC_THIN_COLOR 241
+#define IDC_THICK_COLOR 242
+#define IDC_REGULAR_COLOR 243
+#define IDC_BOLD_COLOR 244
+#define IDC_TEXT_LAYER 248
+#define IDC_SHAPE_LAYER 255
+#define IDC_IMAGE_LAYER 257
+#define IDC_BORDER_LAYER 1016
+#define IDC_BORDER_BY_LAYER 1018
+#define IDC_BORDER_ACI 1019
+#define IDC_TEXT_BY_LAYER 1023
+#define IDC_TEXT_ACI 1024
+
+// Controls of the Scale page.
+#define IDC_CELL_AUTOFIT 1029
+#define IDC_CELL_SCALE 1030
+#define IDC_CELL_SCALE_LIST 1031
+#define IDC_CELL_DRAWING_UNITS 1032
+#define IDC_CELL_EXCEL_POINTS 1033
+#define IDC_TEXT_AUTOFIT 1034
+#define IDC_TEXT_SCALE 1035
+#define IDC_TEXT_SCALE_LIST 1037
+#define IDC_TEXT_DRAWING_UNITS 1038
+#define IDC_TEXT_EXCEL_POINTS 1039
+
+// Controls of the Object & Font Map page.
+#define IDC_TABLE_BLOCK 1000
+#define IDC_TABLE_ACAD 1002
+#define IDC_BORDER_POLYLINE 1003
+#define IDC_BORDER_LINE 1004
+#define IDC_IMPORT_BORDER 1007
+#define IDC_IMPORT_TEXT 1008
+#define IDC_IMPORT_SHADING 1009
+#define IDC_TEXT_OBJECT 1028
+#define IDC_IMPORT_PATTERN 202
+#define IDC_EXCEL_FONT 203
+#define IDC_ACAD_FONT 205
+#define IDC_MASK_TEXT 207
+#define IDC_IMPORT_AUTOSHAPE 220
+#define IDC_IMPORT_PICTURE 230
+#define IDC_IMPORT_CHART 231
+#define IDC_IMPORT_FORM_CONTROL 259
+#define IDC_IMPORT_WHITE_BORDER 260
+#define IDC_IMPORT_WHITE_SHADING 261
+#define IDC_TABLE_HAS_TITLE 262
+#define IDC_TABLE_HAS_HEADER 263
+#define IDC_TABLE_STYLE_TEXT_ALIGN 264
+
+// Controls of the Other page.
+#define IDC_LINE_SPACING 211
+#define IDC_ONLY_PRINT_AREA 221
+#define IDC_USE_RANGE_NAME 222
+#define IDC_EMBED_WORKBOOK 223
+#define IDC_ROTATION 225
+#define IDC_PICTURES_FOLDER 227
+#define IDC_BROWSE_FOLDER 228
+#define IDC_LINK_PATH_TYPE 232
+#define IDC_OFFSET_DESCENDERS 233
+#define IDC_DESCENDER_CHARS 234
+#define IDC_DESCENDER_POINTS 235
+#define IDC_PARAGRAPH 258
+#define IDC_INSERTION_POINT 265
+
+// The options sheet's Template button.
+#define IDC_TEMPLATE_BUTTON 32767

@@ -27,7 +27,8 @@ ALLOWED = {
     # entry point's header); nothing of the add-in or the framework may reach it.
     "platform/mfc/qt": {"platform/mfc", "platform/win", "platform/com", "base"},
     "addin/excel": OS,  # the Excel and Office interfaces: a contract, no code
-    "link": CONTRACT, "options": CONTRACT, "util": CONTRACT, "res": CONTRACT,
+    "link": CONTRACT, "util": CONTRACT, "res": CONTRACT,
+    "options": {"util", "res"} | CONTRACT,  # the option pages are built from resources and use the utilities
     "reader": LEAVES | CONTRACT,
     "shapes": LEAVES | CONTRACT,
     "import": {"reader", "shapes"} | LEAVES | CONTRACT,

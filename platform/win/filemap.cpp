@@ -321,6 +321,29 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
   return p;
 }
 
+SIZE_T VirtualQuery(LPCVOID lpAddress, MEMORY_BASIC_INFORMATION* lpBuffer, SIZE_T dwLength) {
+  if (!lpBuffer || dwLength < sizeof(MEMORY_BASIC_INFORMATION)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const ULONG_PTR address = reinterpret_cast<ULONG_PTR>(lpAddress);
+  auto it = g_views.upper_bound(address);
+  if (it == g_views.begin()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  --it;
+  if (address >= it->first + it->second.length) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  *lpBuffer = MEMORY_BASIC_INFORMATION{const_cast<void*>(lpAddress), reinterpret_cast<void*>(it->first), PAGE_READONLY,
+                                       static_cast<SIZE_T>(it->first + it->second.length - address), MEM_COMMIT,
+                                       PAGE_READONLY, MEM_MAPPED};
+  return sizeof(MEMORY_BASIC_INFORMATION);
+}
+
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_views.find(reinterpret_cast<ULONG_PTR>(lpBaseAddress));

@@ -62,3 +62,20 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 // Closes a kernel handle (today: file mappings). FALSE with ERROR_INVALID_HANDLE for a handle
 // that is not open.
 BOOL CloseHandle(HANDLE hObject);
+
+// What VirtualQuery tells of an address: here only views of mappings are known.
+struct MEMORY_BASIC_INFORMATION {
+  void* BaseAddress;     // the address asked about
+  void* AllocationBase;  // the view's base address
+  DWORD AllocationProtect;
+  SIZE_T RegionSize;     // the bytes of the view from BaseAddress to its end
+  DWORD State;
+  DWORD Protect;
+  DWORD Type;
+};
+inline constexpr DWORD MEM_COMMIT = 0x1000;
+inline constexpr DWORD MEM_MAPPED = 0x40000;
+
+// Fills *lpBuffer for an address inside a mapped view and returns sizeof(MEMORY_BASIC_INFORMATION);
+// 0 with ERROR_INVALID_PARAMETER for any other address (or a buffer too small).
+SIZE_T VirtualQuery(LPCVOID lpAddress, MEMORY_BASIC_INFORMATION* lpBuffer, SIZE_T dwLength);
