@@ -1,0 +1,149 @@
+// quillgrid options as a user runs it: --show, --save, --load and the sheet itself, each against
+// a registry and a home folder of the test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/tests/process.h"
+#include "options/registry.h"
+#include "platform/win/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OptionsCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() /
+            ("qg-options-cmd-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "home" / "Documents");
+    fs::create_directories(m_dir / "run");
+    fs::permissions(m_dir / "run", fs::perms::owner_all);
+    Set("HOME", m_dir / "home");
+    Set("XDG_CONFIG_HOME", m_dir / "home" / ".config");
+    Set("XDG_RUNTIME_DIR", m_dir / "run");
+    Set("QUILLGRID_REGISTRY", m_dir / "registry.sqlite3");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("LANG", "C", 1);
+    RegSetDatabasePath((m_dir / "registry.sqlite3").string());
+    CRegistry::SetRegistryKey(HKEY_CURRENT_USER, kCompanyKey);
+  }
+  void TearDown() override {
+    RegSetDatabasePath("");
+    for (auto& [name, value] : m_saved) {
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    fs::remove_all(m_dir);
+  }
+  void Set(const std::string& name, const fs::path& value) {
+    const char* old = std::getenv(name.c_str());
+    m_saved.emplace_back(name, old ? old : "");
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  struct Result {
+    int rc;
+    std::string out, err;
+  };
+  Result Run(std::vector<std::string> args) {
+    args.insert(args.begin(), QG_QUILLGRID_EXE);
+    qg::test::Spawned s = qg::test::Spawn(args, (m_dir / ("run" + std::to_string(m_runs++))).string(), m_dir.string());
+    const int rc = qg::test::Wait(s);
+    return {rc, qg::test::Slurp(s.outPath), qg::test::Slurp(s.errPath)};
+  }
+  // The line --show prints for an option.
+  static std::string LineOf(const std::string& out, const std::string& name) {
+    const std::size_t at = out.find("  " + name + " ");
+    if (at == std::string::npos) return {};
+    return out.substr(at, out.find('\n', at) - at);
+  }
+
+  fs::path m_dir;
+  int m_runs = 0;
+  std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+TEST_F(OptionsCommand, ShowTellsEveryValueAndWhereItCameFrom) {
+  CRegistry::WriteProfileString(kGlobalSection, u"BorderLayer", u"Walls");
+  CRegistry::WriteProfileInt(kGlobalSection, u"ImportObj", 0x35F);
+  Result r = Run({"options", "--show"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("edits the global section"), std::string::npos);
+  for (const char* page : {"\nLayer & Color\n", "\nScale\n", "\nObject & Font Map\n", "\nOther\n"})
+    EXPECT_NE(r.out.find(page), std::string::npos) << page;
+  EXPECT_NE(LineOf(r.out, "BorderLayer").find("\"Walls\""), std::string::npos) << r.out;
+  EXPECT_NE(LineOf(r.out, "BorderLayer").find("global"), std::string::npos);
+  EXPECT_NE(LineOf(r.out, "ImportObj").find("863"), std::string::npos);
+  EXPECT_NE(LineOf(r.out, "LineClrOpt").find("default"), std::string::npos);
+  EXPECT_NE(LineOf(r.out, "LineSpacing").find("\"-1.16\""), std::string::npos);
+  EXPECT_NE(LineOf(r.out, "ShiftChar").find("\"gjqpy\""), std::string::npos);
+
+  // While the companion offers current options, the section-bound values come from them.
+  CRegistry::WriteProfileInt(kGlobalSection, u"FuncState", 1);
+  CRegistry::WriteProfileString(kCurrentOptionsSection, u"TextLayer", u"Current");
+  r = Run({"options", "--show"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("edits the current options section"), std::string::npos);
+  EXPECT_NE(LineOf(r.out, "TextLayer").find("current options"), std::string::npos) << r.out;
+  EXPECT_NE(LineOf(r.out, "BorderLayer").find("default"), std::string::npos);       // not in the current section
+  EXPECT_NE(LineOf(r.out, "PicturesFolder").find("default"), std::string::npos);
+}
+
+TEST_F(OptionsCommand, SaveAndLoadCarryTheOptionsThroughAFile) {
+  CRegistry::WriteProfileString(kGlobalSection, u"BorderLayer", u"Walls");
+  CRegistry::WriteProfileInt(kGlobalSection, u"LineClrOpt", 2);
+  CRegistry::WriteProfileInt(kGlobalSection, u"ThickColorIndex", 3);
+  CRegistry::WriteProfileString(kGlobalSection, u"CellExcelPoints", u"50");
+  CRegistry::WriteProfileInt(kGlobalSection, u"TableObjOpt", 1);
+  CRegistry::WriteProfileString(kGlobalSection, u"RotationDegree", u"90");
+  CRegistry::WriteProfileString(kGlobalSection, u"PicturesFolder", (m_dir / "pics").u16string().c_str());
+  Result r = Run({"options", "--save", "office.opt"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, "saved the options to office.opt\n");
+  ASSERT_TRUE(fs::exists(m_dir / "office.opt"));
+
+  CRegistry::WriteProfileString(kGlobalSection, nullptr, nullptr);
+  r = Run({"options", "--load", "office.opt"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"BorderLayer", u""), u"Walls");
+  EXPECT_EQ(CRegistry::GetProfileInt(kGlobalSection, u"LineClrOpt", 0), 2u);
+  EXPECT_EQ(CRegistry::GetProfileInt(kGlobalSection, u"ThickColorIndex", 0), 3u);
+  EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"CellExcelPoints", u""), u"50");
+  EXPECT_EQ(CRegistry::GetProfileInt(kGlobalSection, u"TableObjOpt", 0), 1u);
+  EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"RotationDegree", u""), u"90");
+}
+
+TEST_F(OptionsCommand, ARefusedFileChangesNothingAndSaysWhy) {
+  CRegistry::WriteProfileString(kGlobalSection, u"BorderLayer", u"Kept");
+  { std::ofstream(m_dir / "notes.opt") << "just some notes\n"; }
+  Result r = Run({"options", "--load", "notes.opt"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("This is not a valid options file."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find((m_dir / "notes.opt").string() + ": it does not start with \"Quillgrid Options\"."), std::string::npos)
+      << r.err;
+  EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"BorderLayer", u""), u"Kept");
+  r = Run({"options", "--load", "missing.opt"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find((m_dir / "missing.opt").string() + " was not found."), std::string::npos) << r.err;
+}
+
+TEST_F(OptionsCommand, TheTerminalCannotRunTheSheet) {
+  Result r = Run({"--ui", "terminal", "options"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("the dialog \"Options\" cannot be shown here"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--show, --save and --load work here"), std::string::npos);
+  EXPECT_EQ(CRegistry::GetProfileInt(kGlobalSection, u"ActivePageIndex", 77), 77u);  // nothing stored
+  r = Run({"options", "--show", "--save", "x.opt"});
+  EXPECT_EQ(r.rc, 2);
+}
+
+}  // namespace
