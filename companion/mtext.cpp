@@ -1,11 +1,14 @@
 // Cell and shape texts as MTEXT contents.
 //
 // szText arrives escaped for MTEXT (every "\", "{" and "}" preceded by a backslash); szFontRuns
-// splits it into runs of one font, bold, italic and script, each run giving the index of its last
-// unit in the escaped text. Each run becomes a group "{\f<name>|b<0|1>|i<0|1>;...}"; superscripts
+// splits it into runs of one font, bold, italic, script and size, each run giving the index of
+// its last unit in the escaped text. Each run becomes a group "{\f<name>|b<0|1>|i<0|1>;...}",
+// with "\H<factor>x;" when its size differs from the cell's (the MTEXT's height); superscripts
 // and subscripts become stacked text ("\Sx^;" above, "\S^x;" below) when the run holds no
 // character the stack syntax reserves, otherwise text at 70% height. Underline and strike-through
 // wrap the whole content in \L..\l and \K..\k. Line breaks become \P.
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@ struct Run {
   std::u16string name;
   bool bold = false, italic = false;
   int script = 0;  // 0 normal, 1 subscript, 2 superscript
+  double size = 0;  // points; 0 when the run does not say
   long last = 0;
 };
 
@@ -34,7 +38,31 @@ bool ParseInt(std::u16string_view s, long* out) {
   return true;
 }
 
-// Parses "name|b%d|i%d|s%d|%d" runs joined by ":"; a font name may itself hold ":".
+// A size item "h<points>" (digits with at most one point, up to 1638).
+bool ParseSize(std::u16string_view s, double* out) {
+  if (s.size() < 2 || s.size() > 12 || s[0] != u'h') return false;
+  double v = 0, scale = 0;
+  for (char16_t c : s.substr(1)) {
+    if (c == u'.' && scale == 0) {
+      scale = 1;
+    } else if (c >= u'0' && c <= u'9') {
+      if (scale > 0) {
+        scale /= 10;
+        v += (c - u'0') * scale;
+      } else {
+        v = v * 10 + (c - u'0');
+      }
+    } else {
+      return false;
+    }
+  }
+  if (!(v > 0) || v > 1638) return false;
+  *out = v;
+  return true;
+}
+
+// Parses "name|b%d|i%d|s%d|h%g|%d" runs (the size item may be missing) joined by ":"; a font
+// name may itself hold ":".
 bool ParseRuns(std::u16string_view list, std::vector<Run>* runs) {
   std::u16string pending;
   std::size_t pos = 0;
@@ -44,21 +72,30 @@ bool ParseRuns(std::u16string_view list, std::vector<Run>* runs) {
     if (!pending.empty()) pending += u':';
     pending += list.substr(pos, colon - pos);
     pos = colon + 1;
-    // Try to read the four trailing fields.
+    // Try to read the trailing fields: b, i, s, the size when present, and the last index.
     std::vector<std::u16string_view> parts;
     std::u16string_view p = pending;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
       const std::size_t bar = p.rfind(u'|');
       if (bar == std::u16string_view::npos) break;
       parts.insert(parts.begin(), p.substr(bar + 1));
       p = p.substr(0, bar);
+    }
+    double size = 0;
+    if (parts.size() == 5 && !ParseSize(parts[3], &size)) {
+      // No size item: the first part read belongs to the name.
+      std::u16string_view whole = pending;
+      p = whole.substr(0, p.size() + 1 + parts[0].size());
+      parts.erase(parts.begin());
+    } else if (parts.size() == 5) {
+      parts.erase(parts.begin() + 3);
     }
     long b, i, s, last;
     if (parts.size() == 4 && parts[0].size() > 1 && parts[0][0] == u'b' &&
         parts[1].size() > 1 && parts[1][0] == u'i' && parts[2].size() > 1 && parts[2][0] == u's' &&
         ParseInt(parts[0].substr(1), &b) && ParseInt(parts[1].substr(1), &i) &&
         ParseInt(parts[2].substr(1), &s) && ParseInt(parts[3], &last)) {
-      runs->push_back(Run{std::u16string(p), b != 0, i != 0, int(s), last});
+      runs->push_back(Run{std::u16string(p), b != 0, i != 0, int(s), size, last});
       pending.clear();
     } else if (colon == list.size()) {
       return false;
@@ -208,6 +245,12 @@ void AppendCellMTextContent(const CellTexts& c, const CellLook& look, const Cell
       from = to;
       out += '{';
       AppendFontSwitch(r.name, r.bold, r.italic, out);
+      if (r.size > 0 && look.fontSize > 0 && std::fabs(r.size - look.fontSize) > 1e-6) {
+        // The MTEXT's height is the cell's size: a run of another size scales from it.
+        char factor[32];
+        std::snprintf(factor, sizeof factor, "\\H%.4gx;", r.size / look.fontSize);
+        out += factor;
+      }
       AppendScript(seg, r.script, out);
       out += '}';
     }

@@ -26,7 +26,7 @@ class CFirstCharacterFont {
 
 // The run-splitting properties of one character's font: name, italic, bold and the script
 // (subscript 1, then superscript 2 when both are set).
-void ReadRunFont(excel::Font* font, CCharFont& run) {
+void ReadRunFont(excel::Font* font, CCharFont& run, bool sizes) {
   _variant_t holder;
   const _variant_t name = font->GetName();
   run.m_strName = CString(VariantToText(name, holder));
@@ -35,12 +35,17 @@ void ReadRunFont(excel::Font* font, CCharFont& run) {
   run.m_nScript = 0;
   if (VariantToBool(font->GetSubscript())) run.m_nScript = 1;
   if (VariantToBool(font->GetSuperscript())) run.m_nScript = 2;
+  run.m_dSize = 0;
+  if (sizes) {
+    const _variant_t size = font->GetSize();
+    run.m_dSize = HasValue(size) ? VariantToDouble(size) : 0.0;
+  }
 }
 
 // Walks the cell's text character by character (eight Excel calls each: the character, its font,
-// five font properties and its text) and writes the runs into szFontRuns. The first character
+// five font properties and its text; a ninth for the size when the sizes differ, `sizes`) and writes the runs into szFontRuns. The first character
 // also gives szFontName, bBold and bItalic. An error ends the walk; the runs written stay.
-void BuildFontRuns(CellRecord& record, excel::Range* cell) {
+void BuildFontRuns(CellRecord& record, excel::Range* cell, bool sizes) {
   const LONG count = cell->GetCharacters(_variant_t(1L))->GetCount();
   CFontRunList runs(record.szFontRuns);
   CCharFont cur;
@@ -49,12 +54,12 @@ void BuildFontRuns(CellRecord& record, excel::Range* cell) {
     CComPtr<excel::Characters> character = cell->GetCharacters(_variant_t(i), _variant_t(1L));
     CComPtr<excel::Font> font = character->GetFont();
     if (i == 1) {
-      ReadRunFont(font, cur);
+      ReadRunFont(font, cur, sizes);
       CopyToField(record.szFontName, cur.m_strName.view());
       record.bBold = cur.m_bBold;
       record.bItalic = cur.m_bItalic;
     } else {
-      ReadRunFont(font, next);
+      ReadRunFont(font, next, sizes);
       if (next != cur) {
         runs.Append(cur);
         cur = next;  // the end index runs on
@@ -86,7 +91,7 @@ void ReadCellFont(IImportContext* context, CellRecord& record, excel::Font* font
                   BOOL cellFont) {
   if (!font) return;
   try {
-    bool mixed = false;
+    bool mixed = false, mixedSize = false;
     CFirstCharacterFont first(cell);
     // Without the cell's own font (a condition's font) a property without a value changes nothing.
     const bool fallBack = cellFont && cell;
@@ -136,6 +141,7 @@ void ReadCellFont(IImportContext* context, CellRecord& record, excel::Font* font
     } else if (cell) {
       const _variant_t v = first.Get()->GetSize();
       record.dFontSize = HasValue(v) ? VariantToDouble(v) : 0.0;
+      mixed = mixedSize = true;  // the runs carry each size
     }
 
     // The cell-level script is not carried; only its lack of a single value matters.
@@ -150,7 +156,7 @@ void ReadCellFont(IImportContext* context, CellRecord& record, excel::Font* font
       mixed = true;
     }
 
-    if (mixed && cell) BuildFontRuns(record, cell);
+    if (mixed && cell) BuildFontRuns(record, cell, mixedSize);
 
     // The colour the cell shows, where Excel tells it (2010 and later): a number format's section
     // colour ([Red]) over the cell's own. A colour that one of the cell's conditions sets is left

@@ -8,18 +8,23 @@ CCharFont& CCharFont::operator=(const CCharFont& other) {
     m_bBold = other.m_bBold;
     m_bItalic = other.m_bItalic;
     m_nScript = other.m_nScript;
+    m_dSize = other.m_dSize;
   }
   return *this;
 }
 
 bool CCharFont::operator==(const CCharFont& other) const {
   return (m_bBold != 0) == (other.m_bBold != 0) && (m_bItalic != 0) == (other.m_bItalic != 0) &&
-         m_nScript == other.m_nScript && m_strName.CompareNoCase(other.m_strName) == 0;
+         m_nScript == other.m_nScript && m_dSize == other.m_dSize &&
+         m_strName.CompareNoCase(other.m_strName) == 0;
 }
 
 CString CCharFont::FormatRun() const {
   CString text;
-  text.Format(u"%s|b%d|i%d|s%d|%d", m_strName, m_bBold ? 1 : 0, m_bItalic ? 1 : 0, m_nScript, m_nEnd);
+  if (m_dSize > 0)
+    text.Format(u"%s|b%d|i%d|s%d|h%g|%d", m_strName, m_bBold ? 1 : 0, m_bItalic ? 1 : 0, m_nScript, m_dSize, m_nEnd);
+  else
+    text.Format(u"%s|b%d|i%d|s%d|%d", m_strName, m_bBold ? 1 : 0, m_bItalic ? 1 : 0, m_nScript, m_nEnd);
   return text;
 }
 

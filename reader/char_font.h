@@ -1,8 +1,9 @@
 // CCharFont: the font of one run of characters of a cell, as the font run list carries it.
 //
 // Runs are split only by what the companion can show per run: the font name (compared without
-// regard to case), bold, italic and the script. Size, colour, underline and strike-through take
-// no part. m_nEnd is the 0-based index, in the escaped text, of the last unit counted so far; it
+// regard to case), bold, italic, the script and, in a cell whose sizes differ, the size (0 in
+// the others, so that it neither splits runs nor is written). Colour, underline and
+// strike-through take no part. m_nEnd is the 0-based index, in the escaped text, of the last unit counted so far; it
 // runs on across runs, so assignment leaves it alone.
 #pragma once
 
@@ -14,15 +15,16 @@ class CCharFont {
   CCharFont(const CCharFont&) = default;
   virtual ~CCharFont() = default;
 
-  // Copies the name, bold, italic and script; m_nEnd stays as it is.
+  // Copies the name, bold, italic, script and size; m_nEnd stays as it is.
   CCharFont& operator=(const CCharFont& other);
 
-  // Same name without regard to case, both or neither bold, both or neither italic, same script.
-  // m_nEnd takes no part.
+  // Same name without regard to case, both or neither bold, both or neither italic, same script,
+  // same size. m_nEnd takes no part.
   bool operator==(const CCharFont& other) const;
   bool operator!=(const CCharFont& other) const { return !(*this == other); }
 
-  // "%s|b%d|i%d|s%d|%d": name, bold 1 or 0, italic 1 or 0, script, m_nEnd.
+  // "%s|b%d|i%d|s%d|h%g|%d": name, bold 1 or 0, italic 1 or 0, script, size in points, m_nEnd.
+  // Without a size (m_dSize 0) the size item is left out: "%s|b%d|i%d|s%d|%d".
   CString FormatRun() const;
 
   CString m_strName;
@@ -30,6 +32,7 @@ class CCharFont {
   BYTE m_bItalic = 0;
   LONG m_nEnd = -1;
   LONG m_nScript = 0;  // 0 normal, 1 subscript, 2 superscript
+  double m_dSize = 0;  // points; 0 when not known
 };
 
 // The font run list of one cell, written straight into its fixed field: runs joined by ":",

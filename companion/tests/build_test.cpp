@@ -498,6 +498,19 @@ TEST(BuildTexts, FontRunsUnderlineAndPlainStyle) {
   d = Build(1, 1, cells, o);
   t = All<MTextEntity>(d);
   EXPECT_EQ(d.Text(t[0]->content), "\\K\\LHello\\PH2O x2\\l\\k");
+  // Runs that say their size scale from the cell's (the MTEXT height), a run of the cell's size
+  // does not; a name may hold "|" before the items.
+  SetField(cells[0]->szText, u"Big small");
+  SetField(cells[0]->szFontRuns, u"F|b0|i0|s0|h22|3:A|B|b0|i0|s0|h11|8");
+  cells[0]->dFontSize = 11;
+  d = Build(1, 1, cells);
+  t = All<MTextEntity>(d);
+  EXPECT_EQ(d.Text(t[0]->content), "\\K\\L{\\fF|b0|i0;\\H2x;Big }{\\fAB|b0|i0;small}\\l\\k");
+  SetField(cells[0]->szFontRuns, u"F|b0|i0|s0|h11|3:F|b1|i0|s0|h7.5|8");
+  d = Build(1, 1, cells);
+  t = All<MTextEntity>(d);
+  EXPECT_EQ(d.Text(t[0]->content), "\\K\\L{\\fF|b0|i0;Big }{\\fF|b1|i0;\\H0.6818x;small}\\l\\k");
+  SetField(cells[0]->szText, u"Hello\nH2O x2");
   // A run list that does not fit the text falls back to the cell's font.
   SetField(cells[0]->szFontRuns, u"F|b0|i0|s0|99");
   cells[0]->nUnderline = -4142;

@@ -117,9 +117,11 @@ TEST(ReadCellFont, RunsSplitOnNameItalicAndScriptButNotOnNameCase) {
       .Rich("A2", u"H2O", {RunSpec{1, MakeFont(u"Arial")}, RunSpec{1, sub}, RunSpec{1, MakeFont(u"Arial")}})
       .Rich("A3", u"x2", {RunSpec{1, MakeFont(u"Arial")}, RunSpec{1, sup}})
       .Rich("A4", u"ab", {RunSpec{1, MakeFont(u"Arial", false, true)}, RunSpec{1, MakeFont(u"Arial")}})
-      // Only the case of the name, the size, colour and underline differ: one run, but the
-      // cell's name has no single value so the runs are walked.
-      .Rich("A5", u"abc", {RunSpec{1, MakeFont(u"Arial")}, RunSpec{2, bigRed}});
+      // Only the case of the name, the size, colour and underline differ: the size splits the
+      // runs (each then says its size), the others do not.
+      .Rich("A5", u"abc", {RunSpec{1, MakeFont(u"Arial")}, RunSpec{2, bigRed}})
+      // Only the size differs: the cell's size has no single value, so the runs are walked.
+      .Rich("A6", u"Hello", {RunSpec{2, MakeFont(u"Arial")}, RunSpec{3, bigRed}});
   OpenBook book(b);
   EXPECT_EQ(std::u16string(ReadFont(book, u"A1").szFontRuns), u"Arial|b0|i0|s0|3:Times New Roman|b0|i0|s0|6");
   EXPECT_EQ(std::u16string(ReadFont(book, u"A2").szFontRuns), u"Arial|b0|i0|s0|0:Arial|b0|i0|s1|1:Arial|b0|i0|s0|2");
@@ -128,7 +130,8 @@ TEST(ReadCellFont, RunsSplitOnNameItalicAndScriptButNotOnNameCase) {
   EXPECT_EQ(std::u16string(italic.szFontRuns), u"Arial|b0|i1|s0|0:Arial|b0|i0|s0|1");
   EXPECT_EQ(italic.bItalic, 1);
   const CellRecord oneRun = ReadFont(book, u"A5");
-  EXPECT_EQ(std::u16string(oneRun.szFontRuns), u"Arial|b0|i0|s0|2");
+  EXPECT_EQ(std::u16string(oneRun.szFontRuns), u"Arial|b0|i0|s0|h11|0:ARIAL|b0|i0|s0|h20|2");
+  EXPECT_EQ(std::u16string(ReadFont(book, u"A6").szFontRuns), u"Arial|b0|i0|s0|h11|1:ARIAL|b0|i0|s0|h20|4");
   // Properties without a single value take the first character's.
   EXPECT_EQ(oneRun.dFontSize, 11.0);
   EXPECT_EQ(oneRun.crFontColor, 0u);
@@ -150,11 +153,25 @@ TEST(ReadCellFont, AMixedUnderlineTakesTheFirstCharactersWithoutRuns) {
   EXPECT_EQ(r.bStrikethrough, 1);
   EXPECT_EQ(r.crFontColor, 0x00FF00u);
   EXPECT_EQ(r.dFontSize, 9.0);
-  EXPECT_EQ(r.szFontRuns[0], 0);
+  // The size differs too: that, not the underline, makes runs, which say their sizes.
+  EXPECT_EQ(std::u16string(r.szFontRuns), u"Arial|b0|i0|s0|h9|1:Arial|b0|i0|s0|h11|3");
   EXPECT_EQ(std::u16string(r.szFontName), u"Arial");
-  // The first character's font is fetched once for all four fallbacks.
-  EXPECT_EQ(book.host().CallCount(u"Range.Characters"), 1u);
-  EXPECT_EQ(book.host().CallCount(u"Characters.Font"), 1u);
+  // The first character's font is fetched once for all four fallbacks, then each character's
+  // for the runs.
+  EXPECT_EQ(book.host().CallCount(u"Range.Characters"), 1u + 1u + 4u);
+  EXPECT_EQ(book.host().CallCount(u"Characters.Font"), 1u + 4u);
+
+  // With the size alike, the other differences make no runs.
+  WorkbookBuilder c;
+  under.size = 11;
+  c.Sheet(u"Sheet1").Rich("A1", u"abcd", {RunSpec{2, under}, RunSpec{2, MakeFont(u"Arial")}});
+  OpenBook same(c);
+  same.host().ResetCounts();
+  const CellRecord r2 = ReadFont(same, u"A1");
+  EXPECT_EQ(r2.nUnderline, excel::xlUnderlineStyleSingle);
+  EXPECT_EQ(r2.szFontRuns[0], 0);
+  EXPECT_EQ(same.host().CallCount(u"Range.Characters"), 1u);
+  EXPECT_EQ(same.host().CallCount(u"Characters.Font"), 1u);
 }
 
 TEST(ReadCellFont, AnAllSuperscriptCellCarriesNoSignOfIt) {

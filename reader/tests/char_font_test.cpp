@@ -64,6 +64,13 @@ TEST(CCharFont, FormatRun) {
   EXPECT_EQ(Font(u"F", 0, 0, 0, 0).FormatRun().str(), u"F|b0|i0|s0|0");
   EXPECT_EQ(Font(u"MS Gothic", 1, 1, 2, 123).FormatRun().str(), u"MS Gothic|b1|i1|s2|123");
   EXPECT_EQ(Font(u"", 0, 0, 1, -1).FormatRun().str(), u"|b0|i0|s1|-1");
+  // A size where the cell's sizes differ; runs of other sizes are other runs.
+  CCharFont big = Font(u"F", 1, 0, 0, 7);
+  big.m_dSize = 10.5;
+  EXPECT_EQ(big.FormatRun().str(), u"F|b1|i0|s0|h10.5|7");
+  CCharFont small = big;
+  small.m_dSize = 8;
+  EXPECT_NE(big, small);
 }
 
 TEST(CFontRunList, JoinsRunsWithColonsAndNothingAfterTheLast) {
