@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "addin/interfaces.h"
-#include "app/addin_library.h"
+#include "app/excel_addin.h"
 #include "app/function_warnings.h"
 #include "app/registry_check.h"
 #include "host/excel/host.h"
@@ -18,20 +18,7 @@
 
 namespace qg_app {
 
-int ExitCodeForImportResult(long result) {
-  if (result == 0) return 0;
-  if (result >= 1 && result <= 255) return int(result);
-  return 1;
-}
-
 namespace {
-
-std::string HResultText(HRESULT hr) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", unsigned(hr));
-  const std::string text = Utf16ToUtf8(FormatHResultMessage(hr));
-  return text.empty() ? code : text + " (" + code + ")";
-}
 
 // The add-in's link window of this process.
 HWND OwnAddinWindow() {
@@ -76,23 +63,18 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
   }
   for (const std::string& w : companion.Warnings()) std::fprintf(stderr, "quillgrid: warning: %s\n", w.c_str());
 
+  int messageBoxes = 0;
   {
-    CComPtr<IXQGAddin> addin;
-    const HRESULT hr = CreateAddin(addin, /*registerIfMissing=*/true);
-    if (FAILED(hr) || !addin) {
-      out.error = "cannot create the add-in " + Utf16ToUtf8(kAddinProgId) + ": " + HResultText(hr);
-      companion.Destroy();
-      return out;
+    // As Excel does: the add-in connected, its ribbon read, Finish or Range Import pressed.
+    ExcelAddin addin(host);
+    if (addin.Connect(&out.error)) {
+      if (!OwnAddinWindow())
+        out.error = "the add-in did not open its link window";
+      else
+        addin.Press(request.selectedRange ? kRangeImportButton : kFinishButton, &out.error);
     }
-    CComPtr<excel::_Application> application = host.Application();
-    addin->InitApp(application.p());
-    HWND link = OwnAddinWindow();
-    if (!link) {
-      out.error = "the add-in did not open its link window";
-    } else {
-      out.importResult = long(SendMessageW(link, WM_IMPORT_REQUEST, 0, request.selectedRange ? 1 : 0));
-    }
-    addin->UninitApp();
+    addin.Disconnect();
+    messageBoxes = addin.MessageBoxes();
   }  // the add-in object goes here, before the Excel stand-in
   WarnImportProblems(host);
   if (request.inspectHost) request.inspectHost(host);
@@ -103,25 +85,19 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
 
   if (!out.error.empty()) {
     if (out.drawing) RemoveDrawing(*out.drawing);
-    out.exitCode = 1;
     return out;
   }
-  if (out.importResult != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "the import failed (result %ld)", out.importResult);
-    out.error = text;
-    if (out.drawing) RemoveDrawing(*out.drawing);
-    out.exitCode = ExitCodeForImportResult(out.importResult);
+  if (messageBoxes && !out.drawing) {
+    // The add-in said why (a message box); the command's result does not tell.
+    out.error = "the import did not complete (see the message above)";
     return out;
   }
   if (!out.drawing) {
     out.error = "the add-in ended the import without sending it";
-    out.exitCode = 1;
     return out;
   }
   if (!out.drawing->result.ok) {
     out.error = out.drawing->result.error;  // it names the file that failed
-    out.exitCode = 1;
     return out;
   }
   out.exitCode = 0;

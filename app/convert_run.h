@@ -1,8 +1,8 @@
-// One conversion in one process, as the companion runs it when it owns the add-in: the workbook
-// open in the Excel stand-in, the companion window open here, the add-in created by its ProgID
-// and started with InitApp, the import asked for with WM_IMPORT_REQUEST on the add-in's link
-// window, the add-in stopped with UninitApp. The drawing is written by the companion window at
-// IMPORT_DONE.
+// One conversion in one process, as a user runs it in Excel: the workbook open in the Excel
+// stand-in, the companion window open here, the add-in created by its ProgID and connected as
+// Excel connects it, its Finish button pressed (or, for a selection, Range Import), so that the
+// ProjectWise check, the add-in's messages and its log run as they do in Excel; then the add-in
+// is disconnected. The drawing is written by the companion window at IMPORT_DONE.
 #pragma once
 
 #include <functional>
@@ -24,7 +24,7 @@ struct ConvertRequest {
   std::string previewPath;  // empty: none
   std::string recordsPath;  // empty: no capture
   qg::companion::Vec2 insertionPoint;
-  bool selectedRange = false;  // import the selection (lParam 1) instead of the whole sheet (0)
+  bool selectedRange = false;  // press Range Import (the selection) instead of Finish (the whole sheet)
   // Called with the Excel stand-in before the add-in starts (tests plan failures here).
   std::function<void(qg::host::ExcelHost&)> prepareHost;
   // Called with the Excel stand-in once the add-in is gone, before the stand-in closes (tests
@@ -33,8 +33,7 @@ struct ConvertRequest {
 };
 
 struct ConvertOutcome {
-  int exitCode = 1;          // 0 success; the import's result (1..255) or 1 otherwise
-  long importResult = 0;     // WM_IMPORT_REQUEST's result: 0 success, else the failing step or HRESULT
+  int exitCode = 1;          // 0 success, 1 failure
   std::string error;         // one line when exitCode is not 0 (the add-in's own message went to the UI driver)
   std::optional<qg::companion::DrawingWritten> drawing;  // set when IMPORT_DONE arrived
 };
@@ -42,9 +41,5 @@ struct ConvertOutcome {
 // Runs the conversion. On any failure the drawing files of this run are removed again (a capture
 // is kept: it shows what arrived).
 ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const ConvertRequest& request);
-
-// The exit code for an import result: 0 for 0, the result for 1..255, 1 for anything else (so
-// that no failure maps to 0 in the 8 bits a process can return).
-int ExitCodeForImportResult(long result);
 
 }  // namespace qg_app

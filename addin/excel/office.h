@@ -2,6 +2,8 @@
 // ribbon's custom-UI request.
 #pragma once
 
+#include <tuple>
+
 #include "platform/com/com.h"
 #include "platform/com/variant.h"
 
@@ -38,6 +40,7 @@ struct IRibbonExtensibility : IDispatch {
 // The control a ribbon callback is invoked for.
 struct IRibbonControl : IDispatch {
   static constexpr IID iid = MakeGuid("1C4D3A2E-8B5F-4E61-9A07-3D2B6C8E5F10");
+  using bases = std::tuple<IDispatch>;
   virtual HRESULT get_Id(BSTR* result) = 0;
   virtual HRESULT get_Tag(BSTR* result) = 0;
 };

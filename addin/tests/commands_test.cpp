@@ -344,3 +344,80 @@ TEST_F(CommandsTest, HelpOpensTheHelpFile) {
 
 }  // namespace
 }  // namespace qg::test
+
+namespace qg::test {
+namespace {
+
+// The add-in as Excel holds it: connected by the stand-in, its ribbon read, its buttons pressed.
+class RibbonTest : public ImportTest {
+ protected:
+  void ConnectThroughExcel(std::unique_ptr<model::Workbook> workbook, const char16_t* version = u"16.0") {
+    m_host = std::make_unique<host::ExcelHost>(std::move(workbook));
+    m_host->SetVersion(version);
+    auto* addin = new CXQGAddin;
+    CComPtr<IDispatch> dispatch(static_cast<IXQGAddin*>(addin));
+    ASSERT_EQ(m_host->ConnectAddIn(u"Quillgrid.QG2018", dispatch), S_OK);
+  }
+  void TearDown() override {
+    if (m_host) m_host->DisconnectAddIns();
+    ImportTest::TearDown();
+  }
+};
+
+TEST_F(RibbonTest, ExcelReadsTheTabAndPressesEachButton) {
+  ConnectThroughExcel(SmallSheet());
+  std::vector<const host::RibbonTab*> tabs = m_host->AddInRibbon().Tabs();
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(tabs[0]->id, u"QuillgridTab");
+  ASSERT_EQ(tabs[0]->groups.size(), 1u);
+  std::vector<std::u16string> ids;
+  for (const auto& b : tabs[0]->groups[0].buttons) ids.push_back(b.id);
+  EXPECT_EQ(ids, (std::vector<std::u16string>{u"Quillgrid_Finish", u"Quillgrid_RangeImport", u"Quillgrid_Options",
+                                              u"Quillgrid_Help"}));
+  EXPECT_TRUE(m_host->AddInRibbon().LoadErrors().empty());
+
+  {
+    RecordingCompanion companion;
+    EXPECT_EQ(m_host->AddInRibbon().Press(u"Quillgrid_Finish"), S_OK);
+    EXPECT_EQ(Records(companion.messages).size(), 6u) << "the whole sheet";
+  }
+  {
+    RecordingCompanion companion;
+    EXPECT_EQ(m_host->AddInRibbon().Press(u"Quillgrid_RangeImport"), S_OK);
+    EXPECT_EQ(Records(companion.messages).size(), 4u) << "the selection A2:B3";
+  }
+  m_ui.Answer(IDOK);
+  EXPECT_EQ(m_host->AddInRibbon().Press(u"Quillgrid_Options"), S_OK);
+  ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(m_ui.MessageBoxes()[0].text, CString(u"Options: the options sheet is not available in this version of Quillgrid."));
+  static int told = 0;
+  SetShellMessageHandler([](const std::u16string&) { ++told; });
+  EXPECT_EQ(m_host->AddInRibbon().Press(u"Quillgrid_Help"), S_OK);  // no help file next to the test
+  SetShellMessageHandler(nullptr);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(m_host->AddInRibbon().Press(u"NoSuchButton"), DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(RibbonTest, TheJapaneseFinishButtonTakesItsPictureFromTheAddin) {
+  mfc::SetUiLanguageOverride(LANGID_JAPANESE);
+  ConnectThroughExcel(SmallSheet());
+  mfc::SetUiLanguageOverride(0);
+  const host::RibbonButton* finish = m_host->AddInRibbon().FindButton(u"Quillgrid_Finish");
+  ASSERT_NE(finish, nullptr);
+  EXPECT_EQ(finish->label, u"終える");
+  EXPECT_EQ(finish->getImage, u"GetAutoCADImage");
+  IPictureDisp* picture = nullptr;
+  ASSERT_EQ(m_host->AddInRibbon().Image(u"Quillgrid_Finish", &picture), S_OK);
+  EXPECT_EQ(DispatchGet(picture, u"Width").lVal, 847);
+  picture->Release();
+  EXPECT_EQ(m_host->AddInRibbon().Image(u"Quillgrid_RangeImport", &picture), S_FALSE) << "a built-in image";
+}
+
+TEST_F(RibbonTest, Excel2003ShowsNoRibbon) {
+  ConnectThroughExcel(SmallSheet(), u"11.0");
+  EXPECT_TRUE(m_host->AddInRibbon().Tabs().empty());
+  EXPECT_EQ(m_host->AddInRibbon().Press(u"Quillgrid_Finish"), DISP_E_MEMBERNOTFOUND);
+}
+
+}  // namespace
+}  // namespace qg::test

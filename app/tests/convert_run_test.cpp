@@ -55,7 +55,6 @@ TEST_F(ConvertRunTest, SelectionOfTheChosenSheetBecomesTheDrawing) {
   request.selectedRange = true;
   const qg_app::ConvertOutcome out = qg_app::RunConvert(std::move(book), request);
   ASSERT_EQ(out.exitCode, 0) << out.error;
-  EXPECT_EQ(out.importResult, 0);
   ASSERT_TRUE(out.drawing);
   EXPECT_TRUE(out.drawing->result.ok);
   EXPECT_EQ(out.drawing->result.stats.tables, 1u);
@@ -66,18 +65,15 @@ TEST_F(ConvertRunTest, SelectionOfTheChosenSheetBecomesTheDrawing) {
   EXPECT_EQ(FindWindowW(nullptr, kAddinWindowCaption), nullptr);
 }
 
-TEST_F(ConvertRunTest, ExcelFailingMidwayGivesTheStepAndNoDrawing) {
+TEST_F(ConvertRunTest, ExcelFailingMidwayGivesTheAddinsMessageAndNoDrawing) {
   const fs::path dir = Dir();
   qg_app::ConvertRequest request;
   request.dxfPath = (dir / "f.dxf").string();
   request.recordsPath = (dir / "f.cap").string();
   request.prepareHost = [](qg::host::ExcelHost& host) { host.FailOn(u"Range.Width", 2, E_FAIL); };
   const qg_app::ConvertOutcome out = qg_app::RunConvert(Book(), request);
-  EXPECT_NE(out.importResult, 0);
-  EXPECT_EQ(out.exitCode, qg_app::ExitCodeForImportResult(out.importResult));
-  EXPECT_NE(out.exitCode, 0);
-  EXPECT_NE(out.error.find("the import failed (result " + std::to_string(out.importResult) + ")"), std::string::npos)
-      << out.error;
+  EXPECT_EQ(out.exitCode, 1);
+  EXPECT_EQ(out.error, "the import did not complete (see the message above)");
   EXPECT_FALSE(out.drawing);
   ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(std::u16string(m_ui.MessageBoxes()[0].text).rfind(u"Tarvo Quillgrid Error: ", 0), 0u);
@@ -91,18 +87,10 @@ TEST_F(ConvertRunTest, ExcelRefusingCallsEndsWithoutMessage) {
   request.dxfPath = (dir / "v.dxf").string();
   request.prepareHost = [](qg::host::ExcelHost& host) { host.FailOn(u"Range.Width", 1, VBA_E_IGNORE); };
   const qg_app::ConvertOutcome out = qg_app::RunConvert(Book(), request);
-  EXPECT_EQ(out.importResult, long(VBA_E_IGNORE));
   EXPECT_EQ(out.exitCode, 1);
+  EXPECT_EQ(out.error, "the add-in ended the import without sending it");
   EXPECT_TRUE(m_ui.MessageBoxes().empty());
   EXPECT_TRUE(Files(dir).empty());
-}
-
-TEST(ConvertRun, ExitCodes) {
-  const struct {
-    long result;
-    int code;
-  } cases[] = {{0, 0}, {1, 1}, {117, 117}, {255, 255}, {256, 1}, {512, 1}, {long(VBA_E_IGNORE), 1}, {-1, 1}};
-  for (const auto& c : cases) EXPECT_EQ(qg_app::ExitCodeForImportResult(c.result), c.code) << c.result;
 }
 
 TEST(WorkbookSession, Selections) {

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -551,21 +552,20 @@ TEST(ImportFaultSweep, EveryHostCallFailing) {
           EXPECT_TRUE(IsPrefix(run.messages, clean.messages, fromThenOn))
               << "the companion got other than the clean run's messages up to the failure";
           EXPECT_TRUE(std::none_of(run.messages.begin(), run.messages.end(), IsImportDone));
-          if (out.importResult != 0) {
-            if (hr == VBA_E_IGNORE) {
-              EXPECT_EQ(out.importResult, long(VBA_E_IGNORE));
-              EXPECT_TRUE(run.boxes.empty()) << "Excel refusing calls ends the import without a message";
-            } else {
-              // The message names the step that failed, and the step is the result.
-              ASSERT_EQ(run.boxes.size(), 1u) << "the error's message";
-              const std::string box = Utf16ToUtf8(std::u16string(run.boxes[0])) + ",";
-              EXPECT_NE(box.find(", " + std::to_string(out.importResult) + ","), std::string::npos)
-                  << box << " for result " << out.importResult;
-            }
-          } else {
-            // Only a failed connection keeps the import from starting: no link window to ask.
-            EXPECT_EQ(calls[k - 1], Member::Application_Version);
+          if (calls[k - 1] == Member::Application_Version) {
+            // Only a failed connection keeps the import from starting: the add-in made no link
+            // window (and, its version unknown, gave Excel no ribbon to press).
+            EXPECT_EQ(out.error, "the add-in did not open its link window");
             EXPECT_EQ(run.screenUpdatingLog, std::vector<bool>{});
+          } else if (hr == VBA_E_IGNORE) {
+            EXPECT_TRUE(run.boxes.empty()) << "Excel refusing calls ends the import without a message";
+          } else {
+            // The message names the step that failed: a nonzero number after the description.
+            ASSERT_EQ(run.boxes.size(), 1u) << "the error's message";
+            const std::string box = Utf16ToUtf8(std::u16string(run.boxes[0])) + ",";
+            EXPECT_TRUE(std::regex_search(box, std::regex(", [1-9][0-9]*, -?[0-9]+, [0-9]+, [0-9]+,$")) ||
+                        box.rfind("Invalid ", 0) == 0)
+                << box;
           }
           continue;
         }

@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "addin/excel/office.h"
 #include "host/excel/internal/objects.h"
+#include "platform/win/crt.h"
 
 namespace qg::host {
 
@@ -21,7 +23,7 @@ Member MemberOrThrow(std::u16string_view name) {
 
 }  // namespace
 
-ExcelHost::ExcelHost() : core_(nullptr) {
+ExcelHost::ExcelHost() : core_(nullptr), ribbon_(std::make_unique<Ribbon>()) {
   CoreRef core(new HostCore);  // deletes the core again if anything below throws
   core->cellText = MakeDefaultCellText();
   core->evaluator = MakeDefaultEvaluator();
@@ -39,12 +41,33 @@ ExcelHost::ExcelHost(std::unique_ptr<model::Workbook> workbook) : ExcelHost() {
 // Closing Excel lets go of its add-ins: an add-in that holds the Application (as a connected
 // add-in does) would otherwise keep the host alive through it forever.
 ExcelHost::~ExcelHost() {
+  DisconnectAddIns();
   core_->comAddIns.clear();
   app_.Release();
   CoreRef::Drop(core_);  // objects the add-in still holds keep the core
 }
 
 CComPtr<excel::_Application> ExcelHost::Application() const { return app_; }
+
+HRESULT ExcelHost::ConnectAddIn(std::u16string progId, CComPtr<IDispatch> addin) {
+  CComPtr<office::_IDTExtensibility2> connection(addin.p());
+  if (!connection) return E_NOINTERFACE;
+  AddComAddIn(std::move(progId), addin);
+  connected_.push_back(addin);
+  const HRESULT hr = connection->OnConnection(app_.p(), office::ext_cm_AfterStartup, nullptr, nullptr);
+  // Excel reads the ribbon once the add-in is connected, and only from 2007 on.
+  if (SUCCEEDED(hr) && _wcstod(core_->version.c_str()) >= 12) ribbon_->Load(addin);
+  return hr;
+}
+
+void ExcelHost::DisconnectAddIns() {
+  ribbon_->Clear();
+  while (!connected_.empty()) {
+    CComPtr<office::_IDTExtensibility2> connection(connected_.back().p());
+    connected_.pop_back();
+    if (connection) connection->OnDisconnection(office::ext_dm_HostShutdown, nullptr);
+  }
+}
 void ExcelHost::SetVersion(std::u16string version) { core_->version = std::move(version); }
 
 size_t ExcelHost::AddWorkbook(std::unique_ptr<model::Workbook> workbook) {

@@ -26,6 +26,7 @@
 #include "host/excel/errors.h"
 #include "host/excel/hooks.h"
 #include "host/excel/members.h"
+#include "host/excel/ribbon.h"
 #include "host/model/workbook.h"
 
 namespace qg::host {
@@ -79,6 +80,18 @@ class ExcelHost {
   // Adds an entry to Application.COMAddIns (object may be null: installed but not loaded). The
   // host holds the object until it is destroyed.
   void AddComAddIn(std::u16string progId, CComPtr<IDispatch> object);
+  // Connects a COM add-in as Excel does when it loads one: lists it in COMAddIns under progId
+  // (with itself as its Object, as an add-in that hands itself out does), calls its
+  // OnConnection (this Application, ext_cm_AfterStartup, null instance and custom array) and,
+  // from Excel 2007 on (Version 12 or more), loads its ribbon (see ribbon.h). Returns
+  // OnConnection's HRESULT, E_NOINTERFACE when the object is no add-in (no _IDTExtensibility2).
+  HRESULT ConnectAddIn(std::u16string progId, CComPtr<IDispatch> addin);
+  // Disconnects the connected add-ins, last connected first (OnDisconnection with
+  // ext_dm_HostShutdown), and takes their tabs off the ribbon. The destructor does it too.
+  void DisconnectAddIns();
+  // The ribbon of the connected add-ins: their tabs, and their buttons to press.
+  Ribbon& AddInRibbon() { return *ribbon_; }
+  const Ribbon& AddInRibbon() const { return *ribbon_; }
 
   // --- call counts and failures --------------------------------------------------------------
   // Makes the nth call of the member from now fail with hr (and `times` - 1 calls after it;
@@ -128,6 +141,8 @@ class ExcelHost {
  private:
   HostCore* core_;  // one holding (see CoreRef)
   CComPtr<excel::_Application> app_;
+  std::vector<CComPtr<IDispatch>> connected_;  // connected add-ins, in order
+  std::unique_ptr<Ribbon> ribbon_;
 };
 
 }  // namespace qg::host
