@@ -4,6 +4,7 @@
 
 #include "addin/module.h"
 #include "addin/xqg_addin.h"
+#include "options/options_sheet.h"
 #include "options/registry.h"
 #include "platform/com/picture.h"
 #include "platform/mfc/msgbox.h"
@@ -129,16 +130,9 @@ void CXQGAddin::RunOptions() {
   QG_ADDIN_MODULE_STATE();
   try {
     CRegistry::SetRegistryKey(HKEY_CURRENT_USER, kCompanyKey);
-    UINT captionId = IDS_OPTIONS_CAPTION;
-    const int funcState = static_cast<int>(CRegistry::GetProfileInt(kGlobalSection, u"FuncState", 0));
-    if (funcState == 1 && CRegistry::GetProfileInt(kGlobalSection, u"UseGlobalOption", 0) == 0)
-      captionId = IDS_CURRENT_OPTIONS_CAPTION;
-    CString caption;
-    caption.LoadString(captionId);
-    // This build has no options sheet: the command says so instead of doing nothing.
-    CString message;
-    message.Format(IDS_OPTIONS_UNAVAILABLE, static_cast<LPCWSTR>(caption));
-    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    // The sheet takes its caption and its pages their section from FuncState (and
+    // UseGlobalOption), and writes the registry itself.
+    RunOptionsSheet(static_cast<int>(CRegistry::GetProfileInt(kGlobalSection, u"FuncState", 0)));
   } catch (...) {
     // A command called by Excel lets nothing escape.
   }

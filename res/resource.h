@@ -43,7 +43,6 @@
 // Strings: the commands.
 #define IDS_OPTIONS_CAPTION 3200         // the options sheet's caption, "Options"
 #define IDS_CURRENT_OPTIONS_CAPTION 3201  // its caption while the current options are edited
-#define IDS_OPTIONS_UNAVAILABLE 3202     // the Options command in a build without the sheet
 
 // Strings: the options sheet.
 #define IDS_TEMPLATE_BUTTON 2005         // the Template button's caption

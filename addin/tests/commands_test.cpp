@@ -245,27 +245,30 @@ TEST_F(CommandsTest, ACommandWhoseImportFailsReturnsSOk) {
   EXPECT_EQ(m_ui.MessageBoxes()[0].text.Left(19), CString(u"Invalid selection: "));
 }
 
-TEST_F(CommandsTest, OptionsSaysItCannotShowTheSheetUnderItsCaption) {
+TEST_F(CommandsTest, OptionsRunsTheSheetUnderItsCaption) {
   Connect(SmallSheet());
   struct Case {
     int funcState;
     int useGlobal;
     const char16_t* caption;
   } cases[] = {{0, 0, u"Options"}, {1, 0, u"Current Quillgrid Options"}, {1, 1, u"Options"}, {2, 0, u"Options"}};
+  std::vector<CString> captions;
   for (const Case& c : cases) {
     CRegistry::WriteProfileInt(kGlobalSection, u"FuncState", c.funcState);
     CRegistry::WriteProfileInt(kGlobalSection, u"UseGlobalOption", c.useGlobal);
-    m_ui.Answer(IDOK).Answer(IDOK);
-    EXPECT_EQ(m_addin->Quillgrid_Option(), S_OK);
-    EXPECT_EQ(CallByName(u"OnRibbonOptions", {_variant_t(static_cast<IDispatch*>(nullptr))}), S_OK);
+    for (int way = 0; way < 2; ++way) {
+      m_ui.Do([&](CDialog& d) { captions.push_back(d.GetWindowText()); }).PressCancel();
+      EXPECT_EQ(way == 0 ? m_addin->Quillgrid_Option()
+                         : CallByName(u"OnRibbonOptions", {_variant_t(static_cast<IDispatch*>(nullptr))}),
+                S_OK);
+    }
   }
-  ASSERT_EQ(m_ui.MessageBoxes().size(), 2 * std::size(cases));
+  ASSERT_EQ(captions.size(), 2 * std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    CString want(cases[i].caption);
-    want += u": the options sheet is not available in this version of Quillgrid.";
-    EXPECT_EQ(m_ui.MessageBoxes()[2 * i].text, want);
-    EXPECT_EQ(m_ui.MessageBoxes()[2 * i + 1].text, want);
+    EXPECT_EQ(captions[2 * i], CString(cases[i].caption)) << i;
+    EXPECT_EQ(captions[2 * i + 1], CString(cases[i].caption)) << i;
   }
+  EXPECT_TRUE(m_ui.MessageBoxes().empty());
   EXPECT_TRUE(m_ui.Problems().empty());
 }
 
@@ -386,10 +389,11 @@ TEST_F(RibbonTest, ExcelReadsTheTabAndPressesEachButton) {
     EXPECT_EQ(m_host->AddInRibbon().Press(u"Quillgrid_RangeImport"), S_OK);
     EXPECT_EQ(Records(companion.messages).size(), 4u) << "the selection A2:B3";
   }
-  m_ui.Answer(IDOK);
+  CString sheet;
+  m_ui.Do([&](CDialog& d) { sheet = d.GetWindowText(); }).PressCancel();
   EXPECT_EQ(m_host->AddInRibbon().Press(u"Quillgrid_Options"), S_OK);
-  ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
-  EXPECT_EQ(m_ui.MessageBoxes()[0].text, CString(u"Options: the options sheet is not available in this version of Quillgrid."));
+  EXPECT_EQ(sheet, CString(u"Options"));
+  EXPECT_TRUE(m_ui.Problems().empty());
   static int told = 0;
   SetShellMessageHandler([](const std::u16string&) { ++told; });
   EXPECT_EQ(m_host->AddInRibbon().Press(u"Quillgrid_Help"), S_OK);  // no help file next to the test
