@@ -254,7 +254,21 @@ bool ReadOptionFile(const CString& path, OptionFile* out, CString* message) {
   return ParseOptionFile(bytes, path, out, message);
 }
 
+std::vector<BYTE> OptionFileBytes(const OptionFile& data) {
+  CMemFile memory;
+  CArchive ar(&memory, CArchive::store);
+  OptionFile copy = data;
+  ar << CString(kOptionFileHeader) << kOptionFileVersion;
+  copy.layerColor.Serialize(ar, kOptionFileVersion);
+  copy.scale.Serialize(ar, kOptionFileVersion);
+  copy.object.Serialize(ar, kOptionFileVersion);
+  if (!copy.other) copy.other.emplace();
+  copy.other->Serialize(ar, kOptionFileVersion);
+  return memory.Bytes();
+}
+
 bool WriteOptionFile(const CString& path, const OptionFile& data, CString* message) {
+  const std::vector<BYTE> bytes = OptionFileBytes(data);
   CFile file;
   CFileException error;
   if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error)) {
@@ -262,15 +276,7 @@ bool WriteOptionFile(const CString& path, const OptionFile& data, CString* messa
     return false;
   }
   try {
-    CArchive ar(&file, CArchive::store);
-    OptionFile copy = data;
-    ar << CString(kOptionFileHeader) << kOptionFileVersion;
-    copy.layerColor.Serialize(ar, kOptionFileVersion);
-    copy.scale.Serialize(ar, kOptionFileVersion);
-    copy.object.Serialize(ar, kOptionFileVersion);
-    if (!copy.other) copy.other.emplace();
-    copy.other->Serialize(ar, kOptionFileVersion);
-    ar.Close();
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
     file.Close();
   } catch (const CFileException& e) {
     file.Abort();

@@ -87,6 +87,9 @@ bool ReadOptionFile(const CString& path, OptionFile* file, CString* message);
 // The same over bytes already read (what the file reader and the fuzz target share).
 bool ParseOptionFile(const std::vector<BYTE>& bytes, const CString& path, OptionFile* file, CString* message);
 
+// The bytes of a file of the current version (the version field of `file` is not used).
+std::vector<BYTE> OptionFileBytes(const OptionFile& file);
+
 // Writes a file of the current version (the version field of `file` is not used). False with
 // *message set when it cannot be written; a file that was there is then left as it was.
 bool WriteOptionFile(const CString& path, const OptionFile& file, CString* message);
