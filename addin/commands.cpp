@@ -4,6 +4,7 @@
 
 #include "addin/module.h"
 #include "addin/xqg_addin.h"
+#include "import/projectwise_check.h"
 #include "options/options_sheet.h"
 #include "options/registry.h"
 #include "platform/com/picture.h"
@@ -99,9 +100,15 @@ HRESULT CXQGAddin::GetAutoCADImage(IDispatch* /*pControl*/, IPictureDisp** ppdis
 
 // ---- Finish and Range Import --------------------------------------------------------------------
 
+int CXQGAddin::ConfirmProjectWiseDocument() {
+  QG_ADDIN_MODULE_STATE();
+  return ::ConfirmProjectWiseDocument(m_spApp);
+}
+
 void CXQGAddin::RunCommand(BOOL bSelectedRange) {
   QG_ADDIN_MODULE_STATE();
-  RunImport(bSelectedRange);  // the result is dropped
+  // Any answer but IDYES ends the command without a word.
+  if (ConfirmProjectWiseDocument() == IDYES) RunImport(bSelectedRange);  // the result is dropped
 }
 
 HRESULT CXQGAddin::OnRibbonFinish(IDispatch*) {

@@ -67,6 +67,10 @@ class CXQGAddin : public ISupportErrorInfo,
   // window's import requests come here too (IImportRequestHandler).
   LONG RunImport(BOOL bSelectedRange) override;
 
+  // Whether the active workbook may be imported (IDYES) or not (IDNO): the ProjectWise check
+  // that Finish and Range Import run first.
+  int ConfirmProjectWiseDocument();
+
   // IImportContext: the readers' view of the fields below.
   void SetLine(LONG line) override { m_nLine = line; }
   LONG GetLine() const override { return m_nLine; }

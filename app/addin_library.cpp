@@ -18,6 +18,7 @@ constexpr const char* kLibraryName = "libquillgrid-addin.so";
 }
 
 std::string BundledAddinLibrary() { return BundledLibrary(kLibraryName); }
+std::string BundledConnectorLibrary() { return BundledLibrary("libquillgrid-connector.so"); }
 
 std::string BundledLibrary(const char* fileName) {
   namespace fs = std::filesystem;

@@ -15,6 +15,9 @@ std::string BundledLibrary(const char* fileName);
 // The add-in library built beside the program: <dir>/../lib/libquillgrid-addin.so, else
 // <dir>/libquillgrid-addin.so, where dir holds the running executable. Empty when neither exists.
 std::string BundledAddinLibrary();
+// The ProjectWise connector's library built beside the program (libquillgrid-connector.so, found
+// as above); empty when there is none.
+std::string BundledConnectorLibrary();
 
 // Loads the library and calls its DllRegisterServer or DllUnregisterServer, as regsvr32 does.
 // Gives the HRESULT, or CO_E_DLLNOTFOUND with a message in error when it cannot be loaded.

@@ -1,11 +1,14 @@
 #include "app/excel_addin.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "addin/interfaces.h"
 #include "app/addin_library.h"
 #include "base/utf.h"
 #include "platform/com/com_error.h"
+#include "platform/win/activation.h"
+#include "platform/win/registry.h"
 
 namespace qg_app {
 
@@ -20,7 +23,50 @@ ExcelAddin::ExcelAddin(qg::host::ExcelHost& host) : m_host(host), m_ui(AfxGetUiD
 
 ExcelAddin::~ExcelAddin() { Disconnect(); }
 
+namespace {
+
+constexpr const WCHAR* kExcelAddinsKey = u"Software\\Microsoft\\Office\\Excel\\Addins";
+constexpr DWORD kLoadAtStartup = 3;
+
+// The ProgIDs of this user's Excel add-ins that load at start-up, other than Quillgrid's.
+std::vector<std::u16string> StartupAddins() {
+  std::vector<std::u16string> progIds;
+  HKEY addins = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kExcelAddinsKey, 0, KEY_READ, &addins) != ERROR_SUCCESS) return progIds;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[256] = {};
+    DWORD length = 256;
+    if (RegEnumKeyExW(addins, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY key = nullptr;
+    DWORD behavior = 0, type = 0, size = sizeof behavior;
+    if (RegOpenKeyExW(addins, name, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      if (RegQueryValueExW(key, u"LoadBehavior", nullptr, &type, reinterpret_cast<BYTE*>(&behavior), &size) !=
+              ERROR_SUCCESS ||
+          type != REG_DWORD)
+        behavior = 0;
+      RegCloseKey(key);
+    }
+    if (behavior == kLoadAtStartup && std::u16string_view(name) != kAddinProgId) progIds.push_back(name);
+  }
+  RegCloseKey(addins);
+  return progIds;
+}
+
+}  // namespace
+
 bool ExcelAddin::Connect(std::string* error) {
+  for (const std::u16string& progId : StartupAddins()) {
+    CLSID clsid{};
+    IDispatch* object = nullptr;
+    HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+    if (SUCCEEDED(hr))
+      hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(hr)) hr = m_host.ConnectAddIn(progId, AdoptRef(object));
+    m_connected = m_connected || SUCCEEDED(hr);
+    if (FAILED(hr))
+      std::fprintf(stderr, "quillgrid: warning: the Excel add-in %s cannot be loaded: %s\n", Utf16ToUtf8(progId).c_str(),
+                   HResultText(hr).c_str());
+  }
   CComPtr<IXQGAddin> addin;
   HRESULT hr = CreateAddin(addin, /*registerIfMissing=*/true);
   if (FAILED(hr) || !addin) {

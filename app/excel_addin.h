@@ -43,7 +43,10 @@ class CountingUiDriver : public IUiDriver {
 };
 
 // The registered add-in connected to host for the lifetime of the object (registering the
-// bundled library first when needed, as CreateAddin does), disconnected again at its end.
+// bundled library first when needed, as CreateAddin does), disconnected again at its end. As
+// Excel does at start-up, the other COM add-ins of this user that load at start-up
+// (LoadBehavior 3 under Software\Microsoft\Office\Excel\Addins), such as the ProjectWise
+// connector, are connected first; one that cannot be loaded is named in a warning and left out.
 class ExcelAddin {
  public:
   explicit ExcelAddin(qg::host::ExcelHost& host);

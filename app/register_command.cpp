@@ -1,5 +1,6 @@
-// quillgrid register [--unregister] [LIBRARY]: registers the add-in library as a COM server and
-// an Excel add-in of this user (or removes it), as regsvr32 does on Windows.
+// quillgrid register [--unregister] [--connector] [LIBRARY]: registers the add-in library (or,
+// with --connector, the ProjectWise connector's) as a COM server and an Excel add-in of this
+// user (or removes it), as regsvr32 does on Windows.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,17 +15,22 @@ namespace {
 
 struct RegisterOptions {
   bool unregister = false;
+  bool connector = false;
   std::string library;
 };
 
 CommandAction SetupRegister(CLI::App& command) {
   auto options = std::make_shared<RegisterOptions>();
   command.add_flag("--unregister,-u", options->unregister, "Remove the registration");
-  command.add_option("LIBRARY", options->library, "The add-in library (default: the one built beside quillgrid)");
+  command.add_flag("--connector", options->connector,
+                   "The ProjectWise connector's library instead of the add-in's (QuillgridPW.Connect)");
+  command.add_option("LIBRARY", options->library, "The library (default: the one built beside quillgrid)");
   return [options]() {
-    std::string library = options->library.empty() ? BundledAddinLibrary() : options->library;
+    std::string library = options->library;
+    if (library.empty()) library = options->connector ? BundledConnectorLibrary() : BundledAddinLibrary();
     if (library.empty()) {
-      std::fprintf(stderr, "quillgrid register: no add-in library found beside the program; name one\n");
+      std::fprintf(stderr, "quillgrid register: no %s library found beside the program; name one\n",
+                   options->connector ? "connector" : "add-in");
       return kExitFailure;
     }
     std::error_code ec;

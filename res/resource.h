@@ -5,10 +5,14 @@
 // Dialog templates.
 #define IDD_1BB651A6_7851_4B35_88D0_5E157812D3A4 129  // the hidden link window (CSignalDialog)
 #define IDD_877DD189_4E3A_4AAB_AFAA_6A3F3478573F 130  // the progress window (CProgressDialog)
+#define IDD_PROJECTWISE_CONFIRM 215   // the server copy of a ProjectWise document (CQuillgridPWConfirmDialog)
 
 // Controls.
 #define IDC_PROGRESS 201      // the progress bar of the progress window
 #define IDC_MESSAGE_TEXT 219  // the text line of the progress window
+#define IDC_PW_DOCUMENT 219   // the document's line of the ProjectWise dialog
+#define IDC_PW_UPDATE_SERVER_COPY 238  // its Update Server Copy button
+#define IDC_PW_FREE 239       // its Free button
 
 // The ribbon: its XML (a string) and the Finish button's image (an IMAGE resource).
 #define IDS_RIBBON_XML 102
@@ -43,6 +47,11 @@
 // Strings: the commands.
 #define IDS_OPTIONS_CAPTION 3200         // the options sheet's caption, "Options"
 #define IDS_CURRENT_OPTIONS_CAPTION 3201  // its caption while the current options are edited
+
+// Strings: the ProjectWise check.
+#define IDS_PW_DOCUMENT 3300             // "Document: %s"
+#define IDS_PW_NOT_ON_DATASOURCE 3301    // "Cannot find %s on the active ProjectWise datasource. ..."
+#define IDS_PW_ERROR 3302                // "%s. Are you sure you want to use the local path ..."
 
 // Strings: the options sheet.
 #define IDS_TEMPLATE_BUTTON 2005         // the Template button's caption

@@ -35,7 +35,7 @@ ALLOWED = {
     "addin": {"import", "reader", "shapes"} | LEAVES | CONTRACT,
     "host/*": {"host/*", "addin/excel", "fonts"} | OS,  # implements addin/excel; only cycles are checked inside
     "companion": {"link", "fonts"} | OS,  # the companion decodes link/ records
-    "connector": OS,  # a stand-in the add-in reaches by COM only
+    "connector": {"addin/excel"} | OS,  # a stand-in the add-in reaches by COM only
 }
 ALLOWED["app"] = set(ALLOWED)  # the programs sit on top of everything
 ADDIN = {"addin", "addin/excel", "import", "link", "reader", "shapes", "options", "util", "res"}

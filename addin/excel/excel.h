@@ -439,8 +439,11 @@ XL_INTERFACE(_Workbook, "8A93A497-3295-43EF-9B79-9C1C5AF1D1B5")
     detail::Check(get_Colors(index, &v));
     return v;
   }
+  // Saves the workbook to its file; nothing is written while it is unchanged (Saved).
   virtual HRESULT Save() = 0;
   void DoSave() { detail::Check(Save()); }
+  // Whether the workbook is unchanged since it was last saved.
+  XL_VALUE_PROP(VARIANT_BOOL, Saved)
 };
 
 XL_INTERFACE(Workbooks, "313D0153-4968-4A71-AE5A-1B46513D6977")

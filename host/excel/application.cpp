@@ -277,9 +277,27 @@ class WorkbookObject final : public XlObject<WorkbookObject, excel::_Workbook> {
     });
   }
   HRESULT Save() override {
-    return Do(Member::Workbook_Save, [&] {
+    return Do(Member::Workbook_Save, [&]() -> HRESULT {
       int32_t i = core().IndexOf(wb_);
-      if (i >= 0) ++core().saveCounts[size_t(i)];
+      if (i < 0) return kXlError;
+      ++core().saveCounts[size_t(i)];
+      // Unchanged: nothing to write. The stand-in cannot write a changed workbook's file.
+      return core().saved[size_t(i)] ? S_OK : E_FAIL;
+    });
+  }
+  HRESULT get_Saved(VARIANT_BOOL* r) override {
+    return Get(Member::Workbook_Saved, r, [&](VARIANT_BOOL* out) -> HRESULT {
+      int32_t i = core().IndexOf(wb_);
+      if (i < 0) return kXlError;
+      *out = core().saved[size_t(i)] ? VARIANT_TRUE : VARIANT_FALSE;
+      return S_OK;
+    });
+  }
+  HRESULT put_Saved(VARIANT_BOOL value) override {
+    return Do(Member::Workbook_Saved_Put, [&]() -> HRESULT {
+      int32_t i = core().IndexOf(wb_);
+      if (i < 0) return kXlError;
+      core().saved[size_t(i)] = value != VARIANT_FALSE;
       return S_OK;
     });
   }

@@ -74,6 +74,7 @@ size_t ExcelHost::AddWorkbook(std::unique_ptr<model::Workbook> workbook) {
   if (!workbook) throw std::invalid_argument("AddWorkbook needs a workbook");
   core_->workbooks.push_back(std::move(workbook));
   core_->saveCounts.push_back(0);
+  core_->saved.push_back(true);
   core_->activeWorkbook = int32_t(core_->workbooks.size() - 1);
   return core_->workbooks.size() - 1;
 }
@@ -100,6 +101,8 @@ void ExcelHost::ActivateWorkbook(size_t i) {
   core_->activeWorkbook = int32_t(i);
 }
 uint32_t ExcelHost::SaveCount(size_t i) const { return core_->saveCounts.at(i); }
+void ExcelHost::SetSaved(size_t i, bool saved) { core_->saved.at(i) = saved; }
+bool ExcelHost::Saved(size_t i) const { return core_->saved.at(i); }
 
 void ExcelHost::SelectCells() { core_->selectionKind = HostCore::SelectionKind::Cells; }
 void ExcelHost::SelectShape(std::u16string_view name) {

@@ -61,6 +61,11 @@ class ExcelHost {
   void ActivateWorkbook(size_t i);
   // Workbook.Save calls of workbook i so far.
   uint32_t SaveCount(size_t i = 0) const;
+  // Workbook.Saved of workbook i: true from opening on. The stand-in writes no workbook files:
+  // Save of an unchanged workbook writes nothing and succeeds, as Excel's does; Save of one
+  // marked changed fails (E_FAIL, "cannot be written here") and it stays changed.
+  void SetSaved(size_t i, bool saved);
+  bool Saved(size_t i = 0) const;
 
   // --- selection ------------------------------------------------------------------------------
   // Application.Selection gives the active sheet's selected cells (the default) ...

@@ -17,6 +17,7 @@
   P(Application, ScreenUpdating) X(Application, COMAddIns)                                          \
   X(Workbooks, Count)                                                                               \
   X(Workbook, Name) X(Workbook, Path) X(Workbook, FullName) X(Workbook, Colors) X(Workbook, Save)    \
+  X(Workbook, Saved) P(Workbook, Saved)                                                             \
   X(Window, Zoom) P(Window, Zoom)                                                                   \
   X(COMAddIns, Count) X(COMAddIns, Item) X(COMAddIn, Object) X(COMAddIn, ProgId)                    \
   X(Worksheet, Name) X(Worksheet, PageSetup) X(Worksheet, UsedRange) X(Worksheet, Cells)            \

@@ -40,6 +40,7 @@ struct HostCore {
   CallLedger ledger;
   std::vector<std::unique_ptr<model::Workbook>> workbooks;
   std::vector<uint32_t> saveCounts;  // per workbook
+  std::vector<bool> saved;           // per workbook: unchanged since it was last saved
   int32_t activeWorkbook = -1;
 
   std::u16string version = u"16.0";
