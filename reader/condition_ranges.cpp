@@ -1,7 +1,5 @@
 #include "reader/condition_ranges.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -42,7 +40,7 @@ std::u16string DuplicateKey(const VARIANT& value) {
 namespace {
 
 void AddOne(CRangeValues& values, const VARIANT& value) {
-  if (const std::optional<double> n = ConditionNumber(value)) values.numbers.push_back(*n);
+  if (const std::optional<double> n = ConditionNumber(value)) values.numbers.ascending.push_back(*n);
   const std::u16string key = DuplicateKey(value);
   if (!key.empty()) ++values.counts[key];
 }
@@ -69,78 +67,7 @@ void AddRangeValue(CRangeValues& values, const VARIANT& value) {
   SafeArrayUnaccessData(array);
 }
 
-void FinishRangeValues(CRangeValues& values) {
-  std::sort(values.numbers.begin(), values.numbers.end());
-  const size_t n = values.numbers.size();
-  if (n == 0) return;
-  double sum = 0;
-  for (double v : values.numbers) sum += v;
-  values.mean = sum / static_cast<double>(n);
-  double squares = 0;
-  for (double v : values.numbers) squares += (v - values.mean) * (v - values.mean);
-  values.stdDev = std::sqrt(squares / static_cast<double>(n));
-}
-
-bool IsTop10Met(const CRangeValues& values, double v, LONG rank, bool percent, LONG topBottom) {
-  const std::vector<double>& sorted = values.numbers;
-  const size_t n = sorted.size();
-  if (n == 0 || rank < 1) return false;
-  size_t taken = percent ? static_cast<size_t>(std::floor(static_cast<double>(n) * rank / 100.0))
-                         : static_cast<size_t>(rank);
-  taken = std::clamp<size_t>(taken, 1, n);
-  if (topBottom == excel::xlTop10Bottom) return v <= sorted[taken - 1];
-  return v >= sorted[n - taken];
-}
-
-bool IsAboveAverageMet(const CRangeValues& values, double v, LONG aboveBelow, LONG numStdDev) {
-  if (values.numbers.empty()) return false;
-  const double mean = values.mean;
-  const double band = static_cast<double>(numStdDev) * values.stdDev;
-  switch (aboveBelow) {
-    case excel::xlAboveAverage: return v > mean;
-    case excel::xlBelowAverage: return v < mean;
-    case excel::xlEqualAboveAverage: return v >= mean;
-    case excel::xlEqualBelowAverage: return v <= mean;
-    case excel::xlAboveStdDev: return v > mean + band;
-    case excel::xlBelowStdDev: return v < mean - band;
-    default: return false;
-  }
-}
-
-double PercentileInclusive(const std::vector<double>& ascending, double fraction) {
-  const double at = std::clamp(fraction, 0.0, 1.0) * static_cast<double>(ascending.size() - 1);
-  const size_t below = static_cast<size_t>(std::floor(at));
-  if (below + 1 >= ascending.size()) return ascending.back();
-  return ascending[below] + (at - static_cast<double>(below)) * (ascending[below + 1] - ascending[below]);
-}
-
-namespace {
-
-DWORD Mix(DWORD from, DWORD to, double t) {
-  DWORD out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const double a = static_cast<double>((from >> shift) & 0xFF);
-    const double b = static_cast<double>((to >> shift) & 0xFF);
-    const double c = std::clamp(std::round(a + t * (b - a)), 0.0, 255.0);
-    out |= static_cast<DWORD>(c) << shift;
-  }
-  return out;
-}
-
-}  // namespace
-
-DWORD ColorScaleColor(const std::vector<CScalePoint>& points, double v) {
-  if (points.empty()) return 0;
-  if (v <= points.front().value) return points.front().color;
-  for (size_t i = 0; i + 1 < points.size(); ++i) {
-    const CScalePoint& lo = points[i];
-    const CScalePoint& hi = points[i + 1];
-    if (v > hi.value) continue;
-    if (!(hi.value > lo.value)) return hi.color;
-    return Mix(lo.color, hi.color, (v - lo.value) / (hi.value - lo.value));
-  }
-  return points.back().color;
-}
+void FinishRangeValues(CRangeValues& values) { values.numbers.Finish(); }
 
 const CRangeValues& CConditionRanges::Of(excel::Range* range, const CString& address) {
   const std::u16string key(address.view());

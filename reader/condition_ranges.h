@@ -16,13 +16,12 @@
 #include <vector>
 
 #include "addin/excel/excel.h"
+#include "base/condition_rules.h"
 #include "platform/mfc/cstring.h"
 
 // What one applies-to range holds, as these conditions count it.
 struct CRangeValues {
-  std::vector<double> numbers;  // its numbers, ascending
-  double mean = 0;              // their average (0 without numbers)
-  double stdDev = 0;            // their population standard deviation
+  qg::base::RangeNumbers numbers;  // its numbers, ascending, with their mean and deviation
   std::unordered_map<std::u16string, int> counts;  // how often each value occurs, by DuplicateKey
 };
 
@@ -35,34 +34,10 @@ std::optional<double> ConditionNumber(const VARIANT& value);
 // blank, an empty text and an error value, which are never counted.
 std::u16string DuplicateKey(const VARIANT& value);
 
-// Adds one value (a cell's, or every element of a VT_ARRAY) to values; Finish computes the
-// order, mean and deviation once all are in.
+// Adds one value (a cell's, or every element of a VT_ARRAY) to values; Finish works out the
+// order, mean and deviation once all are in. What is decided over them is base/condition_rules.h.
 void AddRangeValue(CRangeValues& values, const VARIANT& value);
 void FinishRangeValues(CRangeValues& values);
-
-// Whether v is among the top (or bottom) rank values, or rank percent of the values, of the
-// range: the number of values taken is rank, or rank percent of the count rounded down but at
-// least one, never more than the count; every value equal to the last one taken is in too.
-bool IsTop10Met(const CRangeValues& values, double v, LONG rank, bool percent, LONG topBottom);
-
-// Whether v lies as aboveBelow (XlAboveBelow) says against the range's average: strictly above
-// or below, or equal included, or beyond numStdDev population standard deviations.
-bool IsAboveAverageMet(const CRangeValues& values, double v, LONG aboveBelow, LONG numStdDev);
-
-// The value below which fraction (0..1) of the ascending numbers lie, interpolated between the
-// two nearest (Excel's PERCENTILE.INC); numbers must not be empty.
-double PercentileInclusive(const std::vector<double>& ascending, double fraction);
-
-// One point of a colour scale: its value for the range and its colour (0x00BBGGRR).
-struct CScalePoint {
-  double value;
-  DWORD color;
-};
-
-// The colour of v on a scale of two or three points in ascending order: the first colour at or
-// below the first point, the last at or above the last, and between two points each of red,
-// green and blue interpolated in proportion and rounded to the nearest unit.
-DWORD ColorScaleColor(const std::vector<CScalePoint>& points, double v);
 
 // What an import keeps of the ranges its conditions judge against, and of the palette.
 class CConditionRanges {

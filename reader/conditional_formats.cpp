@@ -116,8 +116,8 @@ struct CCellConditions {
 bool IsTop10ConditionMet(CCellConditions& c, excel::Top10* top, excel::Range* appliesTo, const CString& address) {
   const std::optional<double> v = ConditionNumber(c.Value());
   if (!v) return false;
-  return IsTop10Met(c.ranges.Of(appliesTo, address), *v, top->GetRank(), top->GetPercent() != VARIANT_FALSE,
-                    top->GetTopBottom());
+  return qg::base::IsTop10Met(c.ranges.Of(appliesTo, address).numbers, *v, top->GetRank(),
+                              top->GetPercent() != VARIANT_FALSE, top->GetTopBottom() == excel::xlTop10Bottom);
 }
 
 // Above or below the average of the applies-to range's numbers, or beyond standard deviations.
@@ -125,7 +125,8 @@ bool IsAboveAverageConditionMet(CCellConditions& c, excel::AboveAverage* average
                                 const CString& address) {
   const std::optional<double> v = ConditionNumber(c.Value());
   if (!v) return false;
-  return IsAboveAverageMet(c.ranges.Of(appliesTo, address), *v, average->GetAboveBelow(), average->GetNumStdDev());
+  return qg::base::IsAboveAverageMet(c.ranges.Of(appliesTo, address).numbers, *v, average->GetAboveBelow(),
+                                     average->GetNumStdDev());
 }
 
 // A value that occurs more than once (duplicate) or once (unique) in the applies-to range.
@@ -155,12 +156,12 @@ std::optional<DWORD> ColorScaleFill(CCellConditions& c, excel::ColorScale* scale
                                     const CString& address) {
   const std::optional<double> v = ConditionNumber(c.Value());
   if (!v) return std::nullopt;
-  const CRangeValues& values = c.ranges.Of(appliesTo, address);
-  if (values.numbers.empty()) return std::nullopt;
-  const double lowest = values.numbers.front(), highest = values.numbers.back();
+  const std::vector<double>& numbers = c.ranges.Of(appliesTo, address).numbers.ascending;
+  if (numbers.empty()) return std::nullopt;
+  const double lowest = numbers.front(), highest = numbers.back();
   CComPtr<excel::ColorScaleCriteria> criteria = scale->GetColorScaleCriteria();
   const LONG count = criteria->GetCount();
-  std::vector<CScalePoint> points;
+  std::vector<qg::base::ScalePoint> points;
   for (LONG i = 1; i <= count; ++i) {
     CComPtr<excel::ColorScaleCriterion> criterion = criteria->GetItem(_variant_t(i));
     const DWORD color = static_cast<DWORD>(VariantToLong(criterion->GetFormatColor()->GetColor()));
@@ -176,14 +177,14 @@ std::optional<DWORD> ColorScaleFill(CCellConditions& c, excel::ColorScale* scale
         at = lowest + ThresholdNumber(c, criterion->GetValue()) / 100.0 * (highest - lowest);
         break;
       case excel::xlConditionValuePercentile:
-        at = PercentileInclusive(values.numbers, ThresholdNumber(c, criterion->GetValue()) / 100.0);
+        at = qg::base::PercentileInclusive(numbers, ThresholdNumber(c, criterion->GetValue()) / 100.0);
         break;
       default: return std::nullopt;
     }
     points.push_back({at, color});
   }
   if (points.size() < 2) return std::nullopt;
-  return ColorScaleColor(points, *v);
+  return qg::base::ColorScaleColor(points, *v);
 }
 
 // A met condition, with the colour a colour scale gives the cell.

@@ -2,7 +2,7 @@
 # test pulls in only the readers it calls and not the grid walk with its dependencies.
 add_library(qg_reader_cells STATIC $<TARGET_OBJECTS:qg_reader>)
 target_include_directories(qg_reader_cells PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qg_reader_cells PUBLIC qg_util qg_excel_api qg_link qg_mfc qg_win qg_com)
+target_link_libraries(qg_reader_cells PUBLIC qg_base qg_util qg_excel_api qg_link qg_mfc qg_win qg_com)
 
 qg_test(reader_tests
   SOURCES tests/escape_test.cpp tests/char_font_test.cpp tests/variant_value_test.cpp
