@@ -1,7 +1,13 @@
 #include "host/excel/internal/conditions.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
 #include <vector>
+
+#include "base/condition_rules.h"
+#include "host/formula/text.h"
 
 namespace qg::host {
 
@@ -98,9 +104,100 @@ bool Truthy(const EvalValue& v) {
   }
 }
 
+// The key under which a cell's value counts for duplicate and unique values: a number by its
+// value, a text without case, a logical value on its own; empty for blanks, empty texts and
+// errors, which are never counted.
+std::u16string DuplicateKey(const model::Worksheet& ws, const model::Cell& c) {
+  switch (c.type) {
+    case model::CellType::Number: {
+      const double v = c.number == 0 ? 0.0 : c.number;
+      char16_t key[1 + sizeof v / sizeof(char16_t)] = {u'n'};
+      std::memcpy(key + 1, &v, sizeof v);
+      return std::u16string(key, std::size(key));
+    }
+    case model::CellType::String: {
+      const std::u16string_view text = ws.StringOf(c);
+      return text.empty() ? std::u16string() : u"s" + formula::ToUpper(text);
+    }
+    case model::CellType::Boolean: return c.boolean ? u"bTRUE" : u"bFALSE";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+// The numbers and values of one rule's areas, as the rules that judge a cell by its range count
+// them.
+struct RuleRange {
+  base::RangeNumbers numbers;
+  std::unordered_map<std::u16string, int> counts;
+};
+
+// Over a fixed model, the ranges worked out so far, by rule, for the spell they were found in.
+struct ConditionRangeCache {
+  const model::Workbook* wb = nullptr;
+  int32_t sheet = -1;
+  uint32_t spell = 0;
+  std::unordered_map<const model::ConditionalRule*, RuleRange> ranges;
+};
+
+namespace {
+
+RuleRange ReadRuleRange(const model::Worksheet& ws, const model::ConditionalRule& rule) {
+  RuleRange r;
+  for (const RangeRef& a : rule.appliesTo)
+    ws.ForEachCellIn(a, [&](int32_t, int32_t, const model::Cell& c) {
+      if (c.type == model::CellType::Number) r.numbers.ascending.push_back(c.number);
+      if (std::u16string key = DuplicateKey(ws, c); !key.empty()) ++r.counts[key];
+    });
+  r.numbers.Finish();
+  return r;
+}
+
+// The rule's range, kept while the model is fixed; read afresh for each question otherwise.
+const RuleRange& RangeOf(HostCore& core, const SheetRef& sheet, const model::ConditionalRule& rule, RuleRange& own) {
+  if (!core.modelFixed) return own = ReadRuleRange(sheet.ws(), rule);
+  if (!core.conditionRanges) core.conditionRanges = std::make_shared<ConditionRangeCache>();
+  ConditionRangeCache& cache = *core.conditionRanges;
+  if (cache.wb != sheet.wb || cache.sheet != sheet.index || cache.spell != core.fixedSpell) {
+    cache.ranges.clear();
+    cache.wb = sheet.wb;
+    cache.sheet = sheet.index;
+    cache.spell = core.fixedSpell;
+  }
+  auto it = cache.ranges.find(&rule);
+  if (it == cache.ranges.end()) it = cache.ranges.emplace(&rule, ReadRuleRange(sheet.ws(), rule)).first;
+  return it->second;
+}
+
+// Top and bottom N, above and below the average, duplicate and unique values: the cell against
+// the values of the rule's whole range.
+bool IsMetOverRange(HostCore& core, const SheetRef& sheet, const model::ConditionalRule& rule, int32_t row,
+                    int32_t col) {
+  const model::Cell cell = sheet.ws().GetCell(row, col);
+  RuleRange own;
+  if (rule.type == xlc::xlUniqueValues) {
+    const std::u16string key = DuplicateKey(sheet.ws(), cell);
+    if (key.empty()) return false;
+    const RuleRange& range = RangeOf(core, sheet, rule, own);
+    const auto it = range.counts.find(key);
+    const int count = it == range.counts.end() ? 0 : it->second;
+    return rule.dupeUnique == xlc::xlDuplicate ? count > 1 : count == 1;
+  }
+  if (cell.type != model::CellType::Number) return false;
+  const RuleRange& range = RangeOf(core, sheet, rule, own);
+  if (rule.type == xlc::xlTop10) return base::IsTop10Met(range.numbers, cell.number, rule.rank, rule.percent, rule.bottom);
+  int32_t aboveBelow = rule.aboveAverage ? xlc::xlAboveAverage : xlc::xlBelowAverage;
+  if (rule.stdDev > 0) aboveBelow = rule.aboveAverage ? xlc::xlAboveStdDev : xlc::xlBelowStdDev;
+  else if (rule.equalAverage) aboveBelow = rule.aboveAverage ? xlc::xlEqualAboveAverage : xlc::xlEqualBelowAverage;
+  return base::IsAboveAverageMet(range.numbers, cell.number, aboveBelow, rule.stdDev);
+}
+
 bool IsMet(HostCore& core, const SheetRef& sheet, const model::ConditionalRule& rule, int32_t row, int32_t col) {
   std::u16string expression;
   switch (rule.type) {
+    case xlc::xlTop10: case xlc::xlAboveAverageCondition: case xlc::xlUniqueValues:
+      return IsMetOverRange(core, sheet, rule, row, col);
     case xlc::xlCellValue: {
       if (rule.formulas.empty()) return false;
       std::u16string cell = u"$";

@@ -6,8 +6,10 @@
 //
 // Cell-value rules compare the cell's value with their formulas; expression rules, and the
 // text, blank, error and time-period rules that Excel writes as formulas, are met when their
-// formula gives TRUE or a number other than 0. The rules that rank or scale a range (top 10,
-// above average, unique values, colour scales, data bars, icon sets) are not evaluated here.
+// formula gives TRUE or a number other than 0. Top and bottom N, above and below the average and
+// duplicate and unique values judge the cell against the values of the rule's whole range
+// (base/condition_rules.h), kept while the model is fixed. Colour scales, data bars and icon sets
+// set no font or number format and are not looked at.
 #pragma once
 
 #include <cstdint>

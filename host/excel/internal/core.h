@@ -19,6 +19,9 @@
 
 namespace qg::host {
 
+// What conditions.cpp keeps of the ranges of a fixed model's rules.
+struct ConditionRangeCache;
+
 struct ComAddInEntry {
   std::u16string progId;
   CComPtr<IDispatch> object;
@@ -115,6 +118,10 @@ struct HostCore {
     uint32_t spell = 0;
     std::vector<int8_t> hasColors;
   } styleColors;
+
+  // Over a fixed model: the values of the conditional rules' ranges that rank, average or count
+  // them (conditions.cpp), good for the spell they were found in.
+  std::shared_ptr<ConditionRangeCache> conditionRanges;
 
   // Holders of the core: the ExcelHost and every host object (CoreRef).
   size_t holders = 0;

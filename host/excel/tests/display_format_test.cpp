@@ -117,6 +117,46 @@ TEST(ConditionNumberFormats, StopIfTrueAndVersionsBeforeExcel2007) {
   EXPECT_EQ(TextOf(host, u"A2"), "50.0");  // Excel 2003 knows no number formats in conditions
 }
 
+TEST(ConditionNumberFormats, RulesOverTheWholeRangeShowTheirFormat) {
+  // Excel's sample of a top-2 rule with the number format "Super! "00: the two best grades of
+  // F3:F11 show "Super! 90" and "Super! 87", in dark red. Above average and duplicates the same
+  // way, over their own ranges.
+  WorkbookBuilder b;
+  ConditionalRule top;
+  top.type = excel::xlTop10;
+  top.rank = 2;
+  DifferentialFormat super = NumberFormatLook(u"\"Super!  \"00");
+  super.font.color = Color::FromRgb(MakeRgb(0xC0, 0, 0));
+  ConditionalRule above;
+  above.type = excel::xlAboveAverageCondition;
+  ConditionalRule dupes;
+  dupes.type = excel::xlUniqueValues;
+  dupes.dupeUnique = excel::xlDuplicate;
+  const double grades[] = {90, 72, 84, 83, 75, 66, 79, 87, 79};
+  model::SheetBuilder sheet = b.Sheet(u"S");
+  for (int i = 0; i < 9; ++i) sheet.Value("F" + std::to_string(i + 3), grades[i]).Value("G" + std::to_string(i + 3), grades[i]);
+  sheet.ColumnWidth(6, 8, 90).Value("H1", u"Pear").Value("H2", u"pear").Value("H3", u"fig")
+      .Condition("F3:F11", top, super)
+      .Condition("G3:G11", above, NumberFormatLook(u"0.0"))
+      .Condition("H1:H3", dupes, NumberFormatLook(u"\"two \"@"));
+  ExcelHost host(b.Build());
+  const struct {
+    const char16_t* cell;
+    const char* text;
+  } rows[] = {{u"F3", "Super!  90"}, {u"F10", "Super!  87"}, {u"F5", "84"}, {u"F9", "79"},
+              // The average of G3:G11 is 79.4: 83 is above it, 79 is not.
+              {u"G6", "83.0"}, {u"G9", "79"}, {u"G3", "90.0"},
+              // Duplicates compare texts without case.
+              {u"H1", "two Pear"}, {u"H2", "two pear"}, {u"H3", "fig"}};
+  for (bool fixed : {false, true}) {
+    host.SetModelFixed(fixed);
+    for (const auto& r : rows) EXPECT_EQ(TextOf(host, r.cell), r.text) << Utf8(r.cell) << (fixed ? " (fixed)" : "");
+    EXPECT_EQ(DisplayColor(host, u"F3"), double(MakeRgb(0xC0, 0, 0)));
+    EXPECT_EQ(DisplayColor(host, u"F5"), OwnColor(host, u"F5"));
+  }
+  host.SetModelFixed(false);
+}
+
 TEST(DisplayFormat, TheSectionColourShowsWhileFontKeepsTheCellsOwn) {
   WorkbookBuilder b;
   StyleSpec blueText;
