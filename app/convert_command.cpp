@@ -78,8 +78,10 @@ int ConvertOne(const ConvertOptions& o, bool* started = nullptr) {
   if (!CheckDistinctOutputs(outputs, &error)) return Fail(error);
   if (started) *started = true;
 
-  auto workbook = LoadPreparedWorkbook(o.workbook, {o.sheet, o.range}, &error);
+  std::vector<std::string> warnings;
+  auto workbook = LoadPreparedWorkbook(o.workbook, {o.sheet, o.range}, &error, &warnings);
   if (!workbook) return Fail(error);
+  for (const std::string& w : warnings) std::fprintf(stderr, "quillgrid convert: warning: %s\n", w.c_str());
 
   const ConvertOutcome outcome = RunConvert(std::move(workbook), request);
   if (outcome.exitCode != 0) return Fail(outcome.error, outcome.exitCode);

@@ -32,8 +32,10 @@ int Fail(const std::string& message) {
 
 int RunImportCommand(const ImportOptions& o) {
   std::string error;
-  auto workbook = LoadPreparedWorkbook(o.workbook, {o.sheet, o.range}, &error);
+  std::vector<std::string> warnings;
+  auto workbook = LoadPreparedWorkbook(o.workbook, {o.sheet, o.range}, &error, &warnings);
   if (!workbook) return Fail(error);
+  for (const std::string& w : warnings) std::fprintf(stderr, "quillgrid import: warning: %s\n", w.c_str());
   // Without a companion the add-in would read the whole sheet and send it nowhere.
   if (!FindWindowW(nullptr, kCompanionWindowCaption))
     return Fail("no companion is running (start `quillgrid companion` first)");

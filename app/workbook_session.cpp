@@ -33,6 +33,10 @@ bool PrepareWorkbook(qg::model::Workbook& workbook, const WorkbookChoice& choice
   std::size_t index = std::size_t(workbook.activeSheet);
   if (!choice.sheet.empty()) {
     const auto found = workbook.FindSheet(Utf8ToUtf16(choice.sheet));
+    if (const auto* skipped = found ? nullptr : workbook.FindUnreadableSheet(Utf8ToUtf16(choice.sheet))) {
+      if (error) *error = "sheet '" + choice.sheet + "' cannot be read: " + skipped->why;
+      return false;
+    }
     if (!found) {
       std::string names;
       for (std::size_t i = 0; i < workbook.SheetCount(); ++i)
@@ -58,7 +62,7 @@ bool PrepareWorkbook(qg::model::Workbook& workbook, const WorkbookChoice& choice
 }
 
 std::unique_ptr<qg::model::Workbook> LoadPreparedWorkbook(const std::string& path, const WorkbookChoice& choice,
-                                                          std::string* error) {
+                                                          std::string* error, std::vector<std::string>* warnings) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     if (error) *error = path + ": " + (std::filesystem::exists(path, ec) ? "not a file" : "no such file");
@@ -74,6 +78,7 @@ std::unique_ptr<qg::model::Workbook> LoadPreparedWorkbook(const std::string& pat
     if (error) *error = path + ": " + why;
     return nullptr;
   }
+  if (warnings) *warnings = std::move(loaded.warnings);
   return std::move(loaded.workbook);
 }
 

@@ -36,6 +36,12 @@ std::optional<size_t> Workbook::FindSheet(std::u16string_view sheetName) const {
   return std::nullopt;
 }
 
+const Workbook::UnreadableSheet* Workbook::FindUnreadableSheet(std::u16string_view sheetName) const {
+  for (const UnreadableSheet& u : unreadableSheets)
+    if (NamesEqual(u.name, sheetName)) return &u;
+  return nullptr;
+}
+
 Worksheet& Workbook::AddSheet(std::u16string sheetName) {
   sheets_.push_back(std::make_unique<Worksheet>(strings, std::move(sheetName)));
   return *sheets_.back();

@@ -69,6 +69,17 @@ class Workbook {
   // Appends a sheet and returns it.
   Worksheet& AddSheet(std::u16string sheetName);
 
+  // Sheets the file lists but whose part could not be read, left out of the sheets above (so
+  // the indexes of the others are as if the entry were not there), each with why in a phrase
+  // ("its entry has no relationship id").
+  struct UnreadableSheet {
+    std::u16string name;
+    std::string why;
+  };
+  std::vector<UnreadableSheet> unreadableSheets;
+  // The unreadable sheet of that name (case-insensitive), or nullptr.
+  const UnreadableSheet* FindUnreadableSheet(std::u16string_view sheetName) const;
+
   int32_t activeSheet = 0;  // 0-based index of the active sheet
   Worksheet* ActiveSheet() { return activeSheet >= 0 && size_t(activeSheet) < sheets_.size() ? sheets_[activeSheet].get() : nullptr; }
   const Worksheet* ActiveSheet() const { return const_cast<Workbook*>(this)->ActiveSheet(); }

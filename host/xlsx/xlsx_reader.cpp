@@ -1,5 +1,6 @@
 #include "host/xlsx/xlsx_reader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -81,13 +82,33 @@ std::unique_ptr<Workbook> Load(ZipPackage& zip, const LoadLimits& limits) {
   ReadWorkbookPart(ctx, wbPart, sheets, kinds, visibility);
   if (sheets.empty()) throw LoadError(Shown(wbPart), "the workbook has no sheets");
 
+  // A sheet whose entry leads to no part (an empty or unknown relationship id, as a round trip
+  // through another program leaves of macro sheets, or a missing part) is left out with a
+  // warning; the indexes that count sheets (the active tab, sheet-local names) are moved to
+  // the sheets that stay.
+  std::vector<int32_t> newIndex(sheets.size(), -1);
+  std::string firstPart, firstWhat;  // the error when no sheet can be read
   for (size_t i = 0; i < sheets.size(); ++i) {
+    const std::string name = Utf16ToUtf8(sheets[i].first);
+    const std::string& id = sheets[i].second;
+    const Relationship* rel = id.empty() ? nullptr : wbRels.ById(id);
+    std::string part, what;
+    if (id.empty()) {
+      part = Shown(wbPart), what = "its entry has no relationship id";
+    } else if (!rel) {
+      part = Shown(RelsPartOf(wbPart)), what = "its relationship '" + id + "' is not there";
+    } else if (!rel->external && !zip.Has(rel->target)) {
+      part = Shown(rel->target), what = "the sheet part is missing from the package";
+    }
+    if (!what.empty()) {
+      if (firstWhat.empty()) firstPart = part, firstWhat = what + " (sheet '" + name + "')";
+      wb->unreadableSheets.push_back({sheets[i].first, part + ": " + what});
+      continue;
+    }
+    if (rel->external) throw LoadError(Shown(wbPart), "sheet '" + name + "' is external (refused)");
+    newIndex[i] = int32_t(wb->SheetCount());
     Worksheet& ws = wb->AddSheet(sheets[i].first);
     ws.visibility = visibility[i];
-    const Relationship* rel = wbRels.ById(sheets[i].second);
-    if (!rel) throw LoadError(Shown(wbPart), "sheet '" + Utf16ToUtf8(sheets[i].first) + "' has no relationship '" + sheets[i].second + "'");
-    if (rel->external) throw LoadError(Shown(wbPart), "sheet '" + Utf16ToUtf8(sheets[i].first) + "' is external (refused)");
-    if (!zip.Has(rel->target)) throw LoadError(Shown(rel->target), "the sheet part is missing from the package");
     if (IsKind(rel->type, "chartsheet")) {
       ws.kind = SheetKind::Chart;
       continue;  // chart sheets hold no cells
@@ -98,6 +119,16 @@ std::unique_ptr<Workbook> Load(ZipPackage& zip, const LoadLimits& limits) {
     ReadWorksheet(ctx, ws, rel->target, links);
     Relationships sheetRels = ReadRelationships(zip, rel->target);
     ReadSheetDrawings(ctx, ws, rel->target, sheetRels, links);
+  }
+  if (wb->SheetCount() == 0) throw LoadError(firstPart, firstWhat + "; no sheet of the workbook can be read");
+  if (!wb->unreadableSheets.empty()) {
+    const auto moved = [&](int32_t old) { return old >= 0 && size_t(old) < newIndex.size() ? newIndex[size_t(old)] : -1; };
+    wb->activeSheet = std::max(moved(wb->activeSheet), 0);
+    std::erase_if(wb->names, [&](DefinedName& n) {
+      if (n.localSheet < 0) return false;
+      n.localSheet = moved(n.localSheet);
+      return n.localSheet < 0;  // a name of a sheet left out goes with it
+    });
   }
   if (wb->activeSheet >= int32_t(wb->SheetCount())) wb->activeSheet = 0;
   wb->strings.Compact();
@@ -113,6 +144,8 @@ LoadResult Finish(const std::string& displayName, const std::function<std::uniqu
     result.workbook = Load(*zip, limits);
     result.workbook->name = Utf8ToUtf16(file);
     result.workbook->path = Utf8ToUtf16(folder);
+    for (const Workbook::UnreadableSheet& u : result.workbook->unreadableSheets)
+      result.warnings.push_back(file + ": sheet '" + Utf16ToUtf8(u.name) + "' is left out: " + u.why);
   } catch (const LoadError& e) {
     result.workbook.reset();
     result.error = file + ": " + (e.part().empty() ? "" : e.part() + ": ") + e.what();

@@ -1,7 +1,8 @@
 // Reads .xlsx and .xlsm workbooks into the workbook model of the Excel stand-in.
 //
 // LoadWorkbook never throws: it returns a model, or one message naming the file, the package
-// part and what was wrong ("book.xlsx: xl/worksheets/sheet2.xml: line 3: expecting '>'").
+// part and what was wrong ("book.xlsx: xl/worksheets/sheet2.xml: line 3: expecting '>'"). A sheet
+// whose entry leads to no part is left out with a warning, and the rest loads.
 // The package is untrusted input: part names and relationship targets must stay inside the
 // package, external relationships are never followed, every part's size, the package's total
 // size and each part's compression ratio are capped, XML depth and text lengths are capped, and
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/model/workbook.h"
 
@@ -37,6 +39,9 @@ struct LoadLimits {
 struct LoadResult {
   std::unique_ptr<model::Workbook> workbook;  // set on success
   std::string error;                          // set on failure
+  // On success, one line for each thing left out that did not stop the load ("book.xlsx:
+  // sheet 'Macro1' is left out: its entry in xl/workbook.xml has no relationship id").
+  std::vector<std::string> warnings;
   bool ok() const { return workbook != nullptr; }
 };
 

@@ -45,13 +45,13 @@ std::string PercentDecode(std::string_view s) {
   return out;
 }
 
+}  // namespace
+
 std::string RelsPartOf(const std::string& source) {
   if (source.empty() || source == "/") return "/_rels/.rels";
   size_t slash = source.rfind('/');
   return source.substr(0, slash + 1) + "_rels/" + source.substr(slash + 1) + ".rels";
 }
-
-}  // namespace
 
 std::string ResolveTarget(const std::string& sourcePart, std::string_view target,
                           const std::string& relsPart) {

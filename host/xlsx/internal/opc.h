@@ -27,7 +27,10 @@ class Relationships {
 };
 
 // The relationships part of a source part ("/xl/workbook.xml" -> "/xl/_rels/workbook.xml.rels";
-// "" for the package itself -> "/_rels/.rels"). A missing relationships part is empty.
+// "" for the package itself -> "/_rels/.rels").
+std::string RelsPartOf(const std::string& sourcePart);
+// The relationships of a source part, read from RelsPartOf(sourcePart); a missing relationships
+// part is empty.
 Relationships ReadRelationships(ZipPackage& zip, const std::string& sourcePart);
 
 // Resolves a relationship target against its source part. Throws LoadError (naming the source's

@@ -6,14 +6,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unordered_set>
+#include <vector>
 
+#include "host/xlsx/internal/compound_file.h"
 #include "host/xlsx/internal/error.h"
 
 namespace qg::xlsx::detail {
 
 namespace {
-
-constexpr unsigned char kCompoundFileMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 std::string Mib(uint64_t bytes) {
   char buf[64];
@@ -46,6 +48,92 @@ std::string OpenErrorText(int code) {
   throw LoadError("", "the workbook is encrypted (password-protected); encrypted workbooks cannot be read");
 }
 
+// A compound file is no zip: name what it is instead.
+[[noreturn]] void ThrowCompoundFile(const ReadAt& read, uint64_t size) {
+  switch (ClassifyCompoundFile(read, size)) {
+    case CompoundFileKind::EncryptedPackage: ThrowEncrypted();
+    case CompoundFileKind::LegacyWorkbook:
+      throw LoadError("", "the file is an Excel 97\u2013""2003 workbook (.xls); save it as .xlsx");
+    case CompoundFileKind::Other: break;
+  }
+  throw LoadError("", "the file is an OLE2 compound file (an older Office format), not an xlsx package");
+}
+
+uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) { return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16; }
+uint64_t Le64(const unsigned char* p) { return uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32; }
+
+// The first entry name that the zip's central directory holds twice, read by hand: libzip refuses
+// such an archive whole ("File already exists") without saying which. "" when the directory
+// cannot be read or holds no name twice.
+std::string DuplicateEntryName(const ReadAt& read, uint64_t size) {
+  // The end-of-central-directory record sits in the last 22 bytes plus a comment of up to 64 KiB.
+  const uint64_t tailBytes = std::min<uint64_t>(size, 22 + 0xFFFF);
+  std::vector<unsigned char> tail(tailBytes);
+  if (tailBytes < 22 || !read(size - tailBytes, tail.data(), tail.size())) return "";
+  size_t eocd = tail.size() - 22;
+  while (eocd > 0 && std::memcmp(&tail[eocd], "PK\x05\x06", 4) != 0) --eocd;
+  if (std::memcmp(&tail[eocd], "PK\x05\x06", 4) != 0) return "";
+  uint64_t entries = Le16(&tail[eocd + 10]), cdSize = Le32(&tail[eocd + 12]), cdOffset = Le32(&tail[eocd + 16]);
+  if (entries == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
+    // zip64: a locator just before the record points to the 64-bit record.
+    unsigned char locator[20], record[56];
+    const uint64_t at = size - tailBytes + eocd;
+    if (at < 20 || !read(at - 20, locator, sizeof locator) || std::memcmp(locator, "PK\x06\x07", 4) != 0) return "";
+    const uint64_t recordAt = Le64(locator + 8);
+    if (recordAt > size - sizeof record || !read(recordAt, record, sizeof record) ||
+        std::memcmp(record, "PK\x06\x06", 4) != 0)
+      return "";
+    entries = Le64(record + 32), cdSize = Le64(record + 40), cdOffset = Le64(record + 48);
+  }
+  if (cdOffset > size || cdSize > size - cdOffset || cdSize > (256ull << 20)) return "";
+  std::vector<unsigned char> cd(cdSize);
+  if (!read(cdOffset, cd.data(), cd.size())) return "";
+  std::unordered_set<std::string> seen;
+  for (size_t at = 0; entries-- > 0 && at + 46 <= cd.size();) {
+    if (std::memcmp(&cd[at], "PK\x01\x02", 4) != 0) return "";
+    const size_t nameBytes = Le16(&cd[at + 28]), extra = Le16(&cd[at + 30]), comment = Le16(&cd[at + 32]);
+    if (at + 46 + nameBytes > cd.size()) return "";
+    std::string name(reinterpret_cast<const char*>(&cd[at + 46]), nameBytes);
+    if (!seen.insert(name).second) return name;
+    at += 46 + nameBytes + extra + comment;
+  }
+  return "";
+}
+
+// Why zip_open refused the archive, naming the part a duplicate-name refusal is about.
+[[noreturn]] void ThrowOpenError(int code, const ReadAt& read, uint64_t size) {
+  if (code == ZIP_ER_EXISTS) {
+    const std::string name = DuplicateEntryName(read, size);
+    if (!name.empty()) throw LoadError(name, "the package holds two parts of this name");
+  }
+  throw LoadError("", "not a valid xlsx package (zip): " + OpenErrorText(code));
+}
+
+uint64_t FileSize(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : uint64_t(n);
+}
+
+ReadAt ReadFromFile(const std::string& path) {
+  return [path](uint64_t offset, void* buf, size_t n) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const bool ok = fseeko(f, off_t(offset), SEEK_SET) == 0 && std::fread(buf, 1, n, f) == n;
+    std::fclose(f);
+    return ok;
+  };
+}
+
+ReadAt ReadFromMemory(const void* data, size_t size) {
+  return [data, size](uint64_t offset, void* buf, size_t n) {
+    if (offset > size || n > size - offset) return false;
+    std::memcpy(buf, static_cast<const char*>(data) + offset, n);
+    return true;
+  };
+}
+
 // A part name that can be addressed: no empty, "." or ".." segments, no backslashes or NULs.
 bool ValidEntryName(std::string_view n) {
   if (n.empty() || n.front() == '/' || n.back() == '/') return false;
@@ -76,18 +164,19 @@ ZipPackage::ZipPackage(const std::string& path, const LoadLimits& limits) : limi
     unsigned char head[8] = {};
     size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
-    if (n == sizeof head && std::memcmp(head, kCompoundFileMagic, sizeof head) == 0) ThrowEncrypted();
+    if (n == sizeof head && std::memcmp(head, kCompoundFileMagic, sizeof head) == 0)
+      ThrowCompoundFile(ReadFromFile(path), FileSize(path));
   } else {
     throw LoadError("", std::string("cannot open the file: ") + std::strerror(errno));
   }
   int err = 0;
   zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!zip_) throw LoadError("", "not a valid xlsx package (zip): " + OpenErrorText(err));
+  if (!zip_) ThrowOpenError(err, ReadFromFile(path), FileSize(path));
   InitOrClose();
 }
 
 ZipPackage::ZipPackage(const void* data, size_t size, const LoadLimits& limits) : limits_(limits) {
-  if (size >= 8 && std::memcmp(data, kCompoundFileMagic, 8) == 0) ThrowEncrypted();
+  if (size >= 8 && std::memcmp(data, kCompoundFileMagic, 8) == 0) ThrowCompoundFile(ReadFromMemory(data, size), size);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_buffer_create(data, size, 0, &error);
@@ -99,9 +188,9 @@ ZipPackage::ZipPackage(const void* data, size_t size, const LoadLimits& limits) 
   zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!zip_) {
     zip_source_free(src);
-    std::string msg = OpenErrorText(zip_error_code_zip(&error));
+    const int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
-    throw LoadError("", "not a valid xlsx package (zip): " + msg);
+    ThrowOpenError(code, ReadFromMemory(data, size), size);
   }
   zip_error_fini(&error);
   InitOrClose();
@@ -137,7 +226,10 @@ void ZipPackage::Init() {
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) ThrowEncrypted();
     std::string part = "/" + name;
     std::string lower = AsciiLower(part);
-    if (byLowerName_.count(lower)) continue;  // duplicate: the first one counts
+    // Part names compare without case, so two entries that differ only in case name one part.
+    if (auto same = canonicalName_.find(lower); same != canonicalName_.end())
+      throw LoadError(name, "the package holds two parts of this name (also as " + same->second.substr(1) +
+                                "; part names compare without case)");
     const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
                           (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_SIZE) &&
                           st.size <= UINT32_MAX;

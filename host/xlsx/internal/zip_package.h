@@ -47,8 +47,9 @@ class ZipStream {
 
 class ZipPackage {
  public:
-  // Opens the zip at path (or the buffer); throws LoadError with part "" when it is not a
-  // readable zip, naming the encrypted-package case.
+  // Opens the zip at path (or the buffer); throws LoadError when it is not a readable zip: with
+  // part "" and what the file is for a compound file (an encrypted package, an Excel 97-2003
+  // workbook), with the part's name for a part name the zip holds twice (case aside).
   ZipPackage(const std::string& path, const LoadLimits& limits);
   ZipPackage(const void* data, size_t size, const LoadLimits& limits);
   ~ZipPackage();

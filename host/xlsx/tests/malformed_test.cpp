@@ -86,8 +86,7 @@ TEST(MalformedTest, CorruptDeflatedDataAndChecksumsAreReported) {
 }
 
 TEST(MalformedTest, EncryptedWorkbookIsNamed) {
-  std::string cfb("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-  cfb += std::string(504, '\0');
+  const std::string cfb = BuildCompoundFile({"EncryptionInfo", "EncryptedPackage"});
   EXPECT_THAT(LoadError(cfb), HasSubstr("encrypted"));
   std::string path = WriteTempFile("enc.xlsx", cfb);
   LoadResult r = LoadWorkbook(path);

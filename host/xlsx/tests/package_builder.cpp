@@ -153,6 +153,49 @@ std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& ent
   return BuildZipOf(all);
 }
 
+std::string BuildCompoundFile(const std::vector<std::string>& streamNames) {
+  constexpr uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSector = 0xFFFFFFFD;
+  const auto put16 = [](std::string& b, size_t at, uint32_t v) {
+    b[at] = char(v), b[at + 1] = char(v >> 8);
+  };
+  const auto put32 = [&](std::string& b, size_t at, uint32_t v) {
+    put16(b, at, v & 0xFFFF), put16(b, at + 2, v >> 16);
+  };
+  const size_t entries = 1 + streamNames.size(), dirSectors = (entries + 3) / 4;
+  std::string file((1 + 1 + dirSectors) * 512, '\0');
+  file.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  put16(file, 0x18, 0x3E), put16(file, 0x1A, 3), put16(file, 0x1C, 0xFFFE);
+  put16(file, 0x1E, 9), put16(file, 0x20, 6);  // sector and mini-sector shifts
+  put32(file, 0x2C, 1);                        // allocation-table sectors
+  put32(file, 0x30, 1);                        // the directory starts in sector 1
+  put32(file, 0x38, 4096), put32(file, 0x3C, kEnd), put32(file, 0x44, kEnd);
+  for (size_t i = 0; i < 109; ++i) put32(file, 0x4C + 4 * i, i == 0 ? 0 : kFree);
+  // Sector 0, the allocation table: itself, then the directory's chain.
+  for (size_t i = 0; i < 128; ++i) {
+    uint32_t next = kFree;
+    if (i == 0) next = kFatSector;
+    else if (i <= dirSectors) next = i == dirSectors ? kEnd : uint32_t(i + 1);
+    put32(file, 512 + 4 * i, next);
+  }
+  for (size_t k = 0; k < entries; ++k) {
+    const size_t at = 1024 + 128 * k;
+    const std::string name = k == 0 ? "Root Entry" : streamNames[k - 1];
+    for (size_t i = 0; i < name.size(); ++i) put16(file, at + 2 * i, uint8_t(name[i]));
+    put16(file, at + 0x40, uint32_t(2 * (name.size() + 1)));
+    file[at + 0x42] = char(k == 0 ? 5 : 2);  // root storage, stream
+    file[at + 0x43] = 1;                     // black
+    put32(file, at + 0x44, kFree);           // left sibling
+    put32(file, at + 0x48, k + 1 < entries && k > 0 ? uint32_t(k + 1) : kFree);  // right sibling
+    put32(file, at + 0x4C, k == 0 && entries > 1 ? 1 : kFree);                  // child
+    put32(file, at + 0x74, kEnd);            // no data
+  }
+  for (size_t k = entries; k < 4 * dirSectors; ++k) {  // unused entries
+    const size_t at = 1024 + 128 * k;
+    put32(file, at + 0x44, kFree), put32(file, at + 0x48, kFree), put32(file, at + 0x4C, kFree);
+  }
+  return file;
+}
+
 std::string WriteTempFile(const std::string& fileName, const std::string& bytes) {
   std::string path = TempDir() + "/" + std::to_string(getpid()) + "_" + fileName;
   std::ofstream out(path, std::ios::binary);

@@ -13,6 +13,11 @@ namespace qg::xlsx::testing {
 // A zip holding the given entries, in order, deflated.
 std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// An OLE2 compound file (version 3, 512-byte sectors) laid out as the compound file format
+// documents it: the header, one allocation-table sector, then the directory (four entries a
+// sector, chained through the table): the root entry and an empty stream for each name, in order.
+std::string BuildCompoundFile(const std::vector<std::string>& streamNames);
+
 // Writes bytes to a new file under the test temporary folder and returns its path.
 std::string WriteTempFile(const std::string& fileName, const std::string& bytes);
 
