@@ -5,7 +5,9 @@
 // closed polylines computed from their adjustments, rounded corners and arcs polylines along the
 // arc, ovals ellipses; lines and connectors polylines with their arrowheads; visible fills solid
 // hatches behind the outline; texts MTEXT inside the box's text margins. Pictures and charts
-// become an IMAGE with its definition on the image layer, the path written as LinkPathType says.
+// become an IMAGE with its definition on the image layer, the path written as LinkPathType says;
+// a metafile (a group, another unconverted shape) is played into a PNG beside it, which the IMAGE
+// shows.
 // Form controls are drawn as their outline, state and caption. Shapes of unknown kind without a
 // picture are counted and left out.
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "companion/build_internal.h"
 #include "base/excel_constants.h"
 #include "companion/image_info.h"
+#include "companion/metafile_image.h"
 #include "companion/text.h"
 
 namespace qg::companion::detail {
@@ -385,8 +388,10 @@ void AddImage(BuildContext& ctx, const Frame& f, const ShapeData& s, EntityList&
   const std::string full = Utf16ToUtf8(s.picturePath);
   std::string ext = std::filesystem::path(full).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".wmf" || ext == ".emf") {
-    // A metafile cannot be an image of the drawing; its frame shows where it belongs.
+  std::string image = full;
+  if (ext == ".wmf" || ext == ".emf") image = MetafileToPng(full, s.width, s.height, nullptr);
+  if (image.empty()) {
+    // A metafile that cannot be played: its frame shows where it belongs.
     EntityStyle st;
     st.layer = ctx.imageLayer;
     AddPolyline(ctx, st, f.MapAll({{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}}),
@@ -395,11 +400,11 @@ void AddImage(BuildContext& ctx, const Frame& f, const ShapeData& s, EntityList&
     return;
   }
   int px = 0, py = 0;
-  if (!ImagePixelSize(full, &px, &py)) {
+  if (!ImagePixelSize(image, &px, &py)) {
     px = std::max(1, int(std::lround(s.width)));
     py = std::max(1, int(std::lround(s.height)));
   }
-  ImageDef def{LinkedPath(ctx, full), full, px, py};
+  ImageDef def{LinkedPath(ctx, image), image, px, py};
   ctx.d.imageDefs.push_back(std::move(def));
   ImageEntity img;
   img.style = ctx.ColorStyle(ctx.imageLayer, kAciByLayer);

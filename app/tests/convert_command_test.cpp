@@ -459,6 +459,28 @@ TEST(ConvertCommand, APictureThatCannotBeReadIsOneWarningNamingIt) {
   EXPECT_EQ(r.err.find("quillgrid: warning:", at + 1), std::string::npos) << "one line: " << r.err;
   EXPECT_NE(r.err.find("); it is left out of the drawing\n", at), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("AutoShapes Error"), std::string::npos) << r.err;
-  // The other pictures are drawn.
-  EXPECT_NE(r.out.find(", 6 images"), std::string::npos) << r.out;
+  // The other pictures are drawn, the group and the embedded object too.
+  EXPECT_NE(r.out.find(", 8 images"), std::string::npos) << r.out;
+}
+
+// Every picture of the fixture reaches the drawing: each as a PNG the pictures folder holds, the
+// group and the embedded object as metafiles the drawing shows as images.
+TEST(ConvertCommand, EveryPictureFormatIsDrawn) {
+  const fs::path dir = Dir();
+  const std::string dxf = (dir / "work" / "p.dxf").string(), cap = (dir / "work" / "p.cap").string();
+  auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kPictures, "-o", dxf, "--records", cap, "--preview",
+                          (dir / "work" / "p.png").string()},
+                         (dir / "run").string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find(", 0 shapes, 9 images"), std::string::npos) << r.out;
+  std::vector<std::pair<int, std::string>> shapes;  // nType and the picture file's name
+  for (const Json& rec : Records(cap, dir))
+    if (rec["kind"].s == "shape") shapes.emplace_back(int(rec["nType"].n), fs::path(rec["szPicturePath"].s).filename().string());
+  const std::vector<std::pair<int, std::string>> expected = {
+      {13, "Bitmap.png"}, {13, "Scan.png"},   {13, "Vector EMF.png"},      {13, "Vector WMF.png"},
+      {13, "Flipped.png"}, {13, "Icon.png"}, {13, "Icon 2.png"},          {6, "pictures_Group 1.wmf"},
+      {7, "pictures_Object 1.wmf"}};
+  EXPECT_EQ(shapes, expected);
+  const Json report = qg::companion::test::ReadDxfReport(dxf);
+  EXPECT_EQ(report["errors"].size(), 0u);
 }

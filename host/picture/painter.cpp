@@ -54,6 +54,27 @@ void Painter::Rectangle(double l, double t, double r, double b, const Stroke& s,
   m_w.Rectangle(X(l), Y(t), X(r), Y(b));
 }
 
+void Painter::Image(double l, double t, double r, double b, const Raster& raster) {
+  if (raster.width <= 0 || raster.height <= 0) return;
+  const double wPx = std::fabs(r - l) / 0.75, hPx = std::fabs(b - t) / 0.75;
+  const double k = std::min({1.0, wPx / raster.width, hPx / raster.height, 1024.0 / std::max(raster.width, raster.height)});
+  const Raster scaled = k < 1 ? ScaleRaster(raster, int(std::ceil(raster.width * k)), int(std::ceil(raster.height * k))) : raster;
+  if (scaled.pixels.empty()) return;
+  const std::size_t stride = (std::size_t(scaled.width) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> rows(stride * scaled.height, 0);
+  for (int y = 0; y < scaled.height; ++y) {
+    uint8_t* out = rows.data() + stride * std::size_t(scaled.height - 1 - y);
+    for (int x = 0; x < scaled.width; ++x) {
+      const uint32_t v = scaled.pixels[std::size_t(y) * scaled.width + x];
+      const uint32_t white = 255 - (v >> 24);  // premultiplied: over white adds what is left
+      out[3 * x] = uint8_t(std::min<uint32_t>(255, (v & 0xFF) + white));
+      out[3 * x + 1] = uint8_t(std::min<uint32_t>(255, ((v >> 8) & 0xFF) + white));
+      out[3 * x + 2] = uint8_t(std::min<uint32_t>(255, ((v >> 16) & 0xFF) + white));
+    }
+  }
+  m_w.StretchDib(X(l), Y(t), X(r) - X(l), Y(b) - Y(t), scaled.width, scaled.height, rows);
+}
+
 void Painter::Ellipse(double l, double t, double r, double b, const Stroke& s, const Paint& f) {
   Use(s, f);
   m_w.Ellipse(X(l), Y(t), X(r), Y(b));

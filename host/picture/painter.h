@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fonts/font_metrics.h"
+#include "host/picture/picture_image.h"
 #include "host/picture/wmf_writer.h"
 
 namespace qg::picture {
@@ -72,6 +73,10 @@ class Painter {
   // measured counter-clockwise from the x axis.
   void Arc(double l, double t, double r, double b, double startDeg, double endDeg, const Stroke& s);
   void Pie(double l, double t, double r, double b, double startDeg, double endDeg, const Stroke& s, const Paint& f);
+
+  // The pixels stretched over the box, on white where they are transparent (a metafile has no
+  // transparency), at most 96 pixels an inch and 1024 a side.
+  void Image(double l, double t, double r, double b, const Raster& raster);
 
   // Text with its reference point at (x, y) and the alignment flags of WmfWriter.
   void Text(double x, double y, std::u16string_view text, const TextStyle& style, int align);

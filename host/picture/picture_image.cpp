@@ -342,6 +342,40 @@ void FlipRaster(Raster& r, bool horizontal, bool vertical) {
       std::swap_ranges(r.pixels.begin() + y * w, r.pixels.begin() + (y + 1) * w, r.pixels.begin() + (r.height - 1 - y) * w);
 }
 
+Raster ScaleRaster(const Raster& r, int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (width == r.width && height == r.height) return r;
+  Raster out;
+  SurfaceRaster src{cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(r.pixels.data())), CAIRO_FORMAT_ARGB32, r.width, r.height,
+      r.width * 4)};
+  SurfaceRaster dst{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)};
+  if (cairo_surface_status(src.surface) != CAIRO_STATUS_SUCCESS || cairo_surface_status(dst.surface) != CAIRO_STATUS_SUCCESS)
+    return out;
+  cairo_t* cr = cairo_create(dst.surface);
+  cairo_scale(cr, double(width) / r.width, double(height) / r.height);
+  cairo_set_source_surface(cr, src.surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return FromSurface(dst.surface);
+}
+
+namespace {
+const auto PixelsOf = [](double pt) { return std::isfinite(pt) && pt > 0 ? int(std::min(pt / 0.75, 1e6)) : 0; };
+}  // namespace
+
+std::optional<Raster> ShownPicture(const model::Picture& picture, double widthPt, double heightPt, bool flipH,
+                                   bool flipV, std::string* error) {
+  const model::Picture* pic = &picture;
+  if (pic->format == "svg" && pic->fallback && pic->fallback->bytes && !pic->fallback->bytes->empty()) pic = pic->fallback.get();
+  std::optional<Raster> raster = DecodePicture(*pic, PixelsOf(widthPt), PixelsOf(heightPt), error);
+  if (raster) FlipRaster(*raster, flipH, flipV);
+  return raster;
+}
+
 std::vector<EncodedImage> PictureClipboardImages(const model::Picture& picture, double widthPt, double heightPt,
                                                  bool flipH, bool flipV, std::string* error) {
   std::vector<EncodedImage> out;
@@ -356,14 +390,12 @@ std::vector<EncodedImage> PictureClipboardImages(const model::Picture& picture, 
     out.push_back({u"PNG", *pic->bytes});
     return out;
   }
-  const auto px = [](double pt) { return std::isfinite(pt) && pt > 0 ? int(std::min(pt / 0.75, 1e6)) : 0; };
-  std::optional<Raster> raster = DecodePicture(*pic, px(widthPt), px(heightPt), error);
+  std::optional<Raster> raster = ShownPicture(*pic, widthPt, heightPt, flipH, flipV, error);
   if (!raster) {
     // A JPEG or GIF is offered as its own file even when no PNG can be made of it.
     if (!out.empty() && error) error->clear();
     return out;
   }
-  FlipRaster(*raster, flipH, flipV);
   std::vector<uint8_t> png = EncodePng(*raster);
   if (png.empty()) {
     if (error) *error = "the picture cannot be encoded as PNG";

@@ -59,4 +59,13 @@ std::vector<EncodedImage> PictureClipboardImages(const model::Picture& picture, 
 // The pixels flipped left to right and/or top to bottom.
 void FlipRaster(Raster& raster, bool horizontal, bool vertical);
 
+// The pixels scaled to width x height (each at least 1), averaged when shrunk.
+Raster ScaleRaster(const Raster& raster, int width, int height);
+
+// A picture as it is shown at widthPt x heightPt: an SVG's fallback when it has one, flipped as
+// the picture is. Raster formats keep their own size; SVG and metafiles are drawn at 96 pixels
+// an inch. Nullopt with *error as DecodePicture gives it.
+std::optional<Raster> ShownPicture(const model::Picture& picture, double widthPt, double heightPt, bool flipH,
+                                   bool flipV, std::string* error);
+
 }  // namespace qg::picture

@@ -168,6 +168,16 @@ Points Flip(Points pts, const model::Shape& s, double w, double h) {
 
 void DrawShape(Painter& p, const model::Shape& s);
 
+// A picture's image (an embedded object's preview image) over its frame, flipped as the shape
+// is; false when it has none that can be read.
+bool DrawPictureImage(Painter& p, const model::Shape& s, double w, double h) {
+  if (!s.picture || w <= 0 || h <= 0) return false;
+  const std::optional<Raster> raster = ShownPicture(*s.picture, w, h, s.flipH, s.flipV, nullptr);
+  if (!raster) return false;
+  p.Image(0, 0, w, h, *raster);
+  return true;
+}
+
 void DrawLine(Painter& p, const model::Shape& s, double w, double h) {
   const Stroke stroke = StrokeOf(s.line);
   double x1 = s.flipH ? w : 0, y1 = s.flipV ? h : 0, x2 = w - x1, y2 = h - y1;
@@ -250,6 +260,8 @@ void DrawShape(Painter& p, const model::Shape& s) {
       if (s.chart) DrawChart(p, *s.chart, w, h);
       return;
     case model::ShapeKind::Picture:
+      if (DrawPictureImage(p, s, w, h)) return;
+      [[fallthrough]];
     case model::ShapeKind::FormControl:
     case model::ShapeKind::ActiveXControl:
       p.Rectangle(0, 0, w, h, Stroke{true, 0x808080, 0, kPenSolid}, Paint{s.kind != model::ShapeKind::Picture, 0xF0F0F0});
@@ -261,6 +273,7 @@ void DrawShape(Painter& p, const model::Shape& s) {
       DrawShapeText(p, s, w, h);
       return;
     default:
+      if (s.kind == model::ShapeKind::Other && DrawPictureImage(p, s, w, h)) return;  // an object's preview
       DrawAutoShape(p, s, w, h);
       DrawShapeText(p, s, w, h);
       return;

@@ -30,7 +30,8 @@ struct MetafilePicture {
 double UnitsPerPointFor(double widthPt, double heightPt);
 
 // A shape's outline (its kind, preset geometry and adjustments), line, fill and text; a group
-// with its members in place; a chart as the chart renderer draws it; a picture as its frame.
+// with its members in place; a chart as the chart renderer draws it; a picture (and an embedded
+// object's preview image) as its image, or as its frame when the image cannot be read.
 // Zero-size shapes get a one-unit frame. Rotation is not drawn: the record carries it.
 MetafilePicture RenderShapePicture(const model::Shape& shape);
 

@@ -49,6 +49,28 @@ void WmfWriter::Record(uint16_t function, const std::vector<uint16_t>& params) {
   m_maxRecordWords = std::max(m_maxRecordWords, words);
 }
 
+void WmfWriter::StretchDib(int x, int y, int w, int h, int pixelWidth, int pixelHeight, const std::vector<uint8_t>& rows) {
+  if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > 32767 || pixelHeight > 32767) return;
+  const std::size_t stride = (static_cast<std::size_t>(pixelWidth) * 3 + 3) / 4 * 4;
+  if (rows.size() < stride * pixelHeight || stride * pixelHeight > (std::size_t(1) << 30)) return;
+  std::vector<uint16_t> params = {0x0020, 0x00CC, 0,  // SRCCOPY, DIB_RGB_COLORS
+                                  static_cast<uint16_t>(pixelHeight), static_cast<uint16_t>(pixelWidth), 0, 0,
+                                  W(h), W(w), W(y), W(x)};
+  // BITMAPINFOHEADER: size, width, height (bottom-up), planes, bits, BI_RGB, image size, ...
+  std::vector<uint8_t> dib;
+  Put32(dib, 40);
+  Put32(dib, static_cast<uint32_t>(pixelWidth));
+  Put32(dib, static_cast<uint32_t>(pixelHeight));
+  Put16(dib, 1);
+  Put16(dib, 24);
+  Put32(dib, 0);
+  Put32(dib, static_cast<uint32_t>(stride * pixelHeight));
+  for (int i = 0; i < 4; ++i) Put32(dib, 0);
+  dib.insert(dib.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(stride * pixelHeight));
+  for (std::size_t i = 0; i < dib.size(); i += 2) params.push_back(static_cast<uint16_t>(dib[i] | (dib[i + 1] << 8)));
+  Record(kMetaStretchDib, params);
+}
+
 int WmfWriter::AddObject() {
   for (std::size_t i = 0; i < m_slots.size(); ++i) {
     if (!m_slots[i]) {

@@ -54,6 +54,7 @@ enum WmfFunction : uint16_t {
   kMetaArc = 0x0817,
   kMetaPie = 0x081A,
   kMetaExtTextOut = 0x0A32,
+  kMetaStretchDib = 0x0F43,
 };
 
 // Pen styles, brush styles, text alignment and background modes as GDI numbers them.
@@ -110,6 +111,10 @@ class WmfWriter {
   // At most 32767 points are written; fewer than 2 write nothing.
   void Polygon(const std::vector<WmfPoint>& points) { Poly(kMetaPolygon, points); }
   void Polyline(const std::vector<WmfPoint>& points) { Poly(kMetaPolyline, points); }
+  // A bitmap of pixelWidth x pixelHeight 24-bit pixels (blue, green, red; rows bottom-up, each
+  // padded to 4 bytes) stretched over the box at (x, y) of w x h units (SRCCOPY). Nothing for a
+  // bitmap whose rows are not all there or whose record would pass 2^31 words.
+  void StretchDib(int x, int y, int w, int h, int pixelWidth, int pixelHeight, const std::vector<uint8_t>& rows);
   void TextOut(int x, int y, std::u16string_view text);
   void ExtTextOut(int x, int y, std::u16string_view text);
 

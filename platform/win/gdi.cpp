@@ -970,6 +970,53 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   return DrawText(hdc, x, y, options, rect, text, count, dx);
 }
 
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD) {
+  if (!bits || !info || usage != DIB_RGB_COLORS || srcWidth == 0 || srcHeight == 0) return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  // The sizes the header implies, as GDI trusts them: the header, its colour table or masks, and
+  // the rows of pixels.
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return 0;
+  const std::size_t colours = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (std::size_t(1) << h.biBitCount)) : 0;
+  const std::size_t infoBytes = h.biSize + (h.biCompression == 3 ? 12 : std::min<std::size_t>(colours, 256) * 4);
+  const std::size_t rows = static_cast<std::size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  if (rows > 32767 || stride > 32767 * 4 * 8) return 0;
+  cairo_surface_t* img =
+      qg_win::detail::DibSurface(reinterpret_cast<const BYTE*>(info), infoBytes, static_cast<const BYTE*>(bits), stride * rows);
+  if (!img) return 0;
+  const int drawn = qg_win::detail::StretchSurface(hdc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth,
+                                                   srcHeight, img);
+  cairo_surface_destroy(img);
+  return drawn;
+}
+
+int qg_win::detail::StretchSurface(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                                   int srcWidth, int srcHeight, cairo_surface_t* img) {
+  if (!img || srcWidth == 0 || srcHeight == 0) return 0;
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  DeviceContext* dc = FindDc(hdc);
+  if (!dc) return 0;
+  Canvas c(dc);
+  if (c.ok()) {
+    cairo_t* cr = c.cr();
+    const Transform& t = c.t();
+    const double x0 = t.X(xDest), y0 = t.Y(yDest), x1 = t.X(xDest + destWidth), y1 = t.Y(yDest + destHeight);
+    cairo_save(cr);
+    cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+    cairo_clip(cr);
+    cairo_translate(cr, x0, y0);
+    cairo_scale(cr, (x1 - x0) / srcWidth, (y1 - y0) / srcHeight);
+    cairo_set_source_surface(cr, img, -xSrc, -ySrc);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    const bool enlarged = std::fabs((x1 - x0) * (y1 - y0)) >= std::fabs(double(srcWidth) * srcHeight);
+    cairo_pattern_set_filter(cairo_get_source(cr), enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  return srcHeight < 0 ? -srcHeight : srcHeight;
+}
+
 int SaveDC(HDC hdc) {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
   DeviceContext* dc = FindDc(hdc);

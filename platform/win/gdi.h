@@ -301,6 +301,17 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
 // rect) and dx (the advance of each character in logical units; null for the font's).
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx);
 
+// Raster operations of StretchDIBits: SRCCOPY draws the bitmap; the others are taken as it.
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// Draws the source rectangle of a DIB (1, 4, 8, 16, 24 or 32 bits per pixel, BI_RGB or
+// BI_BITFIELDS, its colour table after the header) stretched over the destination rectangle
+// (logical units; a negative width or height mirrors it). The pixel data must hold the rows the
+// header gives. The number of scan lines drawn (the source height), 0 for a bitmap that cannot
+// be read or a bad handle.
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
 // Plays the metafile's records into the context (a memory context with a bitmap, or an
 // information context, which draws nothing). The context's state is saved before and restored
 // after, so objects the metafile selects or leaves behind do not stay selected. The bytes are

@@ -89,7 +89,6 @@ enum : DWORD {
 constexpr DWORD kEmfSignature = 0x464D4520;  // " EMF"
 constexpr DWORD kStockFlag = 0x80000000;
 constexpr std::size_t kMaxHandles = 65535;
-constexpr double kMaxBitmapPixels = 64.0 * 1024 * 1024;
 constexpr int kMaxSavedStates = 1024;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -97,27 +96,7 @@ DWORD Dword(const BYTE* p) {
   return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24));
 }
 
-// One record's bytes, read with bounds checks: a read past its end gives 0.
-class Rec {
- public:
-  Rec(const BYTE* p, std::size_t size) : m_p(p), m_size(size) {}
-  std::size_t size() const { return m_size; }
-  bool Has(std::size_t offset, std::size_t bytes) const { return offset <= m_size && bytes <= m_size - offset; }
-  DWORD U(std::size_t o) const { return Has(o, 4) ? Dword(m_p + o) : 0; }
-  LONG L(std::size_t o) const { return static_cast<LONG>(U(o)); }
-  SHORT S(std::size_t o) const { return Has(o, 2) ? static_cast<SHORT>(m_p[o] | (m_p[o + 1] << 8)) : 0; }
-  float F(std::size_t o) const {
-    const DWORD u = U(o);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return std::isfinite(f) ? f : 0.0f;
-  }
-  const BYTE* At(std::size_t o) const { return m_p + o; }
-
- private:
-  const BYTE* m_p;
-  std::size_t m_size;
-};
+using Rec = qg_win::detail::ByteReader;
 
 struct Pen {
   DWORD style = PS_SOLID;
@@ -557,72 +536,6 @@ bool EmfPlayer::Text(const Rec& r) {
   return true;
 }
 
-// A device-independent bitmap of a record as a Cairo image; null when malformed or too large.
-cairo_surface_t* DibSurface(const Rec& r, std::size_t offBmi, std::size_t cbBmi, std::size_t offBits, std::size_t cbBits) {
-  if (cbBmi < sizeof(BITMAPINFOHEADER) || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return nullptr;
-  const LONG width = r.L(offBmi + 4), rawHeight = r.L(offBmi + 8);
-  const WORD bits = WORD(r.S(offBmi + 14));
-  const DWORD compression = r.U(offBmi + 16);
-  const DWORD headerSize = r.U(offBmi);
-  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || headerSize < 40 || headerSize > cbBmi) return nullptr;
-  const LONG height = rawHeight < 0 ? -rawHeight : rawHeight;
-  if (double(width) * height > kMaxBitmapPixels || width > 32767 || height > 32767) return nullptr;
-  if (compression != BI_RGB && !(compression == 3 && (bits == 16 || bits == 32))) return nullptr;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
-  const std::size_t stride = ((std::size_t(width) * bits + 31) / 32) * 4;
-  if (stride * height > cbBits) return nullptr;
-  // The colour table follows the header (for 16 and 32 bits with bit fields: three masks).
-  const std::size_t tableAt = offBmi + headerSize;
-  std::size_t colours = r.U(offBmi + 32);
-  if (bits <= 8 && colours == 0) colours = std::size_t(1) << bits;
-  if (bits <= 8 && (colours > 256 || !r.Has(tableAt, colours * 4) || tableAt + colours * 4 > offBmi + cbBmi)) return nullptr;
-  DWORD masks[3] = {0xFF0000, 0xFF00, 0xFF};
-  if (bits == 16) masks[0] = 0x7C00, masks[1] = 0x3E0, masks[2] = 0x1F;
-  if (compression == 3) {
-    const std::size_t m = headerSize == 40 ? tableAt : offBmi + 40;
-    if (!r.Has(m, 12)) return nullptr;
-    for (int i = 0; i < 3; ++i) masks[i] = r.U(m + 4 * i);
-  }
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-  cairo_surface_flush(s);
-  BYTE* dst = cairo_image_surface_get_data(s);
-  const int dstStride = cairo_image_surface_get_stride(s);
-  auto channel = [](DWORD v, DWORD mask) -> BYTE {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    const DWORD m = mask >> shift;
-    return static_cast<BYTE>(((v >> shift) & m) * 255 / m);
-  };
-  for (LONG y = 0; y < height; ++y) {
-    const BYTE* row = r.At(offBits) + stride * std::size_t(rawHeight < 0 ? y : height - 1 - y);
-    uint32_t* out = reinterpret_cast<uint32_t*>(dst + std::size_t(dstStride) * y);
-    for (LONG x = 0; x < width; ++x) {
-      BYTE rr = 0, g = 0, b = 0;
-      if (bits <= 8) {
-        const std::size_t bitAt = std::size_t(x) * bits;
-        const unsigned idx = (row[bitAt / 8] >> (8 - bits - bitAt % 8)) & ((1u << bits) - 1);
-        if (idx < colours) {
-          const BYTE* q = r.At(tableAt + idx * 4);
-          b = q[0], g = q[1], rr = q[2];
-        }
-      } else if (bits == 24) {
-        b = row[3 * x], g = row[3 * x + 1], rr = row[3 * x + 2];
-      } else {
-        const DWORD v = bits == 16 ? DWORD(row[2 * x] | (row[2 * x + 1] << 8)) : Dword(row + 4 * x);
-        rr = channel(v, masks[0]), g = channel(v, masks[1]), b = channel(v, masks[2]);
-      }
-      out[x] = (uint32_t(rr) << 16) | (uint32_t(g) << 8) | b;
-    }
-  }
-  cairo_surface_mark_dirty(s);
-  return s;
-}
-
 bool EmfPlayer::Bitmap(DWORD type, const Rec& r) {
   double xDest, yDest, cxDest, cyDest, xSrc, ySrc, cxSrc, cySrc;
   std::size_t offBmi, cbBmi, offBits, cbBits;
@@ -656,7 +569,8 @@ bool EmfPlayer::Bitmap(DWORD type, const Rec& r) {
       return true;
     }
   }
-  cairo_surface_t* img = DibSurface(r, offBmi, cbBmi, offBits, cbBits);
+  if (!r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return true;
+  cairo_surface_t* img = qg_win::detail::DibSurface(r.At(offBmi), cbBmi, r.At(offBits), cbBits);
   if (!img) return true;  // a bitmap that cannot be read is left out
   ApplyClip();
   if (Logical() && cxSrc != 0 && cySrc != 0) {

@@ -3,6 +3,9 @@
 
 #include <cairo.h>
 
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 
 #include "platform/win/gdi.h"
@@ -20,5 +23,39 @@ struct DeviceMapping {
 // the context's mapping. True without a call for an information context; false for a handle
 // that is not a context.
 bool WithDeviceCairo(HDC hdc, const std::function<void(cairo_t*, const DeviceMapping&)>& draw);
+
+// Little-endian fields of a block of bytes (a record, a bitmap header), read with bounds checks:
+// a read past its end gives 0.
+class ByteReader {
+ public:
+  ByteReader(const BYTE* p, std::size_t size) : m_p(p), m_size(size) {}
+  std::size_t size() const { return m_size; }
+  bool Has(std::size_t offset, std::size_t bytes) const { return offset <= m_size && bytes <= m_size - offset; }
+  DWORD U(std::size_t o) const { return Has(o, 4) ? static_cast<DWORD>(m_p[o] | (m_p[o + 1] << 8) | (m_p[o + 2] << 16) | (static_cast<DWORD>(m_p[o + 3]) << 24)) : 0; }
+  LONG L(std::size_t o) const { return static_cast<LONG>(U(o)); }
+  SHORT S(std::size_t o) const { return Has(o, 2) ? static_cast<SHORT>(m_p[o] | (m_p[o + 1] << 8)) : 0; }
+  float F(std::size_t o) const {
+    const DWORD u = U(o);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return std::isfinite(f) ? f : 0.0f;
+  }
+  const BYTE* At(std::size_t o) const { return m_p + o; }
+
+ private:
+  const BYTE* m_p;
+  std::size_t m_size;
+};
+
+// A device-independent bitmap (its BITMAPINFO of cbBmi bytes, its pixels of cbBits bytes) as a
+// Cairo image: 1, 4, 8, 16, 24 and 32 bits per pixel, BI_RGB or BI_BITFIELDS, either row order.
+// Null when malformed, when the pixels are fewer than the header says, or when it has more than
+// 64 Mi pixels.
+cairo_surface_t* DibSurface(const BYTE* bmi, std::size_t cbBmi, const BYTE* bits, std::size_t cbBits);
+
+// StretchDIBits of a decoded bitmap: its source rectangle over the destination rectangle
+// (logical units of hdc). The source height drawn, 0 for a bad handle or an empty source.
+int StretchSurface(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                   int srcHeight, cairo_surface_t* img);
 
 }  // namespace qg_win::detail

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/gdi.h"
+#include "platform/win/gdi_internal.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ enum : WORD {
   META_PIE = 0x081A,
   META_CHORD = 0x0830,
   META_EXTTEXTOUT = 0x0A32,
+  META_DIBSTRETCHBLT = 0x0B41,
+  META_STRETCHDIB = 0x0F43,
 };
 
 constexpr DWORD kPlaceableKey = 0x9AC6CDD7;
@@ -281,6 +284,31 @@ bool Player::Play(WORD function, const Params& p) {
       const std::size_t strWords = (count + 1) / 2;
       if (!p.Has(at + strWords)) return false;
       return Text(x, y, options, hasRect ? &rect : nullptr, p.Bytes(at), count, p, at + strWords);
+    }
+    case META_STRETCHDIB:
+    case META_DIBSTRETCHBLT: {
+      // Raster operation (2 words), [usage,] source height, width, y, x, destination height,
+      // width, y, x, then the DIB: its BITMAPINFO and pixels to the end of the record.
+      const std::size_t at = function == META_STRETCHDIB ? 3 : 2;
+      if (!p.Has(at + 8 + 20)) return true;  // not even a header: nothing to draw
+      const BYTE* dib = p.Bytes(at + 8);
+      const std::size_t dibBytes = p.BytesFrom(at + 8);
+      const DWORD headerSize = DWORD(dib[0] | (dib[1] << 8) | (dib[2] << 16) | (DWORD(dib[3]) << 24));
+      const WORD bits = WORD(dib[14] | (dib[15] << 8));
+      const DWORD compression = DWORD(dib[16] | (dib[17] << 8) | (dib[18] << 16) | (DWORD(dib[19]) << 24));
+      const DWORD used = dibBytes >= 36 ? DWORD(dib[32] | (dib[33] << 8) | (dib[34] << 16) | (DWORD(dib[35]) << 24)) : 0;
+      const std::size_t colours = bits <= 8 ? std::min<std::size_t>(used ? used : (std::size_t(1) << bits), 256) : 0;
+      const std::size_t infoBytes = std::size_t(headerSize) + (compression == 3 ? 12 : colours * 4);
+      if (headerSize < 40 || infoBytes > dibBytes) return true;
+      // Only what the record holds is read: the decoder refuses pixels shorter than the header says.
+      const BYTE* pixels = dib + infoBytes;
+      const std::size_t pixelBytes = dibBytes - infoBytes;
+      cairo_surface_t* img = qg_win::detail::DibSurface(dib, infoBytes, pixels, pixelBytes);
+      if (!img) return true;  // a bitmap that cannot be read is left out
+      qg_win::detail::StretchSurface(m_hdc, p.S(at + 7), p.S(at + 6), p.S(at + 5), p.S(at + 4), p.S(at + 3), p.S(at + 2),
+                                     p.S(at + 1), p.S(at), img);
+      cairo_surface_destroy(img);
+      return true;
     }
     case META_CREATEPENINDIRECT: {
       if (!p.Has(5)) {

@@ -258,6 +258,92 @@ TEST(ShapePicture, GroupDrawsItsMembersInPlace) {
   EXPECT_EQ(g.At(150, 50), 0x00FF00u);
 }
 
+// A picture of the given 24-bit BMP bytes.
+std::shared_ptr<qm::Picture> BmpPicture(int w, int h, uint32_t left, uint32_t right) {
+  const int stride = (w * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> b = {'B', 'M'};
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+  auto put16 = [&](uint16_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+  put32(54 + stride * h), put32(0), put32(54), put32(40), put32(uint32_t(w)), put32(uint32_t(h)), put16(1), put16(24);
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = x < w / 2 ? left : right;  // 0xRRGGBB
+      b.push_back(uint8_t(c)), b.push_back(uint8_t(c >> 8)), b.push_back(uint8_t(c >> 16));
+    }
+    for (int i = w * 3; i < stride; ++i) b.push_back(0);
+  }
+  auto p = std::make_shared<qm::Picture>();
+  p->bytes = std::make_shared<const std::vector<uint8_t>>(std::move(b));
+  p->format = "bmp";
+  return p;
+}
+
+TEST(ShapePicture, PicturesInAGroupAreDrawnAsTheirImages) {
+  // A group of a picture (red | blue, flipped left to right: blue | red) and a text box beside
+  // it; and an embedded object shown by its preview image.
+  qm::Shape group;
+  group.kind = qm::ShapeKind::Group;
+  group.width = 150;
+  group.height = 75;
+  qm::Shape pic = MakeShape(1, 75, 75, 0);
+  pic.kind = qm::ShapeKind::Picture;
+  pic.picture = BmpPicture(8, 8, 0xFF0000, 0x0000FF);
+  pic.flipH = true;
+  qm::Shape box = MakeShape(1, 75, 75, 0x00FF00);
+  box.kind = qm::ShapeKind::TextBox;
+  box.left = 75;
+  group.children = {pic, box};
+  Played g(qp::RenderShapePicture(group), 200, 100);
+  ASSERT_TRUE(g.ok());
+  EXPECT_EQ(g.At(10, 50), 0xFF0000u) << "blue (0x00BBGGRR) on the left once flipped";
+  EXPECT_EQ(g.At(90, 50), 0x0000FFu);
+  EXPECT_EQ(g.At(150, 50), 0x00FF00u);
+
+  qm::Shape object = MakeShape(1, 75, 75, 0x00FF00);
+  object.kind = qm::ShapeKind::Other;
+  object.type = 7;
+  object.picture = BmpPicture(4, 4, 0x00FF00, 0x00FF00);
+  Played o(qp::RenderShapePicture(object), 100, 100);
+  EXPECT_EQ(o.At(50, 50), 0x00FF00u);
+  // Without an image that can be read: the object's own frame and fill.
+  object.picture = std::make_shared<qm::Picture>();
+  Played f(qp::RenderShapePicture(object), 100, 100);
+  EXPECT_EQ(f.At(50, 50), 0x00FF00u);
+}
+
+TEST(WmfWriter, BitmapsAreStretchedAndHostileOnesLeftOut) {
+  // Two pixels (blue, red) stretched over the whole 100 x 50 picture.
+  auto picture = [](std::vector<uint8_t> rows, int pw, int ph) {
+    qp::WmfWriter w;
+    w.SetWindowOrg(0, 0);
+    w.SetWindowExt(200, 100);
+    w.StretchDib(0, 0, 200, 100, pw, ph, rows);
+    qp::MetafilePicture pic;
+    pic.wmf = w.Finish();
+    return pic;
+  };
+  const std::vector<uint8_t> rows = {255, 0, 0, 0, 0, 255, 0, 0};
+  Played p(picture(rows, 2, 1), 100, 50);
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.At(20, 25), 0xFF0000u);  // blue as 0x00BBGGRR
+  EXPECT_EQ(p.At(80, 25), 0x0000FFu);
+  EXPECT_EQ(Records(picture(rows, 2, 1).wmf)[2].first, qp::kMetaStretchDib);
+  // Rows missing: nothing written.
+  EXPECT_EQ(Records(picture(rows, 2, 5).wmf).size(), 3u);  // org, ext, EOF
+
+  // A record whose header claims more rows than it carries: the player leaves it out.
+  std::vector<uint8_t> wmf = picture(rows, 2, 1).wmf;
+  const std::size_t dibAt = 18 + 10 + 10 + 6 + 22;  // header, two records, the bitmap record's own words
+  ASSERT_EQ(wmf[dibAt], 40);
+  wmf[dibAt + 8] = 0xFF, wmf[dibAt + 9] = 0x7F;  // height 32767
+  qp::MetafilePicture bad;
+  bad.wmf = wmf;
+  Played b(bad, 100, 50);
+  EXPECT_TRUE(b.ok());
+  EXPECT_EQ(b.Count(0xFFFFFFu), 100 * 50);
+}
+
 TEST(ShapePicture, LineWithArrowheadIsDrawn) {
   qm::Shape line;
   line.kind = qm::ShapeKind::Line;

@@ -501,6 +501,7 @@ struct VmlShape {
   int32_t anchor[8] = {};  // col, dx px, row, dy px, col, dx, row, dy
   pugi::xml_node clientData;
   std::u16string text;
+  std::string imageRelId;  // <v:imagedata o:relid>: an image of the legacy drawing's relationships
   bool consumed = false;
 };
 
@@ -513,6 +514,7 @@ class DrawingReader {
   void Run() {
     ReadVml();
     for (const ControlRef& c : links_.controls) controls_[c.shapeId] = &c;
+    for (const OleObjectRef& o : links_.oleObjects) oleObjects_.emplace(o.shapeId, &o);
     if (!links_.drawingRelId.empty()) {
       const Relationship* rel = sheetRels_.ById(links_.drawingRelId);
       if (rel && !rel->external && ctx_.zip.Has(rel->target)) ReadDrawing(rel->target);
@@ -537,6 +539,7 @@ class DrawingReader {
     const Relationship* rel = sheetRels_.ById(links_.legacyDrawingRelId);
     if (!rel || rel->external || !ctx_.zip.Has(rel->target)) return;
     vmlDoc_ = ctx_.ReadDoc(rel->target, true);
+    vmlRels_ = ReadRelationships(ctx_.zip, rel->target);
     Walk(vmlDoc_, 0);
     for (size_t i = vml_.size(); i-- > 0;) vmlById_[vml_[i].id] = i;  // the first of an id wins
   }
@@ -635,6 +638,7 @@ class DrawingReader {
     v.hasAnchor = k == 8;
     if (v.objectType == "Note") v.hidden = !v.clientData.child("x:Visible");
     CollectText(s.child("v:textbox"), v.text, 0);
+    v.imageRelId = AttrOf(s.child("v:imagedata"), "o:relid");
     return v;
   }
 
@@ -664,6 +668,7 @@ class DrawingReader {
     placed_.insert(id);
     if (v) v->consumed = true;
     if (drawingShape) s = *drawingShape;
+    if (auto ole = oleObjects_.find(id); ole != oleObjects_.end()) return MakeEmbeddedObject(*ole->second, v, drawingShape, s);
     s.id = id;
     s.children.clear();
     if (ref && !ref->name.empty()) s.name = ref->name;
@@ -773,6 +778,36 @@ class DrawingReader {
     }
     s.control = fc;
     if ((!s.hasText || s.text.text.empty()) && v && !v->text.empty()) SetPlainText(s, v->text);
+    return true;
+  }
+
+  // An embedded object: an unconverted shape that Copy draws as its preview image (the sheet's
+  // objectPr image, else the legacy drawing's imagedata), placed where the drawing or the legacy
+  // drawing puts it.
+  bool MakeEmbeddedObject(const OleObjectRef& ref, const VmlShape* v, const Shape* drawingShape, Shape& s) {
+    s.id = ref.shapeId;
+    s.children.clear();
+    s.kind = ShapeKind::Other;
+    s.type = msoEmbeddedOLEObject;
+    s.autoShapeType = msoShapeMixed;
+    s.preset.clear();
+    s.visible = true;  // the placeholder of the drawing is hidden; the object is shown
+    if (v) s.visible = !v->hidden;
+    if (!drawingShape && v && v->hasStyleRect) {
+      s.left = v->styleRect.x;
+      s.top = v->styleRect.y;
+      s.width = v->styleRect.w;
+      s.height = v->styleRect.h;
+    }
+    if (s.name.empty()) s.name = u"Object " + Utf8ToUtf16(std::to_string(ref.shapeId));
+    s.line.visible = false;
+    s.fill.visible = false;
+    const Relationship* rel = sheetRels_.ById(ref.previewRelId);
+    if (rel && !rel->external && ctx_.zip.Has(rel->target)) s.picture = PictureOf(rel->target);
+    if (!s.picture && v) {
+      const Relationship* img = vmlRels_.ById(v->imageRelId);
+      if (img && !img->external && ctx_.zip.Has(img->target)) s.picture = PictureOf(img->target);
+    }
     return true;
   }
 
@@ -1136,6 +1171,8 @@ class DrawingReader {
   std::vector<VmlShape> vml_;
   std::unordered_map<uint32_t, size_t> vmlById_;
   std::unordered_map<uint32_t, const ControlRef*> controls_;
+  std::unordered_map<uint32_t, const OleObjectRef*> oleObjects_;  // the first of a shape id wins
+  Relationships vmlRels_;
   std::unordered_set<uint32_t> placed_;
   std::map<std::string, std::shared_ptr<const Picture>> pictures_;
 };

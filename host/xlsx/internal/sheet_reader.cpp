@@ -222,6 +222,14 @@ class SheetParser {
         }
         links_.controls.push_back(std::move(ref));
       }
+    } else if (name == "oleObjects") {
+      for (pugi::xml_node c : n.children("oleObject")) {
+        OleObjectRef ref;
+        ref.shapeId = uint32_t(IntOr(AttrOf(c, "shapeId"), 0, 0, INT32_MAX));
+        ref.progId = Utf8ToUtf16(AttrOf(c, "progId"));
+        ref.previewRelId = AttrOf(c.child("objectPr"), "r:id");
+        links_.oleObjects.push_back(std::move(ref));
+      }
     } else if (name == "extLst") {
       pugi::xml_node copy = extDoc_.append_copy(n);
       for (pugi::xml_node ext : copy.children("ext"))

@@ -24,10 +24,19 @@ struct ControlRef {
   CellAnchor from, to;
 };
 
+// An <oleObject> of the sheet: an embedded (or linked) object shown by a shape of the legacy
+// drawing, and the preview image Excel keeps for it.
+struct OleObjectRef {
+  uint32_t shapeId = 0;
+  std::u16string progId;       // e.g. "Package", "Word.Document.12"
+  std::string previewRelId;    // <objectPr r:id>: the image of the sheet's relationships
+};
+
 struct SheetLinks {
   std::string drawingRelId;        // <drawing r:id>
   std::string legacyDrawingRelId;  // <legacyDrawing r:id>
   std::vector<ControlRef> controls;
+  std::vector<OleObjectRef> oleObjects;
 };
 
 void ReadWorksheet(Context& ctx, model::Worksheet& ws, const std::string& part, SheetLinks& links);
