@@ -2,6 +2,8 @@
 // their order, StopIfTrue, the rewritten formulas and the errors that pass or are dropped.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <map>
 
 #include "host/excel/hooks.h"
@@ -389,6 +391,82 @@ TEST_F(Conditions, ALongAppliesToIsCheckedAgainstItsAreas) {
   book->host().FailOn(u"Range.Areas", 1, E_FAIL);
   EXPECT_EQ(Apply(u"E9").crFillColor, kRed);
   EXPECT_EQ(evaluator->expressions.back(), u"$E$9>$D$9");
+}
+
+}  // namespace
+}  // namespace qg::reader_test
+
+namespace qg::reader_test {
+namespace {
+
+// A cell under each kind that judges it by its range, its date or its value's kind, every one met:
+// a failing member of any of them is dropped (the condition is not met, the rest still apply),
+// and Excel refusing calls in any of them ends the import.
+class RangeKinds : public Conditions {
+ protected:
+  void Build() {
+    ConditionalRule top;
+    top.type = excel::xlTop10;
+    top.rank = 1;
+    ConditionalRule average;
+    average.type = excel::xlAboveAverageCondition;
+    ConditionalRule unique;
+    unique.type = excel::xlUniqueValues;
+    unique.dupeUnique = excel::xlUnique;
+    ConditionalRule period;
+    period.type = excel::xlTimePeriod;
+    period.timePeriod = excel::xlLast7Days;
+    ConditionalRule errors;
+    errors.type = excel::xlNoErrorsCondition;
+    ConditionalRule scale;
+    scale.type = excel::xlColorScale;
+    scale.thresholds = {model::CfValue{"min", u"", true}, model::CfValue{"max", u"", true}};
+    scale.colors = {0x000000, 0xFFFFFF};
+    DifferentialFormat bold;
+    bold.font.bold = true;
+    DifferentialFormat italic;
+    italic.font.italic = true;
+    DifferentialFormat strike;
+    strike.font.strikethrough = true;
+    DifferentialFormat under;
+    under.font.underline = excel::xlUnderlineStyleSingle;
+    // A1 is today's date as a number, the largest and only value above the average of A1:A2.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    using namespace std::chrono;
+    const sys_days day = year{local.tm_year + 1900} / month{unsigned(local.tm_mon + 1)} / unsigned(local.tm_mday);
+    const double today = double((day - sys_days{year{1899} / December / 30}).count());
+    Sheet().Value("A1", today).Value("A2", 1.0)
+        .Condition("A1:A2", top, bold)
+        .Condition("A1:A2", average, italic)
+        .Condition("A1:A2", unique, strike)
+        .Condition("A1:A2", period, under)
+        .Condition("A1:A2", errors, FillLook(kGreen))
+        .Condition("A1:A2", scale);
+  }
+};
+
+TEST_F(RangeKinds, AllAreMetAndAFailingMemberIsDroppedOrEndsTheImport) {
+  Build();
+  const CellRecord clean = Apply(u"A1");
+  EXPECT_EQ(clean.bBold, 1);
+  EXPECT_EQ(clean.bItalic, 1);
+  EXPECT_EQ(clean.bStrikethrough, 1);
+  EXPECT_EQ(clean.nUnderline, excel::xlUnderlineStyleSingle);
+  EXPECT_EQ(clean.crFillColor, kGreen);  // the no-errors rule comes before the scale
+  const char16_t* members[] = {u"Top10.Rank", u"Top10.Percent", u"Top10.TopBottom", u"AboveAverage.AboveBelow",
+                               u"AboveAverage.NumStdDev", u"UniqueValues.DupeUnique",
+                               u"FormatCondition.DateOperator", u"Range.Value", u"Range.Areas", u"Areas.Item",
+                               u"Application.Evaluate", u"Top10.Font"};
+  for (const char16_t* member : members) {
+    book->host().FailOn(member, 1, E_FAIL);
+    const CellRecord r = Apply(u"A1");
+    // Something is lost, nothing breaks: at least one of the looks is still there.
+    EXPECT_TRUE(r.bItalic || r.bBold || r.bStrikethrough) << Utf16ToUtf8(member);
+    book->host().FailOn(member, 1, VBA_E_IGNORE);
+    EXPECT_THROW(Apply(u"A1"), _com_error) << Utf16ToUtf8(member);
+  }
 }
 
 }  // namespace
