@@ -11,6 +11,7 @@
 #include "platform/com/module.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/resources.h"
+#include "res/resource.h"
 
 CXQGAddin::CXQGAddin() { ModuleLock(); }
 
@@ -71,7 +72,7 @@ HRESULT CXQGAddin::OnConnection(IDispatch* application, LONG /*connectMode*/, ID
 
     CComPtr<excel::_Application> app(application);
     if (!app) {
-      AfxMessageBox(u"Can't get the application object.", MB_OK);
+      AfxMessageBox(IDS_NO_APPLICATION, MB_OK);
       return S_FALSE;
     }
     m_spApp = app;
@@ -84,19 +85,19 @@ HRESULT CXQGAddin::OnConnection(IDispatch* application, LONG /*connectMode*/, ID
       QG_STEP(this);
       m_pSignalDlg = new CSignalDialog(this);
       if (!m_pSignalDlg->Create())
-        AfxMessageBox(u"Can't initialize Quillgrid add-in.", MB_OK);
+        AfxMessageBox(IDS_CANNOT_INITIALIZE, MB_OK);
       else
         m_pSignalDlg->ShowWindow(SW_HIDE);
     }
     return S_OK;
   } catch (const _com_error& e) {
     CString message;
-    message.Format(u"Failed to add the toolbar: %s: %d", static_cast<LPCWSTR>(CString(e.Description())), m_nLine);
+    message.Format(IDS_CONNECT_COM_ERROR, static_cast<LPCWSTR>(CString(e.Description())), m_nLine);
     AfxMessageBox(message, MB_OK);
     return S_FALSE;
   } catch (...) {
     CString message;
-    message.Format(u"Unknown fatal error raised: %d.", m_nLine);
+    message.Format(IDS_CONNECT_UNKNOWN_ERROR, m_nLine);
     AfxMessageBox(message, MB_OK);
     return S_FALSE;
   }
@@ -118,11 +119,11 @@ HRESULT CXQGAddin::OnDisconnection(LONG /*removeMode*/, SAFEARRAY** /*custom*/) 
     return S_OK;
   } catch (const _com_error& e) {
     CString message;
-    message.Format(u"Failed to disconnect from Excel: %s", static_cast<LPCWSTR>(CString(e.Description())));
+    message.Format(IDS_DISCONNECT_COM_ERROR, static_cast<LPCWSTR>(CString(e.Description())));
     AfxMessageBox(message, MB_OK);
     return S_FALSE;
   } catch (...) {
-    AfxMessageBox(u"Unknown fatal error in ondisconnect.", MB_OK);
+    AfxMessageBox(IDS_DISCONNECT_UNKNOWN_ERROR, MB_OK);
     return S_FALSE;
   }
 }

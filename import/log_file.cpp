@@ -7,6 +7,7 @@
 #include "platform/mfc/msgbox.h"
 #include "platform/win/output_file.h"
 #include "base/utf.h"
+#include "res/resource.h"
 
 namespace {
 constexpr const WCHAR* kProduct = u"Quillgrid";
@@ -28,7 +29,7 @@ CString PathExtension(const CString& path) {
 
 void ShowFileError(const CString& path) {
   CString message;
-  message.Format(u"An error occurred while accessing %s.", static_cast<LPCWSTR>(path));
+  message.Format(IDS_LOG_ACCESS_ERROR, static_cast<LPCWSTR>(path));
   AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shapes/read_shapes.h"
 #include "util/tokenizer.h"
 #include "util/uti_func.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
       if (FAILED(hr) && hr == VBA_E_IGNORE) _com_issue_error(hr);
       if (!sheet) {
         CString message;
-        message.Format(u"Invalid active worksheet: 0x%x, %d", SUCCEEDED(hr) ? E_NOINTERFACE : hr, context->GetLine());
+        message.Format(IDS_INVALID_ACTIVE_WORKSHEET, SUCCEEDED(hr) ? E_NOINTERFACE : hr, context->GetLine());
         AfxMessageBox(message, MB_OK);
         return context->GetLine();
       }
@@ -142,7 +143,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
       if (hr == VBA_E_IGNORE) _com_issue_error(hr);
       if (FAILED(hr) || !selection) {
         CString message;
-        message.Format(u"Invalid selection: 0x%x, %d", FAILED(hr) ? hr : E_POINTER, context->GetLine());
+        message.Format(IDS_INVALID_SELECTION, FAILED(hr) ? hr : E_POINTER, context->GetLine());
         AfxMessageBox(message, MB_OK);
         return context->GetLine();
       }
@@ -150,7 +151,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
       range = AsRange(selection);
       if (!range) {
         CString message;
-        message.Format(u"Invalid selected range: 0x%x, %d", E_NOINTERFACE, context->GetLine());
+        message.Format(IDS_INVALID_SELECTED_RANGE, E_NOINTERFACE, context->GetLine());
         AfxMessageBox(message, MB_OK);
         return context->GetLine();
       }
@@ -221,7 +222,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
                                   _variant_t(static_cast<IDispatch*>(lastCell.p())));
           if (!range) {
             CString message;
-            message.Format(u"Invalid range: %ld, %ld", static_cast<long>(rowLimit), static_cast<long>(columnLimit));
+            message.Format(IDS_INVALID_RANGE, static_cast<long>(rowLimit), static_cast<long>(columnLimit));
             AfxMessageBox(message, MB_OK);
             return context->GetLine();
           }
@@ -241,8 +242,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
       const UINT limit = CRegistry::GetProfileInt(kGlobalSection, u"MaxImportCells", kDefaultMaxImportCells);
       if (cells > static_cast<long long>(limit)) {
         CString message;
-        message.Format(u"The range %s holds %lld cells, more than the %u cells an import may read (option "
-                       u"MaxImportCells). Nothing was imported.",
+        message.Format(IDS_TOO_MANY_CELLS,
                        static_cast<LPCWSTR>(Truncated(CString(range->GetAddress().str()), kAddressChars)), cells,
                        limit);
         AfxMessageBox(message, MB_OK);
@@ -292,7 +292,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
     std::string failedPicture;
     if (const DWORD error = pictures.Commit(&failedPicture)) {
       CString message;
-      message.Format(u"Failed to save the picture file: %s. Error Code: %d.",
+      message.Format(IDS_PICTURE_SAVE_FAILED,
                      static_cast<LPCWSTR>(CString(Utf8ToUtf16(failedPicture))), static_cast<int>(error));
       AfxMessageBox(message, MB_OK);
     }
@@ -306,7 +306,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
     if (e.Error() == VBA_E_IGNORE) return VBA_E_IGNORE;
     if (CRegistry::GetProfileInt(kGlobalSection, u"ShowError", 1)) {
       CString message;
-      message.Format(u"Tarvo Quillgrid Error: %s, %d, %d, %d, %d", static_cast<LPCWSTR>(CString(e.Description())),
+      message.Format(IDS_IMPORT_COM_ERROR, static_cast<LPCWSTR>(CString(e.Description())),
                      context->GetLine(), nShape, nRow, nColumn);
       AfxMessageBox(message, MB_OK);
     }
@@ -314,17 +314,13 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
   } catch (const CompanionBusyError& busy) {
     // Nothing of this import reached the drawing: the companion kept none of it.
     progress.Destroy();
-    AfxMessageBox(busy.atEnd ? u"The companion dropped this import before it ended (it waited too long for the "
-                               u"next part). Nothing was imported; try again."
-                             : u"The companion is busy with another import. Nothing was imported; try again when "
-                               u"it has finished.",
-                  MB_OK);
+    AfxMessageBox(busy.atEnd ? IDS_COMPANION_DROPPED : IDS_COMPANION_BUSY, MB_OK);
     return context->GetLine();
   } catch (...) {
     progress.Destroy();
     if (CRegistry::GetProfileInt(kGlobalSection, u"ShowError", 1)) {
       CString message;
-      message.Format(u"Unknown Error: %d, %d, %d, %d", context->GetLine(), nShape, nRow, nColumn);
+      message.Format(IDS_IMPORT_UNKNOWN_ERROR, context->GetLine(), nShape, nRow, nColumn);
       AfxMessageBox(message, MB_OK);
     }
     return context->GetLine();

@@ -9,6 +9,7 @@
 
 #include "link/import_context.h"
 #include "platform/mfc/msgbox.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void ShowMessage(const CString& text) { AfxMessageBox(text, MB_OK); }
 
 CString FormatAbsoluteAddress(LONG row, LONG column) {
   if (row < 1 || column < 1) {
-    ShowMessage(u"The row index and column index should be a positive number.");
+    AfxMessageBox(IDS_FORMULA_INDEX_ERROR, MB_OK);
     return CString();
   }
   CString text;
@@ -168,7 +169,7 @@ CString MakeAbsoluteReference(const CString& token, LONG cellRow, LONG cellColum
   if (row >= 1 && column >= 1) return FormatAbsoluteAddress(Saturate(row), Saturate(column));
 
   CString message;
-  message.Format(u"Failed to get the absolute address: %d, %d.", cellRow, cellColumn);
+  message.Format(IDS_FORMULA_ADDRESS_ERROR, cellRow, cellColumn);
   ShowMessage(message);
   return FormatAbsoluteAddress(cellRow, cellColumn);
 }

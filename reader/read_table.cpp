@@ -10,6 +10,7 @@
 #include "reader/condition_ranges.h"
 #include "reader/field_text.h"
 #include "util/uti_func.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void ReadTable(IImportContext* context, excel::Range* area, excel::_Workbook* wo
 
   QG_STEP(context);
   CString sizeText;
-  sizeText.Format(u"Table Size: %d rows X %d columns", rows, columns);
+  sizeText.Format(IDS_TABLE_SIZE, rows, columns);
   progress->SetText(sizeText);
   progress->SetTotal(rows * columns);
 

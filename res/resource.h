@@ -43,6 +43,15 @@
 #define IDS_IMPORT_COM_ERROR 3106        // "Tarvo Quillgrid Error: %s, %d, %d, %d, %d"
 #define IDS_IMPORT_UNKNOWN_ERROR 3107    // "Unknown Error: %d, %d, %d, %d"
 #define IDS_READING_SHAPES 3108          // "Reading %ld shapes."
+#define IDS_LOG_ACCESS_ERROR 3109  // "An error occurred while accessing %s."
+#define IDS_TOO_MANY_CELLS 3110  // "The range %s holds %lld cells, more than the %u ce..."
+#define IDS_PICTURE_SAVE_FAILED 3111  // "Failed to save the picture file: %s. Error Code: %..."
+#define IDS_COMPANION_DROPPED 3112  // "The companion dropped this import before it ended ..."
+#define IDS_COMPANION_BUSY 3113  // "The companion is busy with another import. Nothing..."
+#define IDS_SHAPES_COM_ERROR 3114  // "Quillgrid - AutoShapes Error: %s, %d, %d. Throw CO..."
+#define IDS_SHAPES_UNKNOWN_ERROR 3115  // "Quillgrid - Unknown AutoShapes Error: %d, %d."
+#define IDS_FORMULA_INDEX_ERROR 3116  // "The row index and column index should be a positiv..."
+#define IDS_FORMULA_ADDRESS_ERROR 3117  // "Failed to get the absolute address: %d, %d."
 
 // Strings: the commands.
 #define IDS_OPTIONS_CAPTION 3200         // the options sheet's caption, "Options"

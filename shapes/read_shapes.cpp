@@ -10,6 +10,7 @@
 #include "platform/win/debug.h"
 #include "shapes/picture_export.h"
 #include "util/uti_func.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -469,7 +470,7 @@ LONG ReadShapes(IImportContext* context, excel::_Worksheet* sheet, LONG* nShape,
     QG_STEP(context);
     progress = context->OpenProgress();
     CString text;
-    text.Format(u"Reading %ld shapes.", static_cast<long>(count));
+    text.Format(IDS_READING_SHAPES, static_cast<long>(count));
     progress->SetText(text);
     progress->SetTotal(count);
   }
@@ -487,7 +488,7 @@ LONG ReadShapes(IImportContext* context, excel::_Worksheet* sheet, LONG* nShape,
                 workbookName, sent);
     } catch (const _com_error& e) {
       CString message;
-      message.Format(u"Quillgrid - AutoShapes Error: %s, %d, %d. Throw COM error ...", e.ErrorMessage(),
+      message.Format(IDS_SHAPES_COM_ERROR, e.ErrorMessage(),
                      static_cast<int>(context->GetLine()), static_cast<int>(*nShape));
       OutputDebugStringW(message);
       if (e.Error() == VBA_E_IGNORE) {
@@ -502,7 +503,7 @@ LONG ReadShapes(IImportContext* context, excel::_Worksheet* sheet, LONG* nShape,
       if (funcState != 2) AfxMessageBox(message, MB_OK);
     } catch (...) {
       CString message;
-      message.Format(u"Quillgrid - Unknown AutoShapes Error: %d, %d.", static_cast<int>(context->GetLine()),
+      message.Format(IDS_SHAPES_UNKNOWN_ERROR, static_cast<int>(context->GetLine()),
                      static_cast<int>(*nShape));
       OutputDebugStringW(message);
       if (funcState != 2) AfxMessageBox(message, MB_OK);

@@ -10,7 +10,7 @@ endif()
 
 qg_test(convert_run_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/convert_run_test.cpp
-  LIBS qg_app)
+  LIBS qg_app qg_res)
 if(TARGET convert_run_test)
   add_dependencies(convert_run_test quillgrid-addin)
 endif()

@@ -1,8 +1,11 @@
-// One conversion in this process over a built workbook: the add-in created by its ProgID and
-// asked for the import through its link window, and what happens when Excel fails midway.
+// One conversion in this process over a built workbook: the add-in created by its ProgID,
+// connected as Excel connects it and its Finish or Range Import button pressed, and what happens
+// when Excel fails midway.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/convert_run.h"
 #include "app/workbook_session.h"
@@ -10,7 +13,10 @@
 #include "host/excel/host.h"
 #include "host/model/builder.h"
 #include "link/messages.h"
+#include "platform/mfc/resources.h"
 #include "platform/mfc/scripted_driver.h"
+#include "res/res.h"
+#include "res/resource.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -91,6 +97,39 @@ TEST_F(ConvertRunTest, ExcelRefusingCallsEndsWithoutMessage) {
   EXPECT_EQ(out.error, "the add-in ended the import without sending it");
   EXPECT_TRUE(m_ui.MessageBoxes().empty());
   EXPECT_TRUE(Files(dir).empty());
+}
+
+// A Japanese user reads the add-in's messages from its Japanese string table.
+TEST_F(ConvertRunTest, AJapaneseUserReadsTheJapaneseMessageText) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"LANGUAGE", {}}, {"LC_ALL", {}}, {"LC_MESSAGES", {}}, {"LANG", {}}};
+  for (auto& v : saved) {
+    if (const char* s = std::getenv(v.name)) v.value = s;
+    unsetenv(v.name);
+  }
+  setenv("LANG", "ja_JP.UTF-8", 1);
+  const fs::path dir = Dir();
+  qg_app::ConvertRequest request;
+  request.dxfPath = (dir / "j.dxf").string();
+  request.selectedRange = true;
+  request.prepareHost = [](qg::host::ExcelHost& host) { host.SelectNothing(); };  // a bad selection
+  const qg_app::ConvertOutcome out = qg_app::RunConvert(Book(), request);
+  for (const auto& v : saved) v.value ? setenv(v.name, v.value->c_str(), 1) : unsetenv(v.name);
+  EXPECT_EQ(out.exitCode, 1);
+  ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+  const mfc::CResourceModule* module = mfc::CResourceModule::FromHandle(QuillgridResources());
+  ASSERT_NE(module, nullptr);
+  const std::u16string* japanese = module->FindString(IDS_INVALID_SELECTION, LANGID_JAPANESE);
+  const std::u16string* english = module->FindString(IDS_INVALID_SELECTION, LANGID_ENGLISH_US);
+  ASSERT_TRUE(japanese && english);
+  ASSERT_NE(*japanese, *english);
+  // "<text>: 0x%x, %d" with the HRESULT and the step.
+  const std::u16string shown(m_ui.MessageBoxes()[0].text);
+  const std::u16string lead = japanese->substr(0, japanese->find(u"0x%x"));
+  EXPECT_EQ(shown.substr(0, lead.size() + 2), lead + u"0x") << CString(shown).ToUtf8();
+  EXPECT_EQ(Files(dir), std::vector<std::string>{});
 }
 
 TEST(WorkbookSession, Selections) {

@@ -206,6 +206,12 @@ LANGID UiLanguageFromLocaleName(const char* locale) {
 }
 
 LANGID UiLanguageFromEnvironment() {
+  // LANGUAGE is a list of languages by preference ("ja:en"): its first entry counts.
+  if (const char* list = std::getenv("LANGUAGE")) {
+    std::string_view rest(list);
+    while (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+    if (!rest.empty()) return UiLanguageFromLocaleName(std::string(rest.substr(0, rest.find(':'))).c_str());
+  }
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
     if (v && *v) return UiLanguageFromLocaleName(v);

@@ -7,9 +7,9 @@
 // they include or reference, and defines a function returning the module's HINSTANCE. Nothing
 // is read from the file system at run time.
 //
-// Language: an override set by AfxSetUiLanguage (tests, options), else the user's locale: the
-// first non-empty of LC_ALL, LC_MESSAGES, LANG; a value starting with "ja" gives 1041,
-// anything else 1033. A lookup falls back to 1033 and then to any language that has the
+// Language: an override set by AfxSetUiLanguage (tests, options), else the user's language: the
+// first entry of LANGUAGE (a ':'-separated list), else the first non-empty of LC_ALL,
+// LC_MESSAGES, LANG; a value starting with "ja" gives 1041, anything else 1033. A lookup falls back to 1033 and then to any language that has the
 // resource.
 //
 // The current module ("module state"): AfxGetResourceHandle() is the module that CString::
@@ -166,7 +166,7 @@ LANGID GetUiLanguage();
 void SetUiLanguageOverride(LANGID language);
 // The language for one locale name ("ja_JP.UTF-8" gives 1041, "de_DE", "C", "" give 1033).
 LANGID UiLanguageFromLocaleName(const char* locale);
-// The language the environment asks for (LC_ALL, LC_MESSAGES, LANG).
+// The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
 LANGID UiLanguageFromEnvironment();
 
 }  // namespace mfc

@@ -10,6 +10,8 @@
 #include "platform/mfc/scripted_driver.h"
 #include "reader/cell_readers.h"
 #include "reader/tests/reader_host.h"
+#include "platform/mfc/resources.h"
+#include "res/res.h"
 
 namespace qg::reader_test {
 namespace {
@@ -63,6 +65,7 @@ constexpr model::Rgb kGreen = 0x00FF00;
 
 class Conditions : public ::testing::Test {
  protected:
+  CModuleStateGuard m_module{QuillgridResources()};  // the messages are the add-in's strings
   // Opens the book and applies the conditions of the cell to a record that already holds the
   // cell's own formats (a plain white fill, a recognisable font colour).
   CellRecord Apply(std::u16string_view address, LONG version = 16) {

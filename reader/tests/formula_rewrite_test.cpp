@@ -8,6 +8,8 @@
 #include "platform/mfc/scripted_driver.h"
 #include "base/utf.h"
 #include "reader/formula_rewrite.h"
+#include "platform/mfc/resources.h"
+#include "res/res.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ class FormulaRewrite : public ::testing::Test {
   }
   CScriptedUiDriver ui;
   CUiDriverGuard installed{ui};
+  CModuleStateGuard module{QuillgridResources()};  // the messages are the add-in's strings
 };
 
 TEST_F(FormulaRewrite, RelativeReferencesFollowTheCellFromTheBaseCell) {
@@ -148,6 +151,7 @@ TEST_F(FormulaRewrite, LettersCountAsCapitalsByTheirCode) {
 TEST(MakeAbsoluteReference, ReadsColumnsAndRowsAndTheirDollars) {
   CScriptedUiDriver ui;
   CUiDriverGuard installed(ui);
+  CModuleStateGuard module(QuillgridResources());
   struct Case {
     const char16_t* token;
     const char16_t* expected;
@@ -189,6 +193,7 @@ TEST(FormatAbsoluteAddress, OneAndTwoLetterColumnsAndBeyond) {
 TEST(FormatAbsoluteAddress, RefusesRowsAndColumnsBelowOne) {
   CScriptedUiDriver ui;
   CUiDriverGuard installed(ui);
+  CModuleStateGuard module(QuillgridResources());
   ui.Answer(IDOK).Answer(IDOK).Answer(IDOK);
   EXPECT_EQ(FormatAbsoluteAddress(0, 3).str(), u"");
   EXPECT_EQ(FormatAbsoluteAddress(3, 0).str(), u"");

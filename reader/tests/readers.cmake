@@ -7,12 +7,12 @@ target_link_libraries(qg_reader_cells PUBLIC qg_base qg_util qg_excel_api qg_lin
 qg_test(reader_tests
   SOURCES tests/escape_test.cpp tests/char_font_test.cpp tests/variant_value_test.cpp
           tests/formula_rewrite_test.cpp tests/condition_expression_test.cpp tests/condition_ranges_test.cpp
-  LIBS qg_reader_cells)
+  LIBS qg_reader_cells qg_res)
 
 # The readers against the Excel stand-in.
 qg_test(reader_host_tests
   SOURCES tests/cell_text_test.cpp tests/cell_font_test.cpp tests/cell_fill_borders_test.cpp tests/conditional_formats_test.cpp
-  LIBS qg_reader_cells qg_host_excel)
+  LIBS qg_reader_cells qg_host_excel qg_res)
 
 qg_benchmark(reader_benchmark SOURCES tests/readers_benchmark.cpp LIBS qg_reader_cells qg_host_excel)
 

@@ -94,6 +94,12 @@ TEST_F(ResourcesTest, MessageTexts) {
       {IDS_IMPORT_UNKNOWN_ERROR, u"Unknown Error: %d, %d, %d, %d"},
       {IDS_READING_SHAPES, u"Reading %ld shapes."},
       {IDS_TEMPLATE_BUTTON, u"Template"},
+      {IDS_PW_DOCUMENT, u"Document: %s"},
+      {IDS_PW_NOT_ON_DATASOURCE, u"Cannot find %s on the active ProjectWise datasource. Are you sure you want to use "
+                                 u"the local path of the workbook for the imported table?"},
+      {IDS_PW_ERROR, u"%s. Are you sure you want to use the local path of the workbook for the imported table?"},
+      {IDS_OPTIONS_CAPTION, u"Options"},
+      {IDS_CURRENT_OPTIONS_CAPTION, u"Current Quillgrid Options"},
   };
   mfc::SetUiLanguageOverride(LANGID_ENGLISH_US);
   for (const auto& c : cases) {
@@ -108,7 +114,58 @@ TEST_F(ResourcesTest, MessageTexts) {
   s.LoadString(IDS_TEMPLATE_BUTTON);
   EXPECT_EQ(s, u"テンプレート");
   s.Format(IDS_IMPORT_COM_ERROR, u"Unknown error 0x80004005", 250, -1, 7, 3);
-  EXPECT_EQ(s, u"Tarvo Quillgrid Error: Unknown error 0x80004005, 250, -1, 7, 3");
+  EXPECT_EQ(s, u"Tarvo Quillgrid エラー: Unknown error 0x80004005, 250, -1, 7, 3");
+  s.LoadString(IDS_OPTIONS_CAPTION);
+  EXPECT_EQ(s, u"オプション");
+}
+
+// What the add-in says to a person reads in Japanese for a Japanese user: every message box,
+// the progress window's texts and the dialogs' questions. (The shape reader's messages keep their
+// "Quillgrid - " lead in both languages.)
+TEST_F(ResourcesTest, EveryMessageIsTranslated) {
+  const UINT messages[] = {
+      IDS_NO_APPLICATION, IDS_CANNOT_INITIALIZE, IDS_CONNECT_COM_ERROR, IDS_CONNECT_UNKNOWN_ERROR,
+      IDS_DISCONNECT_COM_ERROR, IDS_DISCONNECT_UNKNOWN_ERROR, IDS_READING_EXCEL_DATA, IDS_TABLE_SIZE,
+      IDS_INVALID_ACTIVE_WORKSHEET, IDS_INVALID_SELECTION, IDS_INVALID_SELECTED_RANGE, IDS_INVALID_RANGE,
+      IDS_IMPORT_COM_ERROR, IDS_IMPORT_UNKNOWN_ERROR, IDS_READING_SHAPES, IDS_LOG_ACCESS_ERROR, IDS_TOO_MANY_CELLS,
+      IDS_PICTURE_SAVE_FAILED, IDS_COMPANION_DROPPED, IDS_COMPANION_BUSY, IDS_SHAPES_COM_ERROR,
+      IDS_SHAPES_UNKNOWN_ERROR, IDS_FORMULA_INDEX_ERROR, IDS_FORMULA_ADDRESS_ERROR, IDS_PW_DOCUMENT,
+      IDS_PW_NOT_ON_DATASOURCE, IDS_PW_ERROR, IDS_CURRENT_OPTIONS_CAPTION,
+  };
+  for (UINT id : messages) {
+    const std::u16string* en = Module().FindString(id, LANGID_ENGLISH_US);
+    const std::u16string* ja = Module().FindString(id, LANGID_JAPANESE);
+    ASSERT_TRUE(en && ja) << id;
+    EXPECT_NE(*en, *ja) << "string " << id << " is not translated";
+    if (en->rfind(u"Quillgrid - ", 0) == 0) EXPECT_EQ(ja->rfind(u"Quillgrid - ", 0), 0u) << id;
+  }
+  // The dialog of the ProjectWise check in both languages: the same ids, places and caption.
+  for (LANGID language : {LANGID_ENGLISH_US, LANGID_JAPANESE}) {
+    mfc::SetUiLanguageOverride(language);
+    const mfc::DialogTemplate* t = AfxFindDialogTemplate(mfc::ResourceName(IDD_PROJECTWISE_CONFIRM));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->language, language);
+    EXPECT_EQ(t->caption, u"Quillgrid for ProjectWise");
+    EXPECT_EQ((std::vector<int>{t->cx, t->cy, t->fontSize}), (std::vector<int>{420, 67, 8}));
+    EXPECT_EQ(t->fontFace, u"Microsoft Sans Serif");
+    struct Control {
+      int id, x, y, cx, cy;
+      const char16_t* english;
+    } controls[] = {{IDC_PW_DOCUMENT, 7, 7, 406, 18, u""},
+                    {IDOK, 7, 46, 91, 14, u"Check In"},
+                    {IDC_PW_UPDATE_SERVER_COPY, 112, 46, 91, 14, u"Update Server Copy"},
+                    {IDC_PW_FREE, 217, 46, 91, 14, u"Free"},
+                    {IDCANCEL, 322, 46, 91, 14, u"Cancel"}};
+    ASSERT_EQ(t->controls.size(), std::size(controls));
+    for (const Control& c : controls) {
+      const mfc::DialogControl* d = t->FindControl(c.id);
+      ASSERT_NE(d, nullptr) << c.id;
+      EXPECT_EQ((std::vector<int>{d->x, d->y, d->cx, d->cy}), (std::vector<int>{c.x, c.y, c.cx, c.cy})) << c.id;
+      if (language == LANGID_ENGLISH_US) EXPECT_EQ(d->text, c.english) << c.id;
+      if (language == LANGID_JAPANESE && *c.english) EXPECT_NE(d->text, c.english) << c.id;
+    }
+    EXPECT_NE(t->FindControl(IDOK)->style & BS_DEFPUSHBUTTON, 0u) << "Check In is the default button";
+  }
 }
 
 // Every string exists in both languages, and a translation keeps the format directives of the

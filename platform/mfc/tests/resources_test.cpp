@@ -17,7 +17,7 @@ namespace {
 class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
       const char* s = std::getenv(v);
       m_saved.emplace_back(v, s ? std::optional<std::string>(s) : std::nullopt);
     }
@@ -30,8 +30,9 @@ class LanguageTest : public ::testing::Test {
     }
     mfc::SetUiLanguageOverride(0);
   }
-  static void Env(const char* all, const char* messages, const char* lang) {
+  static void Env(const char* all, const char* messages, const char* lang, const char* language = nullptr) {
     auto set = [](const char* n, const char* v) { v ? setenv(n, v, 1) : unsetenv(n); };
+    set("LANGUAGE", language);
     set("LC_ALL", all);
     set("LC_MESSAGES", messages);
     set("LANG", lang);
@@ -67,6 +68,27 @@ TEST_F(LanguageTest, ChosenFromTheLocaleVariablesInOrder) {
   Env(nullptr, nullptr, "en_US.UTF-8");
   mfc::SetUiLanguageOverride(LANGID_JAPANESE);
   EXPECT_EQ(AfxGetUiLanguage(), LANGID_JAPANESE);
+}
+
+// LANGUAGE, a list by preference, comes before the locale variables; its first entry counts.
+TEST_F(LanguageTest, LanguageListComesFirst) {
+  struct Case {
+    const char* language;
+    const char* all;
+    LANGID expected;
+  } cases[] = {
+      {"ja", "en_US.UTF-8", LANGID_JAPANESE},
+      {"ja_JP:en", nullptr, LANGID_JAPANESE},
+      {"en:ja", "ja_JP.UTF-8", LANGID_ENGLISH_US},
+      {":ja", nullptr, LANGID_JAPANESE},       // empty entries are skipped
+      {"", "ja_JP.UTF-8", LANGID_JAPANESE},    // an empty list does not count
+      {":", "ja_JP.UTF-8", LANGID_JAPANESE},
+      {"de", "ja_JP.UTF-8", LANGID_ENGLISH_US},
+  };
+  for (const auto& c : cases) {
+    Env(c.all, nullptr, nullptr, c.language);
+    EXPECT_EQ(mfc::UiLanguageFromEnvironment(), c.expected) << c.language << " " << (c.all ? c.all : "-");
+  }
 }
 
 TEST_F(LanguageTest, StringsComeFromTheUsersLanguage) {
