@@ -104,3 +104,55 @@ TEST(OddWorkbookCommand, WhatCannotBeConvertedGetsItsMessageAndNoOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Data", a worksheet, then a chart sheet "Chart1" (the active one) and a dialog sheet "Dialog1".
+std::string WithChartAndDialogSheets() {
+  PackageBuilder b;
+  b.Sheet("Data", Row("hello"));
+  b.Omit("xl/workbook.xml");
+  b.Part("xl/workbook.xml", std::string("<workbook ") + kMainNs + "><bookViews><workbookView activeTab=\"1\"/></bookViews><sheets>"
+                                "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                "<sheet name=\"Chart1\" sheetId=\"2\" r:id=\"rId2\"/>"
+                                "<sheet name=\"Dialog1\" sheetId=\"3\" r:id=\"rId3\"/></sheets></workbook>");
+  b.Omit("xl/_rels/workbook.xml.rels");
+  b.Rels("xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                             {"rId2", "chartsheet", "chartsheets/sheet1.xml"},
+                             {"rId3", "dialogsheet", "dialogsheets/sheet1.xml"}});
+  b.Part("xl/chartsheets/sheet1.xml", std::string("<chartsheet ") + kMainNs + "><sheetViews><sheetView workbookViewId=\"0\"/>"
+                                          "</sheetViews></chartsheet>");
+  b.Part("xl/dialogsheets/sheet1.xml", std::string("<dialogsheet ") + kMainNs + "><sheetViews><sheetView workbookViewId=\"0\"/>"
+                                           "</sheetViews></dialogsheet>");
+  return b.Build();
+}
+
+TEST(OddWorkbookCommand, AChartOrDialogSheetIsNoWorksheetToConvert) {
+  const fs::path dir = Dir();
+  const std::string book = Write(dir / "sheets.xlsx", WithChartAndDialogSheets());
+  const std::string dxf = (dir / "work" / "out.dxf").string();
+  const struct {
+    const char* name;
+    std::vector<std::string> sheet;
+  } cases[] = {
+      {"active chart sheet", {}},
+      {"--sheet naming the chart sheet", {"--sheet", "Chart1"}},
+      {"--sheet naming the dialog sheet", {"--sheet", "dialog1"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> args{QG_QUILLGRID_EXE, "convert", book, "-o", dxf};
+    args.insert(args.end(), c.sheet.begin(), c.sheet.end());
+    const auto r = qg::test::Run(args, (dir / ("run" + std::to_string(n++))).string());
+    EXPECT_NE(r.code, 0) << c.name;
+    // The add-in asks the active sheet for a worksheet and is told it is none (E_NOINTERFACE).
+    EXPECT_NE(r.err.find("Invalid active worksheet: 0x80004002, "), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_TRUE(Files(dir / "work").empty()) << c.name;
+  }
+  // The worksheet beside them converts.
+  const auto ok = qg::test::Run({QG_QUILLGRID_EXE, "convert", book, "--sheet", "Data", "-o", dxf}, (dir / "data").string());
+  EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_NE(qg::test::Slurp(dxf).find("hello"), std::string::npos);
+}
+
+}  // namespace

@@ -429,7 +429,7 @@ class ApplicationObject final : public XlObject<ApplicationObject, excel::_Appli
     return Get(Member::Application_ActiveSheet, r, [&](IDispatch** out) {
       model::Workbook* wb = core().ActiveWorkbook();
       if (!wb || !wb->ActiveSheet()) return S_OK;  // Nothing
-      *out = NewWorksheet(coreRef(), SheetRef{wb, wb->activeSheet}).Detach();
+      *out = NewSheet(coreRef(), SheetRef{wb, wb->activeSheet}).Detach();
       return S_OK;
     });
   }

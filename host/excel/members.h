@@ -22,6 +22,7 @@
   X(COMAddIns, Count) X(COMAddIns, Item) X(COMAddIn, Object) X(COMAddIn, ProgId)                    \
   X(Worksheet, Name) X(Worksheet, PageSetup) X(Worksheet, UsedRange) X(Worksheet, Cells)            \
   X(Worksheet, Range) X(Worksheet, Evaluate) X(Worksheet, Shapes)                                   \
+  X(Chart, Name) X(DialogSheet, Name)                                                               \
   X(PageSetup, PrintArea) X(PageSetup, PrintGridlines)                                              \
   X(Name, Name) X(Name, RefersTo)                                                                   \
   X(Range, Address) X(Range, Name) X(Range, Rows) X(Range, Columns) X(Range, Count) X(Range, Row)   \

@@ -26,6 +26,10 @@ CComPtr<IHostRange> AsHostRange(IUnknown* p);
 CComPtr<excel::Range> NewRange(const CoreRef& core, const SheetRef& sheet, AreaList areas,
                                RangeMode mode = RangeMode::Cells);
 CComPtr<excel::_Worksheet> NewWorksheet(const CoreRef& core, const SheetRef& sheet);
+// The sheet as Application.ActiveSheet gives it, by its kind as Excel does: a Worksheet for a
+// worksheet or an Excel 4 macro sheet, a Chart for a chart sheet, a DialogSheet for a dialog
+// sheet. The last two have no _Worksheet interface.
+CComPtr<IDispatch> NewSheet(const CoreRef& core, const SheetRef& sheet);
 CComPtr<excel::_Workbook> NewWorkbook(const CoreRef& core, model::Workbook* wb);
 CComPtr<excel::_Application> NewApplication(const CoreRef& core);
 

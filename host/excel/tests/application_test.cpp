@@ -50,6 +50,39 @@ TEST(Application, ActiveSheetAnswersWorksheetThroughIDispatch) {
   SysFreeString(name);
 }
 
+// A chart sheet and a dialog sheet are no worksheets: ActiveSheet answers Excel's Chart and
+// DialogSheet objects, which have no _Worksheet interface; an Excel 4 macro sheet is a Worksheet.
+TEST(Application, ActiveSheetAnswersTheKindOfSheet) {
+  const struct {
+    model::SheetKind kind;
+    const char* typeName;
+    bool worksheet;
+  } cases[] = {
+      {model::SheetKind::Worksheet, "Worksheet", true},
+      {model::SheetKind::Macro, "Worksheet", true},
+      {model::SheetKind::Chart, "Chart", false},
+      {model::SheetKind::Dialog, "DialogSheet", false},
+  };
+  for (const auto& c : cases) {
+    auto book = TwoSheets();
+    book->Sheet(size_t(book->activeSheet)).kind = c.kind;
+    ExcelHost host(std::move(book));
+    CComPtr<IDispatch> d = host.Application()->GetActiveSheet();
+    ASSERT_TRUE(d) << c.typeName;
+    CComPtr<ITypeInfo> ti;
+    ASSERT_EQ(d->GetTypeInfo(0, 0, &ti), S_OK);
+    BSTR name = nullptr;
+    ASSERT_EQ(ti->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Utf8(BstrView(name)), c.typeName);
+    SysFreeString(name);
+    excel::_Worksheet* ws = nullptr;
+    EXPECT_EQ(d->QueryInterface(excel::_Worksheet::iid, reinterpret_cast<void**>(&ws)),
+              c.worksheet ? S_OK : E_NOINTERFACE)
+        << c.typeName;
+    if (ws) ws->Release();
+  }
+}
+
 TEST(Application, WorkbookIdentity) {
   ExcelHost host(TwoSheets());
   WorkbookBuilder unsaved(u"Book2", u"");
