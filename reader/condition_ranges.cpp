@@ -1,8 +1,10 @@
 #include "reader/condition_ranges.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
+#include "reader/formula_rewrite.h"
 #include "reader/variant_value.h"
 
 std::optional<double> ConditionNumber(const VARIANT& value) {
@@ -69,9 +71,22 @@ void AddRangeValue(CRangeValues& values, const VARIANT& value) {
 
 void FinishRangeValues(CRangeValues& values) { values.numbers.Finish(); }
 
-const CRangeValues& CConditionRanges::Of(excel::Range* range, const CString& address) {
+CConditionRanges::CBox CConditionRanges::BoxOf(excel::Range* range) {
+  CBox box;
+  box.top = range->GetRow();
+  box.left = range->GetColumn();
+  box.bottom = box.top + range->GetRows()->GetCount() - 1;
+  box.right = box.left + range->GetColumns()->GetCount() - 1;
+  return box;
+}
+
+const CRangeValues& CConditionRanges::Of(excel::Range* range, const CString& address, excel::_Worksheet* sheet) {
   const std::u16string key(address.view());
   if (auto it = m_ranges.find(key); it != m_ranges.end()) return it->second;
+  if (!m_usedRead && sheet) {
+    m_usedRead = true;
+    if (CComPtr<excel::Range> used = sheet->GetUsedRange()) m_used = BoxOf(used);
+  }
   CRangeValues values;
   if (range) {
     // Range.Value answers for the first area only: each area is read on its own.
@@ -79,7 +94,23 @@ const CRangeValues& CConditionRanges::Of(excel::Range* range, const CString& add
     const LONG count = areas ? areas->GetCount() : 0;
     for (LONG k = 1; k <= count; ++k) {
       CComPtr<excel::Range> area = areas->GetItem(k);
-      if (area) AddRangeValue(values, area->GetValue());
+      if (!area) continue;
+      if (!m_used) {
+        AddRangeValue(values, area->GetValue());
+        continue;
+      }
+      const CBox whole = BoxOf(area);
+      const CBox in{std::max(whole.top, m_used->top), std::max(whole.left, m_used->left),
+                    std::min(whole.bottom, m_used->bottom), std::min(whole.right, m_used->right)};
+      if (in.top > in.bottom || in.left > in.right) continue;  // no cell in use
+      if (in.top == whole.top && in.left == whole.left && in.bottom == whole.bottom && in.right == whole.right) {
+        AddRangeValue(values, area->GetValue());
+        continue;
+      }
+      CString part = FormatAbsoluteAddress(in.top, in.left);
+      part += u':';
+      part += FormatAbsoluteAddress(in.bottom, in.right);
+      AddRangeValue(values, sheet->GetRange(_variant_t(part.view()))->GetValue());
     }
   }
   FinishRangeValues(values);

@@ -42,15 +42,25 @@ void FinishRangeValues(CRangeValues& values);
 // What an import keeps of the ranges its conditions judge against, and of the palette.
 class CConditionRanges {
  public:
-  // The values of an applies-to range, read at the first question about it; address (its
-  // absolute address text) names it within the sheet being read.
-  const CRangeValues& Of(excel::Range* range, const CString& address);
+  // The values of an applies-to range of sheet, read at the first question about it; address
+  // (its absolute address text) names it within the sheet. Cells outside the sheet's used range
+  // are empty and count for none of these conditions, so each area is read only where it meets
+  // the used range: a rule over whole columns reads the cells in use, not every row.
+  const CRangeValues& Of(excel::Range* range, const CString& address, excel::_Worksheet* sheet);
 
   // The workbook palette's index (1..56) nearest to color, as Excel reports a colour's
   // ColorIndex; the palette is read once (Workbook.Colors).
   LONG NearestPaletteIndex(excel::_Workbook* workbook, DWORD color);
 
  private:
+  // Rows and columns of a rectangle, 1-based and inclusive.
+  struct CBox {
+    LONG top = 0, left = 0, bottom = -1, right = -1;
+  };
+  static CBox BoxOf(excel::Range* range);
+
   std::map<std::u16string, CRangeValues> m_ranges;
+  bool m_usedRead = false;
+  std::optional<CBox> m_used;  // the sheet's used range, once read; none without a sheet
   std::vector<DWORD> m_palette;
 };

@@ -96,6 +96,7 @@ struct CCellConditions {
   LONG excelVersion;
   excel::_Application* app;
   excel::Range* cell;
+  excel::_Worksheet* sheet;
   CConditionRanges& ranges;
   const CString& cellAddress;
   // The cell's Value, read at the first condition that needs it.
@@ -116,7 +117,7 @@ struct CCellConditions {
 bool IsTop10ConditionMet(CCellConditions& c, excel::Top10* top, excel::Range* appliesTo, const CString& address) {
   const std::optional<double> v = ConditionNumber(c.Value());
   if (!v) return false;
-  return qg::base::IsTop10Met(c.ranges.Of(appliesTo, address).numbers, *v, top->GetRank(),
+  return qg::base::IsTop10Met(c.ranges.Of(appliesTo, address, c.sheet).numbers, *v, top->GetRank(),
                               top->GetPercent() != VARIANT_FALSE, top->GetTopBottom() == excel::xlTop10Bottom);
 }
 
@@ -125,7 +126,7 @@ bool IsAboveAverageConditionMet(CCellConditions& c, excel::AboveAverage* average
                                 const CString& address) {
   const std::optional<double> v = ConditionNumber(c.Value());
   if (!v) return false;
-  return qg::base::IsAboveAverageMet(c.ranges.Of(appliesTo, address).numbers, *v, average->GetAboveBelow(),
+  return qg::base::IsAboveAverageMet(c.ranges.Of(appliesTo, address, c.sheet).numbers, *v, average->GetAboveBelow(),
                                      average->GetNumStdDev());
 }
 
@@ -134,7 +135,7 @@ bool IsUniqueValuesConditionMet(CCellConditions& c, excel::UniqueValues* unique,
                                 const CString& address) {
   const std::u16string key = DuplicateKey(c.Value());
   if (key.empty()) return false;
-  const CRangeValues& values = c.ranges.Of(appliesTo, address);
+  const CRangeValues& values = c.ranges.Of(appliesTo, address, c.sheet);
   const auto it = values.counts.find(key);
   const int count = it == values.counts.end() ? 0 : it->second;
   return unique->GetDupeUnique() == excel::xlDuplicate ? count > 1 : count == 1;
@@ -156,7 +157,7 @@ std::optional<DWORD> ColorScaleFill(CCellConditions& c, excel::ColorScale* scale
                                     const CString& address) {
   const std::optional<double> v = ConditionNumber(c.Value());
   if (!v) return std::nullopt;
-  const std::vector<double>& numbers = c.ranges.Of(appliesTo, address).numbers.ascending;
+  const std::vector<double>& numbers = c.ranges.Of(appliesTo, address, c.sheet).numbers.ascending;
   if (numbers.empty()) return std::nullopt;
   const double lowest = numbers.front(), highest = numbers.back();
   CComPtr<excel::ColorScaleCriteria> criteria = scale->GetColorScaleCriteria();
@@ -315,7 +316,7 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
 
     const CString cellAddress(record.szAddress);
     CConditionRanges own;
-    CCellConditions c{excelVersion, app, cell, ranges ? *ranges : own, cellAddress, std::nullopt};
+    CCellConditions c{excelVersion, app, cell, sheet, ranges ? *ranges : own, cellAddress, std::nullopt};
     bool activated = false;
     // Excel's precedence: from the first condition (the highest priority) on, up to the first met
     // one that stops the look-up; for every field the first met condition that sets it decides.

@@ -474,3 +474,29 @@ TEST_F(RangeKinds, AllAreMetAndAFailingMemberIsDroppedOrEndsTheImport) {
 
 }  // namespace
 }  // namespace qg::reader_test
+
+namespace qg::reader_test {
+namespace {
+
+TEST_F(Conditions, RulesOverWholeColumnsAndTheWholeSheetCountTheCellsInUse) {
+  // Only the used range holds values: the rest of B:Z, and of the whole sheet, is empty.
+  ConditionalRule dupes;
+  dupes.type = excel::xlUniqueValues;
+  dupes.dupeUnique = excel::xlDuplicate;
+  ConditionalRule top;
+  top.type = excel::xlTop10;
+  top.rank = 1;
+  DifferentialFormat bold;
+  bold.font.bold = true;
+  Sheet().Value("B1", 1.0).Value("C2", 1.0).Value("D3", 2.0).Value("E4", 7.0)
+      .Condition("B:Z", dupes, bold)
+      .Condition("A1:XFD1048576", top, FillLook(kRed));
+  EXPECT_EQ(Apply(u"B1").bBold, 1);
+  EXPECT_EQ(Apply(u"C2").bBold, 1);
+  EXPECT_EQ(Apply(u"D3").bBold, 0);
+  EXPECT_EQ(Apply(u"E4").crFillColor, kRed);
+  EXPECT_EQ(Apply(u"D3").crFillColor, 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace qg::reader_test
