@@ -502,6 +502,7 @@ struct VmlShape {
   pugi::xml_node clientData;
   std::u16string text;
   std::string imageRelId;  // <v:imagedata o:relid>: an image of the legacy drawing's relationships
+  std::optional<Font> font;  // the caption's font as its <font> (and <b>, <i>, <u>) give it
   bool consumed = false;
 };
 
@@ -577,9 +578,18 @@ class DrawingReader {
     for (pugi::xml_node c : n.children()) {
       if (c.type() == pugi::node_pcdata) {
         std::string_view v = c.value();
-        // VML text boxes hold HTML: whitespace between tags is layout, not text.
+        // VML text boxes hold HTML: whitespace between tags is layout, not text, and a run of
+        // white space inside a text is one space ("Check\n   Box 1" is "Check Box 1").
         bool blank = v.find_first_not_of(" \t\r\n") == std::string_view::npos;
-        if (!blank) AppendUtf16(out, v);
+        if (!blank) {
+          std::string collapsed;
+          for (char ch : v) {
+            const bool space = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+            if (!space) collapsed += ch;
+            else if (collapsed.empty() || collapsed.back() != ' ') collapsed += ' ';
+          }
+          AppendUtf16(out, collapsed);
+        }
       } else if (std::string_view(c.name()) == "br") {
         out += u'\n';
         CollectText(c, out, depth + 1);  // an unclosed <br> holds what follows it
@@ -639,7 +649,40 @@ class DrawingReader {
     if (v.objectType == "Note") v.hidden = !v.clientData.child("x:Visible");
     CollectText(s.child("v:textbox"), v.text, 0);
     v.imageRelId = AttrOf(s.child("v:imagedata"), "o:relid");
+    v.font = CaptionFont(s.child("v:textbox"));
     return v;
+  }
+
+  static pugi::xml_node FirstFont(pugi::xml_node n, int depth) {
+    if (depth > 64) return {};
+    for (pugi::xml_node c : n.children()) {
+      if (std::string_view(c.name()) == "font") return c;
+      if (pugi::xml_node f = FirstFont(c, depth + 1)) return f;
+    }
+    return {};
+  }
+
+  // The font of a control's caption: the first <font> of its text box, size in twentieths of a
+  // point ("160" is 8 pt), colour "#RRGGBB" or a name, bold, italic and underline from the <b>,
+  // <i>, <u> around or inside it. Nullopt when the text box has no <font>.
+  std::optional<Font> CaptionFont(pugi::xml_node box) const {
+    pugi::xml_node font = FirstFont(box, 0);
+    if (!font) return std::nullopt;
+    Font f;
+    f.name = ctx_.wb.theme.minorFont;
+    if (std::string_view face = AttrOf(font, "face"); !face.empty()) f.name = Utf8ToUtf16(face);
+    if (auto size = ParseInt(AttrOf(font, "size")); size && *size > 0 && *size <= 409 * 20) f.size = double(*size) / 20;
+    std::string_view color = AttrOf(font, "color");
+    if (color.size() == 7 && color[0] == '#') f.color = Color::FromRgb(RgbFromHex(HexOr(color.substr(1), 0)));
+    auto within = [&](const char* tag) {
+      for (pugi::xml_node p = font; p && p != box; p = p.parent())
+        if (std::string_view(p.name()) == tag) return true;
+      return bool(font.find_child([&](pugi::xml_node c) { return std::string_view(c.name()) == tag; }));
+    };
+    f.bold = within("b");
+    f.italic = within("i");
+    if (within("u")) f.underline = xlUnderlineStyleSingle;
+    return f;
   }
 
   VmlShape* Vml(uint32_t id) {
@@ -722,7 +765,7 @@ class DrawingReader {
       s.kind = ShapeKind::Comment;
       s.type = msoComment;
       s.hasText = v && !v->text.empty();
-      if (s.hasText) SetPlainText(s, v->text);
+      if (s.hasText) SetPlainText(s, v->text, v->font);
       return true;
     }
     int32_t ct = ControlTypeOf(objectType);
@@ -777,7 +820,7 @@ class DrawingReader {
       fc.multiSelect = sel == "Multi" || sel == "Extend";
     }
     s.control = fc;
-    if ((!s.hasText || s.text.text.empty()) && v && !v->text.empty()) SetPlainText(s, v->text);
+    if ((!s.hasText || s.text.text.empty()) && v && !v->text.empty()) SetPlainText(s, v->text, v->font);
     return true;
   }
 
@@ -811,13 +854,15 @@ class DrawingReader {
     return true;
   }
 
-  void SetPlainText(Shape& s, const std::u16string& text) {
+  // The text in one font: the one the legacy drawing gives, else the theme's minor font at 11 pt.
+  void SetPlainText(Shape& s, const std::u16string& text, const std::optional<Font>& font) {
     s.hasText = true;
     s.text.text = text;
     s.text.runs.clear();
     Font f;
     f.name = ctx_.wb.theme.minorFont;
     f.size = 11;
+    if (font) f = *font;
     ShapeTextRun run;
     run.start = 0;
     run.length = uint32_t(text.size());

@@ -419,5 +419,89 @@ TEST(DrawingLoadTest, FormControlsAndActiveXCheckBox) {
   EXPECT_FALSE(note.visible) << "comments are hidden unless x:Visible";
 }
 
+TEST(DrawingLoadTest, CaptionsKeepTheFontTheControlGives) {
+  struct Case {
+    const char* textbox;
+    const char16_t* text;
+    const char16_t* face;  // null: the theme's minor font
+    double size;
+    bool bold, italic;
+    int32_t underline;
+    uint32_t rgb;  // 0: automatic
+  };
+  const std::vector<Case> cases = {
+      {"<div><font face=\"Segoe UI\" size=\"160\" color=\"#000000\">Check\n   Box 9</font></div>", u"Check Box 9",
+       u"Segoe UI", 8, false, false, xlUnderlineStyleNone, 0},
+      {"<div><b><i><font face=\"Calibri\" size=\"220\" color=\"#FF0000\">Go</font></i></b></div>", u"Go", u"Calibri",
+       11, true, true, xlUnderlineStyleNone, 0xFF0000},
+      {"<div><font face=\"Tahoma\" size=\"200\"><u>Under</u></font></div>", u"Under", u"Tahoma", 10, false, false,
+       xlUnderlineStyleSingle, 0},
+      {"<div>Plain</div>", u"Plain", nullptr, 11, false, false, xlUnderlineStyleNone, 0},
+  };
+  for (const Case& k : cases) {
+    const std::string vml =
+        "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+        "<v:shape id=\"_x0000_s1025\" style='position:absolute;margin-left:10pt;margin-top:20pt;width:80pt;height:15pt'>"
+        "<v:textbox>" + std::string(k.textbox) + "</v:textbox>"
+        "<x:ClientData ObjectType=\"Button\"><x:Anchor>0, 0, 1, 0, 1, 0, 2, 0</x:Anchor></x:ClientData></v:shape></xml>";
+    PackageBuilder b;
+    b.Sheet("S", SheetData("") + "<legacyDrawing r:id=\"rId2\"/>", {{"rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml"}});
+    b.Part("xl/drawings/vmlDrawing1.vml", vml);
+    auto wb = LoadOk(b);
+    ASSERT_TRUE(wb);
+    const auto& shapes = wb->Sheet(0).shapes;
+    ASSERT_EQ(shapes.size(), 1u) << k.textbox;
+    const Shape& c = shapes[0];
+    EXPECT_EQ(c.text.text, k.text) << k.textbox;
+    const model::Font& f = c.text.FontAt(0);
+    EXPECT_EQ(f.name, k.face ? std::u16string(k.face) : wb->theme.minorFont) << k.textbox;
+    EXPECT_DOUBLE_EQ(f.size, k.size) << k.textbox;
+    EXPECT_EQ(f.bold, k.bold) << k.textbox;
+    EXPECT_EQ(f.italic, k.italic) << k.textbox;
+    EXPECT_EQ(f.underline, k.underline) << k.textbox;
+    if (k.rgb) EXPECT_EQ(f.color.rgb, model::RgbFromHex(k.rgb)) << k.textbox;
+  }
+}
+
+TEST(DrawingLoadTest, EmbeddedObjectsAreShownByTheirPreview) {
+  // An object of the sheet's oleObjects, placed by the legacy drawing, its preview the sheet's
+  // objectPr image; a second one whose preview only the legacy drawing's imagedata names.
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+      "<v:shape id=\"_x0000_s1025\" style='position:absolute;margin-left:10pt;margin-top:20pt;width:80pt;height:40pt'>"
+      "<v:imagedata o:relid=\"rId1\"/><x:ClientData ObjectType=\"Pict\"/></v:shape>"
+      "<v:shape id=\"_x0000_s1026\" style='position:absolute;margin-left:100pt;margin-top:20pt;width:30pt;height:30pt'>"
+      "<v:imagedata o:relid=\"rId1\"/><x:ClientData ObjectType=\"Pict\"/></v:shape></xml>";
+  const std::string body = SheetData("") + "<legacyDrawing r:id=\"rId2\"/><oleObjects>"
+                           "<oleObject progId=\"Word.Document.12\" shapeId=\"1025\" r:id=\"rId3\"><objectPr r:id=\"rId4\"/></oleObject>"
+                           "<oleObject progId=\"Package\" shapeId=\"1026\" r:id=\"rId3\"/></oleObjects>";
+  PackageBuilder b;
+  b.Sheet("S", body, {{"rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml"}, {"rId3", "oleObject", "../embeddings/o.bin"},
+                      {"rId4", "image", "../media/preview.png"}});
+  b.Part("xl/drawings/vmlDrawing1.vml", vml);
+  b.Rels("xl/drawings/vmlDrawing1.vml", {{"rId1", "image", "../media/legacy.emf"}});
+  b.Part("xl/media/preview.png", "\x89PNG preview");
+  b.Part("xl/media/legacy.emf", "emf bytes");
+  b.Part("xl/embeddings/o.bin", "object");
+  auto wb = LoadOk(b);
+  ASSERT_TRUE(wb);
+  const auto& s = wb->Sheet(0).shapes;
+  ASSERT_EQ(s.size(), 2u);
+  for (const Shape& o : s) {
+    EXPECT_EQ(o.kind, ShapeKind::Other);
+    EXPECT_EQ(o.type, msoEmbeddedOLEObject);
+    EXPECT_TRUE(o.visible);
+    ASSERT_TRUE(o.picture && o.picture->bytes);
+  }
+  EXPECT_EQ(s[0].picture->partName, "/xl/media/preview.png");
+  EXPECT_EQ(s[0].picture->format, "png");
+  EXPECT_DOUBLE_EQ(s[0].left, 10);
+  EXPECT_DOUBLE_EQ(s[0].width, 80);
+  EXPECT_EQ(s[1].picture->partName, "/xl/media/legacy.emf");
+  EXPECT_EQ(s[1].picture->format, "emf");
+}
+
 }  // namespace
 }  // namespace qg::xlsx::testing
