@@ -106,8 +106,9 @@ struct CCellConditions {
     if (!value) value = cell->GetValue();
     return *value;
   }
-  // Evaluates an expression with the application: met when it gives TRUE.
+  // Evaluates an expression with the application: met when it gives TRUE; an empty one never is.
   bool Evaluate(const CString& expression) {
+    if (expression.IsEmpty()) return false;
     if (!app) _com_issue_error(E_POINTER);
     return IsCellValueResultMet(app->DoEvaluate(_variant_t(expression.view())));
   }
@@ -338,6 +339,9 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
         const LONG type = condition.GetType();
         bool isMet = false;
         std::optional<DWORD> scaleColor;
+        // The kinds Excel 2007 brought judge a cell by its range, its date or its value's kind;
+        // Excel 2003 has none of them.
+        const bool since2007 = excelVersion >= kExcel2007;
         try {
           switch (type) {
             case excel::xlCellValue:
@@ -349,41 +353,36 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
               isMet = IsExpressionConditionMet(excelVersion, condition.AsFormatCondition(), cell, sheet, cellAddress,
                                                appliesTo, activated);
               break;
-            default:
+            case excel::xlTimePeriod:
+              if (!since2007) break;
+              if (!condition.AsFormatCondition()) _com_issue_error(E_NOINTERFACE);
+              isMet = c.Evaluate(BuildTimePeriodExpression(condition.AsFormatCondition()->GetDateOperator(), cellAddress));
               break;
-          }
-          // The kinds Excel 2007 brought, which judge a cell by its range, its date or its
-          // value's kind.
-          if (excelVersion >= kExcel2007) {
-            switch (type) {
-              case excel::xlTimePeriod:
-                if (!condition.AsFormatCondition()) _com_issue_error(E_NOINTERFACE);
-                isMet = c.Evaluate(BuildTimePeriodExpression(condition.AsFormatCondition()->GetDateOperator(),
-                                                             cellAddress));
-                break;
-              case excel::xlNoBlanksCondition:
-              case excel::xlErrorsCondition:
-              case excel::xlNoErrorsCondition: isMet = c.Evaluate(BuildBlanksErrorsExpression(type, cellAddress)); break;
-              case excel::xlTop10:
-                if (condition.AsTop10()) isMet = IsTop10ConditionMet(c, condition.AsTop10(), appliesToRange, appliesTo);
-                break;
-              case excel::xlAboveAverageCondition:
-                if (condition.AsAboveAverage())
-                  isMet = IsAboveAverageConditionMet(c, condition.AsAboveAverage(), appliesToRange, appliesTo);
-                break;
-              case excel::xlUniqueValues:
-                if (condition.AsUniqueValues())
-                  isMet = IsUniqueValuesConditionMet(c, condition.AsUniqueValues(), appliesToRange, appliesTo);
-                break;
-              case excel::xlColorScale:
-                if (condition.AsColorScale()) {
-                  scaleColor = ColorScaleFill(c, condition.AsColorScale(), appliesToRange, appliesTo);
-                  isMet = scaleColor.has_value();
-                }
-                break;
-              default:  // data bars and icon sets draw a picture in the cell, no cell format
-                break;
-            }
+            case excel::xlNoBlanksCondition:
+            case excel::xlErrorsCondition:
+            case excel::xlNoErrorsCondition:
+              if (since2007) isMet = c.Evaluate(BuildBlanksErrorsExpression(type, cellAddress));
+              break;
+            case excel::xlTop10:
+              if (since2007 && condition.AsTop10())
+                isMet = IsTop10ConditionMet(c, condition.AsTop10(), appliesToRange, appliesTo);
+              break;
+            case excel::xlAboveAverageCondition:
+              if (since2007 && condition.AsAboveAverage())
+                isMet = IsAboveAverageConditionMet(c, condition.AsAboveAverage(), appliesToRange, appliesTo);
+              break;
+            case excel::xlUniqueValues:
+              if (since2007 && condition.AsUniqueValues())
+                isMet = IsUniqueValuesConditionMet(c, condition.AsUniqueValues(), appliesToRange, appliesTo);
+              break;
+            case excel::xlColorScale:
+              if (since2007 && condition.AsColorScale()) {
+                scaleColor = ColorScaleFill(c, condition.AsColorScale(), appliesToRange, appliesTo);
+                isMet = scaleColor.has_value();
+              }
+              break;
+            default:  // data bars and icon sets draw a picture in the cell, no cell format
+              break;
           }
         } catch (const _com_error& e) {
           DropUnlessRefused(e);

@@ -450,6 +450,16 @@ class RangeKinds : public Conditions {
   }
 };
 
+TEST_F(RangeKinds, Excel2003HasNoneOfThem) {
+  Build();
+  const CellRecord r = Apply(u"A1", 11);
+  EXPECT_EQ(r.bBold, 0);
+  EXPECT_EQ(r.bItalic, 0);
+  EXPECT_EQ(r.bStrikethrough, 0);
+  EXPECT_EQ(r.nFillColorIndex, excel::xlNone);
+  EXPECT_TRUE(evaluator->expressions.empty());
+}
+
 TEST_F(RangeKinds, AllAreMetAndAFailingMemberIsDroppedOrEndsTheImport) {
   Build();
   const CellRecord clean = Apply(u"A1");
