@@ -16,12 +16,15 @@
 #include <QStyleOption>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/qt/tests/qt_test_support.h"
 #include "res/res.h"
+
+HINSTANCE MfcTestResources();
 
 namespace {
 
@@ -46,10 +49,11 @@ Units UnitsOf(const QFont& font) {
   return {(letters / 26 + 1) / 2, static_cast<int>(std::ceil(exact.ascent()) + std::ceil(exact.descent()))};
 }
 
-// The Linux faces with the metrics of the Windows faces the templates name.
+// The Linux faces with the metrics of the Windows faces the templates name (no font: the dialog
+// face, at 8 points).
 std::string StandIn(const std::u16string& face) {
   const std::string f = CString(face).ToUtf8();
-  if (f == "MS Sans Serif" || f == "Microsoft Sans Serif") return "Liberation Sans";
+  if (f.empty() || f == "MS Sans Serif" || f == "Microsoft Sans Serif" || f == "MS Shell Dlg") return "Liberation Sans";
   if (f == "MS UI Gothic") return "IPAPGothic";
   return f;
 }
@@ -88,13 +92,13 @@ int NeededWidth(const QWidget* w, const QString& text) {
   return width;
 }
 
-std::vector<const mfc::DialogTemplate*> PopupTemplates() {
+// Every dialog template of a module, of both languages.
+std::vector<const mfc::DialogTemplate*> Templates(HINSTANCE resources) {
   std::vector<const mfc::DialogTemplate*> out;
-  const auto* module = mfc::CResourceModule::FromHandle(QuillgridResources());
+  const auto* module = mfc::CResourceModule::FromHandle(resources);
   if (!module) return out;
   for (const auto& set : module->Sets())
-    for (const auto& t : set.dialogs)
-      if (!(t.style & WS_CHILD)) out.push_back(&t);
+    for (const auto& t : set.dialogs) out.push_back(&t);
   return out;
 }
 
@@ -102,76 +106,105 @@ class TemplateLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override { QT_TEST_NEEDS_DISPLAY(); }
   void TearDown() override { mfc::SetUiLanguageOverride(0); }
-  CModuleStateGuard m_module{QuillgridResources()};
 };
 
-// Opens the template as a modal dialog and checks its window while it is up.
+// The font, size and controls of host, the widget showing template t (a dialog or a page);
+// widgetAt gives the widget of the template's i-th control.
+void CheckLayout(const mfc::DialogTemplate& t, QWidget* host, const std::function<QWidget*(std::size_t)>& widgetAt) {
+  const QFontInfo info(host->font());
+  EXPECT_EQ(info.family().toStdString(), StandIn(t.fontFace));
+  // Japanese text needs a Japanese face behind a Latin one.
+  if (t.language == LANGID_JAPANESE) EXPECT_TRUE(host->font().families().contains(QStringLiteral("IPAPGothic")));
+  EXPECT_EQ(info.pixelSize(), RoundedMulDiv(t.fontSize ? t.fontSize : 8, 96, 72));
+  const Units u = UnitsOf(host->font());
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(host->size(), ToPixels(u, 0, 0, t.cx, t.cy).size());
+  const QRect inside = host->rect();
+  std::vector<QRect> placed;
+  for (std::size_t i = 0; i < t.controls.size(); ++i) {
+    const mfc::DialogControl& c = t.controls[i];
+    SCOPED_TRACE("control " + std::to_string(c.id) + " \"" + CString(c.text).ToUtf8() + "\"");
+    QWidget* w = widgetAt(i);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->property("controlId").toInt(), c.id);
+    const QRect want = ToPixels(u, c.x, c.y, c.cx, c.cy);
+    const QRect got = w->geometry();
+    if (IsCombo(c)) {
+      // A drop-down's template height is its open list's; the closed field is the font's height
+      // and borders, within that.
+      EXPECT_TRUE(std::abs(got.left() - want.left()) <= 1 && std::abs(got.top() - want.top()) <= 1 &&
+                  std::abs(got.right() - want.right()) <= 1)
+          << Str(got) << " vs " << Str(want);
+      EXPECT_GE(got.height(), u.cy);
+      EXPECT_LE(got.height(), want.height());
+    } else {
+      EXPECT_TRUE(Near(got, want)) << Str(got) << " vs " << Str(want);
+    }
+    EXPECT_EQ(w->isVisible(), (c.style & WS_VISIBLE) != 0);
+    EXPECT_TRUE(inside.contains(got)) << Str(got) << " outside " << Str(inside);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_LE(NeededWidth(w, b->text()), got.width()) << "caption cut";
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      const QRect need = QFontMetrics(w->font()).boundingRect(QRect(0, 0, got.width(), 100000),
+                                                               (label->wordWrap() ? Qt::TextWordWrap : 0) | label->alignment(),
+                                                               label->text());
+      EXPECT_LE(need.height(), got.height()) << "caption cut";
+      EXPECT_LE(need.width(), got.width()) << "caption cut";
+    }
+    for (std::size_t j = 0; j < placed.size(); ++j) {
+      const mfc::DialogControl& o = t.controls[j];
+      const QRect a(c.x, c.y, c.cx, c.cy), b(o.x, o.y, o.cx, o.cy);
+      if (got.intersects(placed[j]) && w->isVisible() && widgetAt(j)->isVisible()) {
+        EXPECT_TRUE(a.intersects(b)) << "overlaps control " << o.id << " which the template keeps apart";
+      }
+    }
+    placed.push_back(got);
+  }
+}
+
+LPCWSTR NameOf(const mfc::DialogTemplate& t) { return t.name.IsNumber() ? MAKEINTRESOURCEW(t.name.id) : t.name.name.c_str(); }
+
+// Opens a dialog template as a modal dialog, a page template as the one page of a property
+// sheet, and checks the window while it is up; then closes it as a person would (Esc).
 void CheckTemplate(const mfc::DialogTemplate& t) {
   SCOPED_TRACE(Name(t));
   mfc::SetUiLanguageOverride(t.language);
   CUiDriverGuard installed(qttest::Driver());
-  CDialog dialog(t.name.IsNumber() ? MAKEINTRESOURCEW(t.name.id) : t.name.name.c_str());
   bool checked = false;
-  qttest::WhenModal([&] {
-    qtui::DialogWindow* window = qttest::Driver().WindowOf(dialog);
-    ASSERT_NE(window, nullptr);
-    checked = true;
-    const QFontInfo info(window->font());
-    EXPECT_EQ(info.family().toStdString(), StandIn(t.fontFace));
-    // Japanese text needs a Japanese face behind a Latin one.
-    if (t.language == LANGID_JAPANESE) EXPECT_TRUE(window->font().families().contains(QStringLiteral("IPAPGothic")));
-    EXPECT_EQ(info.pixelSize(), RoundedMulDiv(t.fontSize, 96, 72));
-    const Units u = UnitsOf(window->font());
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle().toStdU16String(), t.caption);
-    EXPECT_EQ(window->size(), ToPixels(u, 0, 0, t.cx, t.cy).size());
-    const QRect inside = window->rect();
-    std::vector<QRect> placed;
-    for (std::size_t i = 0; i < t.controls.size(); ++i) {
-      const mfc::DialogControl& c = t.controls[i];
-      SCOPED_TRACE("control " + std::to_string(c.id) + " \"" + CString(c.text).ToUtf8() + "\"");
-      QWidget* w = window->ControlWidgetAt(i);
-      ASSERT_NE(w, nullptr);
-      EXPECT_EQ(w->property("controlId").toInt(), c.id);
-      const QRect want = ToPixels(u, c.x, c.y, c.cx, c.cy);
-      const QRect got = w->geometry();
-      if (IsCombo(c)) {
-        // A drop-down's template height is its open list's; the closed field is the font's height
-        // and borders, within that.
-        EXPECT_TRUE(std::abs(got.left() - want.left()) <= 1 && std::abs(got.top() - want.top()) <= 1 &&
-                    std::abs(got.right() - want.right()) <= 1)
-            << Str(got) << " vs " << Str(want);
-        EXPECT_GE(got.height(), u.cy);
-        EXPECT_LE(got.height(), want.height());
-      } else {
-        EXPECT_TRUE(Near(got, want)) << Str(got) << " vs " << Str(want);
-      }
-      EXPECT_EQ(w->isVisible(), (c.style & WS_VISIBLE) != 0);
-      EXPECT_TRUE(inside.contains(got)) << Str(got) << " outside " << Str(inside);
-      if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_LE(NeededWidth(w, b->text()), got.width()) << "caption cut";
-      if (auto* label = qobject_cast<QLabel*>(w)) {
-        const QRect need = QFontMetrics(w->font()).boundingRect(QRect(0, 0, got.width(), 100000),
-                                                                 (label->wordWrap() ? Qt::TextWordWrap : 0) | label->alignment(),
-                                                                 label->text());
-        EXPECT_LE(need.height(), got.height()) << "caption cut";
-        EXPECT_LE(need.width(), got.width()) << "caption cut";
-      }
-      for (std::size_t j = 0; j < placed.size(); ++j) {
-        const mfc::DialogControl& o = t.controls[j];
-        const QRect a(c.x, c.y, c.cx, c.cy), b(o.x, o.y, o.cx, o.cy);
-        if (got.intersects(placed[j]))
-          EXPECT_TRUE(a.intersects(b)) << "overlaps control " << o.id << " which the template keeps apart";
-      }
-      placed.push_back(got);
-    }
-    QTest::keyClick(window, Qt::Key_Escape);  // as a person closes it: IDCANCEL
-  });
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  if (t.style & WS_CHILD) {
+    CPropertyPage page(NameOf(t));
+    CPropertySheet sheet(u"Page");
+    sheet.AddPage(&page);
+    qttest::WhenModal([&] {
+      qtui::DialogWindow* window = qttest::Driver().WindowOf(sheet);
+      ASSERT_NE(window, nullptr);
+      QWidget* host = window->PageWidget(page);
+      ASSERT_NE(host, nullptr);
+      checked = true;
+      EXPECT_TRUE(window->rect().contains(host->geometry())) << Str(host->geometry()) << " outside the sheet";
+      CheckLayout(t, host, [&](std::size_t i) { return window->ControlWidgetAt(i, &page); });
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  } else {
+    CDialog dialog(NameOf(t));
+    qttest::WhenModal([&] {
+      qtui::DialogWindow* window = qttest::Driver().WindowOf(dialog);
+      ASSERT_NE(window, nullptr);
+      checked = true;
+      EXPECT_EQ(window->windowTitle().toStdU16String(), t.caption);
+      CheckLayout(t, window, [&](std::size_t i) { return window->ControlWidgetAt(i); });
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  }
   EXPECT_TRUE(checked);
 }
 
 TEST_F(TemplateLayoutTest, EveryTemplateOpensInBothLanguagesAtItsTemplateGeometry) {
-  const auto templates = PopupTemplates();
+  CModuleStateGuard module(QuillgridResources());
+  const auto templates = Templates(QuillgridResources());
   ASSERT_FALSE(templates.empty());
   bool english = false, japanese = false;
   for (const auto* t : templates) {
@@ -181,6 +214,14 @@ TEST_F(TemplateLayoutTest, EveryTemplateOpensInBothLanguagesAtItsTemplateGeometr
   }
   EXPECT_TRUE(english);
   EXPECT_TRUE(japanese);
+}
+
+// The framework's own test templates: a dialog of most control kinds and two property pages.
+TEST_F(TemplateLayoutTest, FrameworkTestTemplatesOpenAtTheirTemplateGeometry) {
+  CModuleStateGuard module(MfcTestResources());
+  const auto templates = Templates(MfcTestResources());
+  ASSERT_GE(templates.size(), 4u);
+  for (const auto* t : templates) CheckTemplate(*t);
 }
 
 }  // namespace
