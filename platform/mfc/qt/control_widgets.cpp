@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 
 namespace qtui {
@@ -343,6 +345,53 @@ void ShowState(ControlKind kind, const mfc::WidgetState& s, QWidget* w) {
   if (w->isEnabled() != enabled) w->setEnabled(enabled);
   const bool visible = (s.style & WS_VISIBLE) != 0;
   if (w->isHidden() == visible) w->setVisible(visible);
+}
+
+QSize CaptionNeeds(ControlKind kind, const QWidget* w, const QFont& font) {
+  const QFontMetrics m(font);
+  QString text;
+  int extra = 0;
+  QStyleOptionButton option;
+  option.initFrom(w);
+  switch (kind) {
+    case ControlKind::Label: {
+      const auto* label = static_cast<const QLabel*>(w);
+      const int flags = (label->wordWrap() ? Qt::TextWordWrap : 0) | static_cast<int>(label->alignment());
+      return m.boundingRect(QRect(0, 0, w->width(), 100000), flags, label->text()).size();
+    }
+    case ControlKind::CheckBox:
+      extra = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, w) +
+              w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, w);
+      break;
+    case ControlKind::RadioButton:
+      extra = w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, w) +
+              w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, w);
+      break;
+    case ControlKind::PushButton: extra = w->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, w); break;
+    default: return QSize();
+  }
+  text = static_cast<const QAbstractButton*>(w)->text();
+  text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  return QSize(m.horizontalAdvance(text) + extra, m.height());
+}
+
+void FitCaption(ControlKind kind, QWidget* w) {
+  if (kind != ControlKind::Label && kind != ControlKind::CheckBox && kind != ControlKind::RadioButton &&
+      kind != ControlKind::PushButton)
+    return;
+  const QFont inherited = w->parentWidget() ? w->parentWidget()->font() : w->font();
+  const int full = inherited.stretch() > 0 ? inherited.stretch() : 100;
+  QFont font = inherited;
+  for (int stretch = full; stretch >= 70; stretch -= 5) {
+    font.setStretch(stretch);
+    const QSize need = CaptionNeeds(kind, w, font);
+    if (need.width() <= w->width() && need.height() <= w->height()) break;
+  }
+  if (font.stretch() == full) {
+    if (w->testAttribute(Qt::WA_SetFont)) w->setFont(QFont());  // the dialog's font again
+  } else if (w->font() != font) {
+    w->setFont(font);
+  }
 }
 
 QTabBar* TabBarOf(QWidget* tabControl) { return static_cast<TabControlWidget*>(tabControl)->Bar(); }

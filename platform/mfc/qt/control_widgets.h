@@ -44,6 +44,15 @@ QWidget* MakeControlWidget(ControlKind kind, const mfc::WidgetState& state, QWid
 // Copies the state onto the widget (geometry apart).
 void ShowState(ControlKind kind, const mfc::WidgetState& state, QWidget* widget);
 
+// Makes the caption of a label, button, check box or radio button fit the widget as placed: when
+// the text is wider (or, wrapped, taller) than the template leaves for it, the widget's font is
+// narrowed in steps of 5% down to 70% of its width, so that no caption is cut and none runs
+// into its neighbour; the dialog units stay those of the dialog's font.
+void FitCaption(ControlKind kind, QWidget* widget);
+// What a caption needs in a widget of the kind: its text, and beside a check box's or radio
+// button's text the indicator and the gap.
+QSize CaptionNeeds(ControlKind kind, const QWidget* widget, const QFont& font);
+
 // The pixel rectangle of a control: its dialog-unit rectangle converted; a drop-down combo box
 // (whose height in the template is that of its open list) is as high as its closed field.
 QRect ControlRect(ControlKind kind, const mfc::WidgetState& state, const BaseUnits& units);

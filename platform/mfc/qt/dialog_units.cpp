@@ -21,6 +21,9 @@ bool SameFace(const std::u16string& a, const char16_t* b) {
 const char kProportionalGothic[] = "IPAPGothic";
 const char kFixedGothic[] = "IPAGothic";
 const char kCjkFallback[] = "Noto Sans CJK JP";
+// The Latin dialog faces' stand-in, and its horizontal stretch in percent (see DialogFont).
+const char kLatinSans[] = "Liberation Sans";
+constexpr int kLatinSansStretch = 90;
 
 }  // namespace
 
@@ -34,7 +37,7 @@ QString StandInFace(const std::u16string& face) {
   if (face.empty() || SameFace(face, u"MS Sans Serif") || SameFace(face, u"Microsoft Sans Serif") ||
       SameFace(face, u"MS Shell Dlg") || SameFace(face, u"MS Shell Dlg 2") || SameFace(face, u"Arial") ||
       SameFace(face, u"Tahoma") || SameFace(face, u"Segoe UI"))
-    return QStringLiteral("Liberation Sans");
+    return QString::fromLatin1(kLatinSans);
   return QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size()));
 }
 
@@ -49,6 +52,10 @@ QFont DialogFont(const std::u16string& face, int pointSize, bool japanese) {
   font.setFamilies(families);
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(MulDiv(pointSize > 0 ? pointSize : 8, 96, 72));
+  // Liberation Sans has Arial's widths; MS Sans Serif, the bitmap face the templates were laid
+  // out with, is about a tenth narrower at these sizes (both give the same dialog units, 6 x 13
+  // at 8 points). Narrowed to its widths, every caption fits where the template puts it.
+  if (family == QLatin1String(kLatinSans)) font.setStretch(kLatinSansStretch);
   font.setWeight(QFont::Normal);
   return font;
 }

@@ -252,6 +252,7 @@ void DialogWindow::SyncContainer(Container& c) {
     ShowState(control.kind, s, control.widget);
     const QRect r = ControlRect(control.kind, s, c.units);
     if (control.widget->geometry() != r) control.widget->setGeometry(r);
+    FitCaption(control.kind, control.widget);
     if (control.page) SyncContainer(*control.page);
   }
 }
