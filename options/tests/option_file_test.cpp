@@ -288,6 +288,17 @@ TEST_F(OptionsTest, TheHeaderIsReadWithoutCase) {
   EXPECT_EQ(sheet.m_layerColorPage.m_cbBorderLayer.GetWindowText(), u"Walls");
 }
 
+TEST_F(OptionsTest, TheSecondRotationOfAFileIsTheOneTaken) {
+  std::vector<BYTE> bytes = kVersion6;
+  const std::vector<BYTE> fortyFive = {0, 0, 0, 0, 0, 0x80, 0x46, 0x40};  // 45.0 as field 1
+  std::copy(fortyFive.begin(), fortyFive.end(), bytes.begin() + 240);
+  WriteBytes(Path("rotations.opt"), bytes);
+  COptionsSheet sheet(u"Options");
+  ASSERT_TRUE(sheet.CreateHidden());
+  ASSERT_TRUE(sheet.LoadOptionFile(CPath("rotations.opt")));
+  EXPECT_EQ(sheet.m_otherPage.GetDlgItem(IDC_ROTATION)->GetWindowText(), u"90");
+}
+
 // ---- files that are refused
 
 struct BadFile {

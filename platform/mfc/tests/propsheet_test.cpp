@@ -20,7 +20,9 @@ class CNumbersPage : public CPropertyPage {
 
   void DoDataExchange(CDataExchange* pDX) override {
     DDX_Text(pDX, IDC_COUNT, m_count);
+    DDV_MinMaxInt(pDX, m_count, 0, 100);
     DDX_Text(pDX, IDC_RATIO, m_ratio);
+    DDV_MinMaxDouble(pDX, m_ratio, 0, 1);
     DDX_Radio(pDX, IDC_MODE_A, m_mode);
   }
   BOOL OnInitDialog() override {
@@ -163,6 +165,28 @@ TEST_F(PropertySheetTest, ALeftPageIsValidatedAndAReturnRefreshesIt) {
   EXPECT_TRUE(ui.Problems().empty()) << ui.Problems()[0];
   const std::vector<std::string> expected = {"init", "setactive", "killactive", "killactive", "setactive", "reset"};
   EXPECT_EQ(one.calls, expected);
+}
+
+TEST_F(PropertySheetTest, RangesAreValidatedWithTheFrameworkPrompts) {
+  CPropertySheet sheet(u"Options");
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  ui.Type(IDC_COUNT, u"200").SelectPage(1).Answer(IDOK);
+  ui.Type(IDC_COUNT, u"-1").PressOk().Answer(IDOK);
+  ui.Type(IDC_COUNT, u"100").Type(IDC_RATIO, u"1.5").PressOk().Answer(IDOK);
+  ui.Do([&](CDialog& d) {
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+  });
+  ui.Type(IDC_COUNT, u"5").Type(IDC_RATIO, u"1").PressOk();
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  std::vector<CString> texts;
+  for (const auto& m : ui.MessageBoxes()) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<CString>{u"Please enter an integer between 0 and 100.", u"Please enter an integer between 0 and 100.",
+                                         u"Please enter a number between 0 and 1."}));
+  EXPECT_EQ(one.m_count, 5);
+  EXPECT_EQ(one.m_ratio, 1.0);
+  EXPECT_TRUE(ui.Problems().empty()) << ui.Problems()[0];
 }
 
 TEST_F(PropertySheetTest, ARefusingPageKeepsTheSheetOpenOnIt) {
