@@ -1,4 +1,5 @@
-// quillgrid companion [-o OUT.dxf] [--preview OUT.png] [--records FILE] [--at X,Y] [--once]: the
+// quillgrid companion [-o OUT.dxf] [--preview OUT.png] [--records FILE] [--at X,Y] [--once]
+// [--dxf-version YEAR]: the
 // companion in a process of its own. It owns the companion window and serves its messages until
 // SIGINT, SIGTERM or SIGHUP (or, with --once, until the first drawing is written); every
 // IMPORT_DONE writes a drawing, the first to OUT.dxf, later ones to OUT-2.dxf, OUT-3.dxf, ... It
@@ -12,6 +13,7 @@
 
 #include "app/command.h"
 #include "app/drawing_report.h"
+#include "app/dxf_version_option.h"
 #include "app/insertion_point.h"
 #include "app/output_path.h"
 #include "app/registry_check.h"
@@ -29,6 +31,7 @@ struct CompanionOptions {
   std::string records;
   std::string at;
   bool once = false;
+  int dxfVersion = 0;  // 0: the DxfVersion option
 };
 
 // How long one wait of the loop lasts before it looks at the stop flag again.
@@ -76,7 +79,7 @@ int RunCompanion(const CompanionOptions& o) {
     PostQuitMessage(0);
   });
   window.SetNoteHandler([](const std::string& note) { std::fprintf(stderr, "quillgrid companion: %s\n", note.c_str()); });
-  if (!window.Create({o.output, o.preview, o.records, at}, &error)) {
+  if (!window.Create({o.output, o.preview, o.records, at, /*inProcess=*/false, o.dxfVersion}, &error)) {
     std::fprintf(stderr, "quillgrid companion: %s\n", error.c_str());
     return kExitFailure;
   }
@@ -100,6 +103,7 @@ CommandAction SetupCompanion(CLI::App& command) {
   command.add_option("--records", o->records, "Save every message received to this capture file");
   command.add_option("--at", o->at, "Insertion point X,Y of the tables (default 0,0)");
   command.add_flag("--once", o->once, "End after the first drawing");
+  AddDxfVersionOption(command, o->dxfVersion);
   return [o]() { return RunCompanion(*o); };
 }
 

@@ -1,5 +1,5 @@
 // quillgrid convert WORKBOOK [-o OUT.dxf] [--sheet NAME] [--range ADDRESS] [--at X,Y]
-// [--preview OUT.png] [--records FILE] [--watch] [--verbose]: a worksheet into a drawing in one process. The
+// [--preview OUT.png] [--records FILE] [--dxf-version YEAR] [--watch] [--verbose]: a worksheet into a drawing in one process. The
 // add-in reads the sheet (or, with --range, that selection) through the Excel stand-in and sends
 // it to the companion window of this process, which writes the DXF.
 //
@@ -25,6 +25,7 @@
 #include "app/command.h"
 #include "app/convert_run.h"
 #include "app/drawing_report.h"
+#include "app/dxf_version_option.h"
 #include "app/insertion_point.h"
 #include "app/output_path.h"
 #include "app/stop_signal.h"
@@ -47,6 +48,7 @@ struct ConvertOptions {
   std::string preview;
   std::string records;
   bool verbose = false;
+  int dxfVersion = 0;  // 0: the DxfVersion option
 };
 
 int Fail(const std::string& message, int code = kExitFailure) {
@@ -66,6 +68,7 @@ int ConvertOne(const ConvertOptions& o, bool* started = nullptr) {
   request.previewPath = o.preview;
   request.recordsPath = o.records;
   request.selectedRange = !o.range.empty();
+  request.dxfVersion = o.dxfVersion;
   const std::vector<NamedOutput> outputs{
       {"-o", request.dxfPath}, {"--preview", request.previewPath}, {"--records", request.recordsPath}};
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -203,6 +206,7 @@ CommandAction SetupConvert(CLI::App& command) {
   command.add_option("--at", o->at, "Insertion point X,Y of the table (default 0,0)");
   command.add_option("--preview", o->preview, "Also write a PNG preview");
   command.add_option("--records", o->records, "Save the messages of the import to this capture file");
+  AddDxfVersionOption(command, o->dxfVersion);
   command.add_flag("--watch", o->watch, "Convert again each time the workbook is saved, until interrupted");
   command.add_flag("-v,--verbose", o->verbose,
                    "Show the add-in's diagnostic lines (the picture export's) on standard output, or on standard "

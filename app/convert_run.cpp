@@ -56,7 +56,7 @@ ConvertOutcome RunConvert(std::unique_ptr<qg::model::Workbook> workbook, const C
   std::string error;
   // The add-in runs here: the companion serves it alone and keeps CurDrawingFolder in memory.
   if (!companion.Create({request.dxfPath, request.previewPath, request.recordsPath, request.insertionPoint,
-                         /*inProcess=*/true},
+                         /*inProcess=*/true, request.dxfVersion},
                         &error)) {
     out.error = error;
     return out;

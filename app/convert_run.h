@@ -25,6 +25,7 @@ struct ConvertRequest {
   std::string recordsPath;  // empty: no capture
   qg::companion::Vec2 insertionPoint;
   bool selectedRange = false;  // press Range Import (the selection) instead of Finish (the whole sheet)
+  int dxfVersion = 0;          // 0: the companion's DxfVersion option
   // Called with the Excel stand-in before the add-in starts (tests plan failures here).
   std::function<void(qg::host::ExcelHost&)> prepareHost;
   // Called with the Excel stand-in once the add-in is gone, before the stand-in closes (tests

@@ -123,7 +123,7 @@ int BuildContext::LineColor(std::uint32_t colorref, int xlWeight) const {
       return ColorFromIndex(xlWeight == excel::xlMedium || xlWeight == excel::xlThick
                                 ? o.ThickColorIndex
                                 : o.ThinColorIndex);
-    default: return Aci(colorref);
+    default: return ExcelColor(colorref);
   }
 }
 
@@ -131,12 +131,18 @@ int BuildContext::TextColor(std::uint32_t colorref, bool bold) const {
   switch (o.TextClrOpt) {
     case 0: return kAciByLayer;
     case 2: return ColorFromIndex(bold ? o.BoldColorIndex : o.RegularColorIndex);
-    default: return Aci(colorref);
+    default: return ExcelColor(colorref);
   }
 }
 
 int BuildContext::FillColor(std::uint32_t colorref) const {
-  return o.FillColorByLayer == 1 ? kAciByLayer : Aci(colorref);
+  return o.FillColorByLayer == 1 ? kAciByLayer : ExcelColor(colorref);
+}
+
+int BuildContext::ExcelColor(std::uint32_t colorref) const {
+  colorref &= 0xFFFFFF;
+  if (!HasTrueColor(d.dxfVersion) || colorref == 0) return Aci(colorref);
+  return TrueColor(ColorRefToRgb(colorref));
 }
 
 int BuildContext::Aci(std::uint32_t colorref) const {
@@ -147,7 +153,8 @@ int BuildContext::Aci(std::uint32_t colorref) const {
 }
 
 StyleId BuildContext::ColorStyle(const std::string& layer, int color) {
-  if (color >= 0 && color <= 256) {
+  const bool aci = color >= 0 && color <= 256;
+  if (aci || IsTrueColor(color)) {
     ColorStyleCache* cache = nullptr;
     for (ColorStyleCache& c : m_colorStyles)
       if (c.layer == layer) cache = &c;
@@ -156,13 +163,16 @@ StyleId BuildContext::ColorStyle(const std::string& layer, int color) {
       cache->layer = layer;
       cache->ids.assign(257, -1);
     }
-    std::int64_t& id = cache->ids[std::size_t(color)];
-    if (id < 0) {
-      EntityStyle st;
-      st.layer = layer;
-      st.color = color;
-      id = d.Style(st);
+    EntityStyle st;
+    st.layer = layer;
+    st.color = color;
+    if (!aci) {
+      auto it = cache->trueColors.find(color);
+      if (it == cache->trueColors.end()) it = cache->trueColors.emplace(color, d.Style(st)).first;
+      return it->second;
     }
+    std::int64_t& id = cache->ids[std::size_t(color)];
+    if (id < 0) id = d.Style(st);
     return StyleId(id);
   }
   EntityStyle st;

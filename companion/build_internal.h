@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "companion/build.h"
@@ -57,11 +58,16 @@ struct BuildContext {
   int FillColor(std::uint32_t colorref) const;
   // NearestAci, remembered: a sheet uses few colours and the search walks the whole palette.
   int Aci(std::uint32_t colorref) const;
+  // An Excel colour as the entity's colour: its exact TrueColor where the DXF version has true
+  // colours, else its nearest ACI; black is ACI 7 in every version (it prints black and shows
+  // white on a dark screen, where true black would vanish).
+  int ExcelColor(std::uint32_t colorref) const;
 
  private:
   struct ColorStyleCache {
     std::string layer;
     std::vector<std::int64_t> ids;  // by ACI 0..256; -1 unknown
+    std::unordered_map<int, StyleId> trueColors;
   };
   std::vector<ColorStyleCache> m_colorStyles;
   struct AciSlot {

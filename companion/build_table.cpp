@@ -17,6 +17,7 @@ using namespace detail;
 Drawing BuildDrawing(const CompanionSession& session, const DrawingOptions& options,
                      Vec2 insertionPoint, const std::string& drawingFolder, BuildStats* statsOut) {
   Drawing d;
+  d.dxfVersion = IsDxfVersion(options.DxfVersion) ? options.DxfVersion : kDefaultDxfVersion;
   BuildStats stats;
   BuildContext ctx{options, d, stats};
   ctx.r = CellRatio(options);

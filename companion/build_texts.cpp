@@ -179,7 +179,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
       m.content = ctx.d.AddText(ctx.scratch);
       m.lineSpacing = spacing;
       if (ctx.o.Has(kImportMaskText)) {
-        const int maskColor = k.fillColorIndex != excel::xlNone ? ctx.Aci(k.fillColor) : kAciWhite;
+        const int maskColor = k.fillColorIndex != excel::xlNone ? ctx.ExcelColor(k.fillColor) : kAciWhite;
         AddMask(ctx, m, text, maskColor, out);
       }
       out.Add(m);

@@ -196,7 +196,8 @@ void CompanionWindow::OnImportDone() {
   d.number = m_drawingCount + 1;
   d.dxfPath = NumberedPath(m_options.dxfPath, d.number);
   if (!m_options.previewPath.empty()) d.previewPath = NumberedPath(m_options.previewPath, d.number);
-  const DrawingOptions options = LoadRegistryDrawingOptions();
+  DrawingOptions options = LoadRegistryDrawingOptions();
+  if (IsDxfVersion(m_options.dxfVersion)) options.DxfVersion = m_options.dxfVersion;
   OutputRequest request;
   request.dxfPath = d.dxfPath;
   request.previewPath = d.previewPath;

@@ -48,6 +48,7 @@ struct CompanionWindowOptions {
   // The add-in runs in this process (a conversion): only this process's messages are served and
   // CurDrawingFolder is kept in this process's memory, not in the shared registry.
   bool inProcess = false;
+  int dxfVersion = 0;       // the DXF version of the drawings; 0: the DxfVersion option
 };
 
 // What one IMPORT_DONE produced.

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "companion/dxf_version.h"
 #include "companion/entities.h"
 #include "companion/entity_list.h"
 #include "companion/pool.h"
@@ -54,6 +55,7 @@ struct Drawing {
   std::vector<HatchPattern> patterns;     // by HatchEntity::pattern
   std::vector<std::string> textStyles{"Standard"};  // by MTextEntity::textStyle
   int insUnits = 0;                 // $INSUNITS: 0 unitless, 1 inches, 4 mm, ...
+  int dxfVersion = kDefaultDxfVersion;  // the DXF version it is built for (dxf_version.h)
   std::vector<std::string> notes;   // remarks for the user; also written as DXF comments
 
   const Block* FindBlock(const std::string& name) const;

@@ -9,7 +9,7 @@ namespace {
 
 // Text in pieces of at most 250 characters, never cutting an escape: all but the last with code
 // `more`, the last with `last`.
-void LongText(TagWriter& w, int more, int last, std::string_view utf8) {
+void LongText(TagWriter& w, int more, int last, std::string_view utf8, bool unicode) {
   if (NoEscapes(utf8)) {
     // Every character is its own one-byte atom: the pieces are plain slices.
     while (utf8.size() > 250) {
@@ -22,7 +22,7 @@ void LongText(TagWriter& w, int more, int last, std::string_view utf8) {
   // Pieces are cut between atoms; a piece ends when the next atom would pass 250 characters.
   thread_local std::string chunk;
   chunk.clear();
-  ForEachAtom(utf8, [&](std::string_view a) {
+  ForEachAtom(utf8, unicode, [&](std::string_view a) {
     if (chunk.size() + a.size() > 250) {
       w.Str(more, chunk);
       chunk.clear();
@@ -52,6 +52,7 @@ void WriteEntityHead(TagWriter& w, const EntityTables& t, const char* type, Enti
   w.Str(8, s.layer);
   if (!s.linetype.empty()) w.Str(6, s.linetype);
   if (s.color != 256) w.Int(62, s.color);
+  if (s.trueColor >= 0) w.Int(420, s.trueColor);
   if (s.lineweight != -1) w.Int(370, s.lineweight);
   if (s.linetypeScale != 1) w.Real(48, s.linetypeScale);
 }
@@ -89,7 +90,7 @@ void WriteHatch(TagWriter& w, const EntityTables& t, EntityPlace at, const Hatch
   if (solid) {
     w.Str(2, "SOLID");
   } else {
-    WriteName(w, 2, pattern->name);
+    WriteName(w, t, 2, pattern->name);
   }
   w.Int(70, solid ? 1 : 0);  // solid fill flag
   w.Int(71, 0);              // not associative
@@ -134,7 +135,7 @@ void WriteMText(TagWriter& w, const EntityTables& t, EntityPlace at, const MText
   w.Real(41, e.width);
   w.Int(71, int(e.attach));
   w.Int(72, 1);  // left to right
-  LongText(w, 3, 1, t.drawing.Text(e.content));
+  LongText(w, 3, 1, t.drawing.Text(e.content), HasUtf8(t.drawing.dxfVersion));
   TextStyle(w, t, e.textStyle);
   const double r = e.rotation * M_PI / 180;
   w.Point(11, e.rotation == 0 ? Vec2{1, 0} : Vec2{std::cos(r), std::sin(r)});
@@ -147,7 +148,7 @@ void WriteText(TagWriter& w, const EntityTables& t, EntityPlace at, const TextEn
   w.Str(100, "AcDbText");
   w.Point(10, e.insert);
   w.Real(40, e.height);
-  w.Str(1, EncodeDxfText(t.drawing.Text(e.text)));
+  w.Str(1, EncodeDxfText(t.drawing.Text(e.text), t.drawing.dxfVersion));
   w.Real(50, e.rotation);
   TextStyle(w, t, e.textStyle);
   w.Int(72, e.hjust);
@@ -205,7 +206,7 @@ void WriteImage(TagWriter& w, const EntityTables& t, EntityPlace at, unsigned lo
 void WriteInsert(TagWriter& w, const EntityTables& t, EntityPlace at, const InsertEntity& e) {
   WriteEntityHead(w, t, "INSERT", at, e.style);
   w.Str(100, "AcDbBlockReference");
-  WriteName(w, 2, e.block);
+  WriteName(w, t, 2, e.block);
   w.Point(10, e.at);
   w.Real(41, e.scale);
   w.Real(42, e.scale);
@@ -213,7 +214,9 @@ void WriteInsert(TagWriter& w, const EntityTables& t, EntityPlace at, const Inse
   w.Real(50, e.rotation);
 }
 
-void WriteName(TagWriter& w, int code, const std::string& s) { w.Str(code, EncodeDxfText(s)); }
+void WriteName(TagWriter& w, const EntityTables& t, int code, const std::string& s) {
+  w.Str(code, EncodeDxfText(s, t.drawing.dxfVersion));
+}
 
 namespace {
 

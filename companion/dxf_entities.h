@@ -18,7 +18,8 @@ namespace qg::companion::dxf {
 struct StyleTags {
   std::string layer;     // 8
   std::string linetype;  // 6; empty: ByLayer, not written
-  int color = 256;       // 62; 256 (ByLayer) is not written
+  int color = 256;       // 62, an ACI number; 256 (ByLayer) is not written
+  std::int32_t trueColor = -1;  // 420, 0xRRGGBB beside its nearest ACI number; -1 none
   int lineweight = -1;   // 370; -1 (ByLayer) is not written
   double linetypeScale = 1;  // 48; 1 is not written
 };
@@ -67,7 +68,7 @@ unsigned long WriteEntities(TagWriter& w, const EntityTables& tables, const Enti
                             unsigned long owner, unsigned long firstHandle,
                             std::vector<ImageRef>* images);
 
-// A name as a DXF string value.
-void WriteName(TagWriter& w, int code, const std::string& s);
+// A name as a DXF string value of the drawing's version.
+void WriteName(TagWriter& w, const EntityTables& t, int code, const std::string& s);
 
 }  // namespace qg::companion::dxf

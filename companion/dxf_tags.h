@@ -235,9 +235,11 @@ class TagWriter {
 inline bool PlainByte(unsigned char b) { return b >= 0x20 && b < 0x7F && b != '^' && b != '\\'; }
 
 // Calls emit(atom) for each piece of the encoded text that may not be cut: a character, an
-// escape, a caret pair.
+// escape, a caret pair. With `unicode` (DXF 2007 and later, UTF-8 files) characters beyond ASCII
+// are themselves, else each is a \U+XXXX escape (beyond U+FFFF the escapes of its two UTF-16
+// units), and a backslash that would begin such an escape is one itself.
 template <typename F>
-inline void ForEachAtom(std::string_view utf8, F&& emit) {
+inline void ForEachAtom(std::string_view utf8, bool unicode, F&& emit) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   char buf[16];
   const auto u = [&](char* p, unsigned v) {
@@ -258,7 +260,8 @@ inline void ForEachAtom(std::string_view utf8, F&& emit) {
     const char32_t c = DecodeUtf8(utf8, i, &len);
     if (c == U'\\') {
       // A backslash is itself unless it would begin a \U+ or \M+ escape.
-      if (i + 2 < utf8.size() && (utf8[i + 1] == 'U' || utf8[i + 1] == 'M') && utf8[i + 2] == '+')
+      if (!unicode && i + 2 < utf8.size() && (utf8[i + 1] == 'U' || utf8[i + 1] == 'M') &&
+          utf8[i + 2] == '+')
         emit("\\U+005C");
       else
         emit("\\");
@@ -271,6 +274,11 @@ inline void ForEachAtom(std::string_view utf8, F&& emit) {
     } else if (c < 0x7F) {
       buf[0] = char(c);
       emit(std::string_view(buf, 1));
+    } else if (unicode && c > 0x7F) {
+      if (c == 0xFFFD && len == 1)
+        emit("\xEF\xBF\xBD");  // an invalid byte
+      else
+        emit(utf8.substr(i, len));
     } else if (c <= 0xFFFF) {
       u(buf, unsigned(c));
       emit(std::string_view(buf, 7));

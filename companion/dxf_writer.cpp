@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <set>
 
+#include "companion/aci.h"
 #include "companion/dxf_entities.h"
 #include "companion/dxf_tags.h"
 #include "companion/text.h"
@@ -26,11 +27,11 @@
 namespace qg::companion {
 
 using namespace dxf;
-std::string EncodeDxfText(std::string_view utf8) {
+std::string EncodeDxfText(std::string_view utf8, int dxfVersion) {
   if (AllPlain(utf8)) return std::string(utf8);
   std::string s;
   s.reserve(utf8.size() + 8);
-  ForEachAtom(utf8, [&](std::string_view a) { s += a; });
+  ForEachAtom(utf8, HasUtf8(dxfVersion), [&](std::string_view a) { s += a; });
   return s;
 }
 
@@ -57,7 +58,8 @@ class DocWriter {
                            &m_images);
   }
   void TableHead(TagWriter& w, const char* name, unsigned long h, int count);
-  void Name(TagWriter& w, int code, const std::string& s) { WriteName(w, code, s); }
+  void Name(TagWriter& w, int code, const std::string& s) { w.Str(code, Encode(s)); }
+  std::string Encode(std::string_view utf8) const { return EncodeDxfText(utf8, m_d.dxfVersion); }
 
   const Drawing& m_d;
   unsigned long m_next = 1;
@@ -72,6 +74,7 @@ class DocWriter {
   std::vector<unsigned long> m_blockBr;  // per Drawing::blocks
   std::vector<unsigned long> m_imageDefH;
   std::vector<ImageRef> m_images;
+  std::size_t m_imageCount = 0;  // the images that will be written (with their definitions)
   std::vector<StyleTags> m_styles;        // by StyleId, names encoded
   std::vector<std::string> m_textStyles;  // by text style: its encoded name
 };
@@ -90,9 +93,11 @@ void DocWriter::Header(TagWriter& w, Vec2 lo, Vec2 hi, unsigned long handseed) {
   w.Str(2, "HEADER");
   const auto var = [&](const char* n) { w.Str(9, n); };
   var("$ACADVER");
-  w.Str(1, "AC1015");
-  var("$ACADMAINTVER");
-  w.Int(70, 6);
+  w.Str(1, AcadVersionName(m_d.dxfVersion));
+  if (m_d.dxfVersion == 2000) {
+    var("$ACADMAINTVER");
+    w.Int(70, 6);
+  }
   var("$DWGCODEPAGE");
   w.Str(3, "ANSI_1252");
   var("$INSBASE");
@@ -138,15 +143,16 @@ void DocWriter::Classes(TagWriter& w) {
   struct Cls {
     const char *dxf, *cpp, *app;
     int flags, entity;
+    std::size_t instances;
   };
-  std::vector<Cls> cls = {{"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 0, 0},
-                          {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, 0},
-                          {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, 0}};
+  std::vector<Cls> cls = {{"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 0, 0, 1},
+                          {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, 0, 1},
+                          {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, 0, 2}};
   if (!m_d.imageDefs.empty()) {
-    cls.push_back({"IMAGE", "AcDbRasterImage", "ISM", 127, 1});
-    cls.push_back({"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, 0});
-    cls.push_back({"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, 0});
-    cls.push_back({"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, 0});
+    cls.push_back({"IMAGE", "AcDbRasterImage", "ISM", 127, 1, m_imageCount});
+    cls.push_back({"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, 0, m_d.imageDefs.size()});
+    cls.push_back({"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, 0, m_imageCount});
+    cls.push_back({"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, 0, 1});
   }
   for (const Cls& c : cls) {
     w.Str(0, "CLASS");
@@ -154,6 +160,7 @@ void DocWriter::Classes(TagWriter& w) {
     w.Str(2, c.cpp);
     w.Str(3, c.app);
     w.Int(90, c.flags);
+    if (m_d.dxfVersion >= 2004) w.Int(91, long(c.instances));
     w.Int(280, 0);
     w.Int(281, c.entity);
   }
@@ -305,6 +312,11 @@ void DocWriter::Tables(TagWriter& w, Vec2 lo, Vec2 hi) {
     w.Str(100, "AcDbBlockTableRecord");
     Name(w, 2, name);
     w.Hex(340, layout);
+    if (m_d.dxfVersion >= 2007) {
+      w.Int(70, 0);   // insertion units: unitless, inserted as they are
+      w.Int(280, 1);  // explodable
+      w.Int(281, 0);  // block scalability, as for a plain block
+    }
   };
   br(hModelBr, "*Model_Space", hModelLayout);
   br(hPaperBr, "*Paper_Space", hPaperLayout);
@@ -496,7 +508,7 @@ void DocWriter::Objects(TagWriter& w) {
       w.Hex(330, hImageDict);
       w.Str(100, "AcDbRasterImageDef");
       w.Int(90, 0);
-      w.Str(1, EncodeDxfText(def.path));
+      w.Str(1, Encode(def.path));
       w.Real(10, def.widthPx);
       w.Real(20, def.heightPx);
       w.Real(11, 1);
@@ -541,13 +553,19 @@ void DocWriter::Write(TagWriter& w) {
   // The properties every entity of a style is written with, names encoded once per style.
   for (const EntityStyle& st : m_d.styles) {
     StyleTags& t = m_styles.emplace_back();
-    t.layer = EncodeDxfText(st.layer.empty() ? std::string("0") : st.layer);
-    if (!st.linetype.empty()) t.linetype = EncodeDxfText(st.linetype);
-    t.color = std::clamp(st.color, 0, 256);
+    t.layer = Encode(st.layer.empty() ? std::string("0") : st.layer);
+    if (!st.linetype.empty()) t.linetype = Encode(st.linetype);
+    if (IsTrueColor(st.color)) {
+      // Readers without true colours take the nearest palette colour.
+      t.color = NearestAci(ColorRefToRgb(TrueColorRgb(st.color)));
+      if (HasTrueColor(m_d.dxfVersion)) t.trueColor = std::int32_t(TrueColorRgb(st.color));
+    } else {
+      t.color = std::clamp(st.color, 0, 256);
+    }
     t.lineweight = st.lineweight;
     t.linetypeScale = st.linetypeScale;
   }
-  for (const std::string& name : m_d.textStyles) m_textStyles.push_back(EncodeDxfText(name));
+  for (const std::string& name : m_d.textStyles) m_textStyles.push_back(Encode(name));
 
   for (unsigned long* h : {&hVportT, &hLtypeT, &hLayerT, &hStyleT, &hViewT, &hUcsT, &hAppidT,
                            &hDimT, &hBrT, &hRoot, &hGroup, &hLayoutD, &hMlineD, &hMline,
@@ -567,12 +585,19 @@ void DocWriter::Write(TagWriter& w) {
   handles += 2 * (2 + m_d.blocks.size());
   for (const Block& b : m_d.blocks) handles += EntityHandles(b.entities, m_imageDefH.size());
   handles += EntityHandles(m_d.modelSpace, m_imageDefH.size());
+  const auto images = [&](const qg::companion::EntityList& l) {
+    l.All<ImageEntity>().ForEach([&](const ImageEntity& e) {
+      m_imageCount += e.imageDef >= 0 && std::size_t(e.imageDef) < m_imageDefH.size();
+    });
+  };
+  for (const Block& b : m_d.blocks) images(b.entities);
+  images(m_d.modelSpace);
   const unsigned long seed = m_next + handles;
 
   Vec2 lo{0, 0}, hi{1, 1};
   DrawingExtents(m_d, &lo, &hi);
 
-  for (const std::string& note : m_d.notes) w.Str(999, EncodeDxfText(note));
+  for (const std::string& note : m_d.notes) w.Str(999, Encode(note));
   Header(w, lo, hi, seed);
   Classes(w);
   Tables(w, lo, hi);

@@ -43,11 +43,19 @@ inline constexpr int kLineweightByLayer = -1;
 inline constexpr int kLineweightByBlock = -2;
 inline constexpr int kLineweightDefault = -3;
 
+// Entity colours: an ACI number (0 ByBlock, 1..255, 256 ByLayer), or an exact colour
+// TrueColor(0xRRGGBB), which the DXF writer gives as its nearest ACI number with the true colour
+// (group 420) beside it.
+inline constexpr int kTrueColorFlag = 1 << 24;
+constexpr int TrueColor(std::uint32_t rgb) { return kTrueColorFlag | int(rgb & 0xFFFFFF); }
+constexpr bool IsTrueColor(int color) { return (color & kTrueColorFlag) != 0; }
+constexpr std::uint32_t TrueColorRgb(int color) { return std::uint32_t(color) & 0xFFFFFF; }
+
 // Properties every entity has. A drawing keeps each distinct style once (Drawing::Style) and
 // entities refer to it by its index.
 struct EntityStyle {
   std::string layer = "0";
-  int color = 256;                      // ACI; 256 ByLayer, 0 ByBlock
+  int color = 256;                      // ACI (256 ByLayer, 0 ByBlock) or a TrueColor
   int lineweight = kLineweightByLayer;  // 1/100 mm
   std::string linetype;                 // empty = ByLayer
   double linetypeScale = 1;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "companion/dxf_version.h"
+
 namespace qg::companion {
 namespace {
 
@@ -125,6 +127,8 @@ DrawingOptions LoadDrawingOptions(const OptionSource& s, const OptionSource& g) 
   o.EmbedWorkbook = i(g, "EmbedWorkbook", o.EmbedWorkbook);
   o.LineSpacing = s.Double("LineSpacing", o.LineSpacing);
   o.CurDrawingFolder = g.String("CurDrawingFolder", o.CurDrawingFolder);
+  o.DxfVersion = i(g, "DxfVersion", o.DxfVersion);
+  if (!IsDxfVersion(o.DxfVersion)) o.DxfVersion = kDefaultDxfVersion;
   return o;
 }
 

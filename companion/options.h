@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "companion/dxf_version.h"
+
 namespace qg::companion {
 
 // ImportObj bits.
@@ -29,8 +31,8 @@ inline constexpr int kImportWhiteShading = 0x400;
 struct DrawingOptions {
   // Layer & Color. Layer names are UTF-8; empty or containing "*" means layer "0".
   std::string BorderLayer, TextLayer, AutoShapeLayer, ImageLayer, FillLayer;
-  int LineClrOpt = 1;         // 0 ByLayer, 1 nearest ACI of the Excel colour, 2 by lineweight
-  int TextClrOpt = 1;         // 0 ByLayer, 1 nearest ACI, 2 by font style
+  int LineClrOpt = 1;         // 0 ByLayer, 1 the Excel colour, 2 by lineweight
+  int TextClrOpt = 1;         // 0 ByLayer, 1 the Excel colour, 2 by font style
   int ThinColorIndex = 0;     // stored colour index: the ACI number (1..256, 256 = ByLayer)
   int ThickColorIndex = 0;
   int RegularColorIndex = 0;
@@ -69,6 +71,10 @@ struct DrawingOptions {
   int UseRangeName = 0;
   int EmbedWorkbook = 0;
   double LineSpacing = -1.16; // the sign is the Paragraph switch: > 0 on
+
+  // The companion's own, in the global section: the DXF version of the drawings (REG_DWORD 2000,
+  // 2004, 2007, 2010, 2013 or 2018); any other value gives the default.
+  int DxfVersion = kDefaultDxfVersion;
 
   // State the companion keeps.
   std::string CurDrawingFolder;

@@ -73,7 +73,7 @@ class Renderer {
         if (l.name == st.layer) aci = l.color;
     }
     if (aci == kAciWhite || aci == kAciByBlock) return {0, 0, 0};
-    const std::uint32_t rgb = AciToRgb(aci, 0);
+    const std::uint32_t rgb = IsTrueColor(aci) ? TrueColorRgb(aci) : AciToRgb(aci, 0);
     return {(rgb >> 16 & 0xFF) / 255.0, (rgb >> 8 & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
   }
 

@@ -130,6 +130,33 @@ TEST(ConvertCommand, TextsReadBackFromTheDrawing) {
                                              "0.5", "Washers", "300", "0.05"}));
 }
 
+// --dxf-version picks the file's version ($ACADVER); without it the drawing is AutoCAD 2013's;
+// a year that is no DXF version is refused before any work.
+TEST(ConvertCommand, DxfVersionChoosesTheFilesVersion) {
+  const fs::path dir = Dir();
+  const struct {
+    const char* flag;
+    const char* acadver;
+  } cases[] = {{nullptr, "AC1027"}, {"2000", "AC1015"}, {"2004", "AC1018"}, {"2018", "AC1032"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dxf = (dir / "work" / ("v" + std::to_string(n) + ".dxf")).string();
+    std::vector<std::string> args{QG_QUILLGRID_EXE, "convert", kTable, "-o", dxf};
+    if (c.flag) args.insert(args.end(), {"--dxf-version", c.flag});
+    const auto r = qg::test::Run(args, (dir / ("run" + std::to_string(n++))).string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json report = qg::companion::test::ReadDxfReport(dxf);
+    EXPECT_EQ(report["version"].s, c.acadver) << (c.flag ? c.flag : "default");
+    EXPECT_EQ(report["errors"].size(), 0u);
+  }
+  const std::string refused = (dir / "work" / "refused.dxf").string();
+  const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "-o", refused, "--dxf-version", "2005"},
+                               (dir / "refused").string());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--dxf-version"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(refused));
+}
+
 TEST(ConvertCommand, ActiveSheetAndDefaultOutputName) {
   const fs::path dir = Dir();
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--records", (dir / "a.cap").string()},

@@ -96,25 +96,29 @@ TEST(BuildBorders, SharedEdgeIsDrawnOnce) {
 TEST(BuildBorders, ConditionEdgeWinsThenHeavierWeight) {
   struct Case {
     BorderEdge right, left;  // cell A's right edge, cell B's left edge
-    int color, lineweight;
+    int color, exact, lineweight;  // ACI (DXF 2000), the colour from 2004 on
   };
+  const int red = TrueColor(0xFF0000), green = TrueColor(0x00FF00);
   const Case cases[] = {
-      {{1, 4, 0x000000, 0, {}}, {1, 2, 0x0000FF, 1, {}}, 1, 25},    // condition beats thick
-      {{1, 2, 0x0000FF, 1, {}}, {1, 4, 0x000000, 0, {}}, 1, 25},    // whichever side it is on
-      {{1, 2, 0x0000FF, 0, {}}, {1, -4138, 0x00FF00, 0, {}}, 3, 50},  // medium beats thin
-      {{1, 4, 0x0000FF, 0, {}}, {1, -4138, 0x00FF00, 0, {}}, 1, 80},  // thick beats medium
-      {{-4142, 2, 0, 0, {}}, {1, 1, 0x0000FF, 0, {}}, 1, 0},         // a line beats none
+      {{1, 4, 0x000000, 0, {}}, {1, 2, 0x0000FF, 1, {}}, 1, red, 25},    // condition beats thick
+      {{1, 2, 0x0000FF, 1, {}}, {1, 4, 0x000000, 0, {}}, 1, red, 25},    // whichever side it is on
+      {{1, 2, 0x0000FF, 0, {}}, {1, -4138, 0x00FF00, 0, {}}, 3, green, 50},  // medium beats thin
+      {{1, 4, 0x0000FF, 0, {}}, {1, -4138, 0x00FF00, 0, {}}, 1, red, 80},  // thick beats medium
+      {{-4142, 2, 0, 0, {}}, {1, 1, 0x0000FF, 0, {}}, 1, red, 0},         // a line beats none
   };
   for (const Case& c : cases) {
-    Cells cells = Grid({15}, {48, 48});
-    cells[0]->edgeRight = c.right;
-    cells[1]->edgeLeft = c.left;
-    DrawingOptions o;
-    o.BorderObjOpt = 1;
-    const auto segs = Borders(Build(1, 2, cells, o));
-    ASSERT_EQ(segs.size(), 1u);
-    EXPECT_EQ(segs[0].style.color, c.color);
-    EXPECT_EQ(segs[0].style.lineweight, c.lineweight);
+    for (int version : {2000, 2013}) {
+      Cells cells = Grid({15}, {48, 48});
+      cells[0]->edgeRight = c.right;
+      cells[1]->edgeLeft = c.left;
+      DrawingOptions o;
+      o.BorderObjOpt = 1;
+      o.DxfVersion = version;
+      const auto segs = Borders(Build(1, 2, cells, o));
+      ASSERT_EQ(segs.size(), 1u);
+      EXPECT_EQ(segs[0].style.color, version == 2000 ? c.color : c.exact);
+      EXPECT_EQ(segs[0].style.lineweight, c.lineweight);
+    }
   }
 }
 
@@ -324,12 +328,18 @@ TEST(Colors, ColourModes) {
   cells[1]->bBold = 1;
   cells[0]->crFontColor = 0x00FF0000;
   struct Case {
-    int lineOpt, textOpt;
+    int version, lineOpt, textOpt;
     int thin, thick, regular, bold;
   };
-  const Case cases[] = {{0, 0, 256, 256, 256, 256}, {1, 1, 1, 1, 5, 7}, {2, 2, 40, 140, 6, 256}};
+  // The Excel colour is the nearest ACI in DXF 2000 and the exact colour from 2004 on, but black
+  // stays ACI 7; the other choices are ACI numbers in every version.
+  const int red = TrueColor(0xFF0000), blue = TrueColor(0x0000FF);
+  const Case cases[] = {{2000, 0, 0, 256, 256, 256, 256}, {2000, 1, 1, 1, 1, 5, 7}, {2000, 2, 2, 40, 140, 6, 256},
+                        {2013, 0, 0, 256, 256, 256, 256}, {2013, 1, 1, red, red, blue, 7}, {2004, 1, 1, red, red, blue, 7},
+                        {2013, 2, 2, 40, 140, 6, 256}};
   for (const Case& c : cases) {
     DrawingOptions o;
+    o.DxfVersion = c.version;
     o.LineClrOpt = c.lineOpt;
     o.TextClrOpt = c.textOpt;
     o.ThinColorIndex = 40;
@@ -340,7 +350,7 @@ TEST(Colors, ColourModes) {
     const auto pls = All<PolylineEntity>(d);
     ASSERT_EQ(pls.size(), 2u);
     EXPECT_EQ(d.StyleOf(pls[0]->style).color + d.StyleOf(pls[1]->style).color, c.thin + c.thick)
-        << c.lineOpt;
+        << c.version << " " << c.lineOpt;
     const auto texts = All<MTextEntity>(d);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(d.StyleOf(texts[0]->style).color, c.regular) << c.textOpt;
@@ -365,7 +375,9 @@ TEST(BuildFills, SolidPatternMergedWhiteAndByLayer) {
   cells[3]->crFillColor = 0x0000FF;
   cells[3]->nPattern = -4124;
   cells[3]->crPatternColor = 0x00FF0000;
-  const Drawing d = Build(2, 2, cells);
+  DrawingOptions palette;
+  palette.DxfVersion = 2000;
+  const Drawing d = Build(2, 2, cells, palette);
   const auto hatches = All<HatchEntity>(d);
   ASSERT_EQ(hatches.size(), 3u);
   EXPECT_TRUE(hatches[0]->solid);
@@ -378,6 +390,13 @@ TEST(BuildFills, SolidPatternMergedWhiteAndByLayer) {
   EXPECT_EQ(d.patterns[hatches[2]->pattern].name, "QG_GRAY25");
   EXPECT_EQ(d.StyleOf(hatches[2]->style).color, 5);
   EXPECT_FALSE(d.patterns[hatches[2]->pattern].lines.empty());
+  // From 2004 on each fill has its exact colour.
+  const Drawing exact = Build(2, 2, cells);
+  const auto exactHatches = All<HatchEntity>(exact);
+  ASSERT_EQ(exactHatches.size(), 3u);
+  EXPECT_EQ(exact.StyleOf(exactHatches[0]->style).color, TrueColor(0xFFFF00));
+  EXPECT_EQ(exact.StyleOf(exactHatches[1]->style).color, TrueColor(0xFF0000));
+  EXPECT_EQ(exact.StyleOf(exactHatches[2]->style).color, TrueColor(0x0000FF));
 
   DrawingOptions o;
   o.ImportObj |= kImportWhiteShading;

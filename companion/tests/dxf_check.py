@@ -10,8 +10,14 @@ from ezdxf import recover
 from ezdxf.lldxf.encoding import decode_dxf_unicode
 
 
+ESCAPED = True  # files before DXF 2007 carry characters beyond ASCII as \\U+XXXX escapes
+
+
 def u(s):
-    """Decodes the \\U+XXXX escapes of DXF strings; surrogate pairs become one character."""
+    """Decodes the \\U+XXXX escapes of DXF strings before 2007; surrogate pairs become one
+    character. From 2007 on the file is UTF-8 and its strings are taken as they are."""
+    if not ESCAPED:
+        return s
     s = decode_dxf_unicode(s)
     return s.encode("utf-16-le", "surrogatepass").decode("utf-16-le", "replace")
 
@@ -19,6 +25,7 @@ def u(s):
 def entity_info(e):
     t = e.dxftype()
     d = {"type": t, "layer": u(e.dxf.get("layer", "0")), "color": e.dxf.get("color", 256),
+         "true_color": e.dxf.get("true_color", -1),
          "lineweight": e.dxf.get("lineweight", -1), "linetype": e.dxf.get("linetype", "BYLAYER")}
     if t == "MTEXT":
         d.update(text=u(e.text), plain=u(e.plain_text()), insert=list(e.dxf.insert)[:2],
@@ -49,8 +56,10 @@ def entity_info(e):
 
 
 def main():
+    global ESCAPED
     path = sys.argv[1]
     doc = ezdxf.readfile(path)
+    ESCAPED = doc.dxfversion < "AC1021"
     auditor = doc.audit()
     out = {
         "version": doc.dxfversion,
@@ -75,7 +84,7 @@ def main():
     _, rec = recover.readfile(path)
     out["recover_errors"] = [f"{x.code}: {x.message}" for x in rec.errors]
     with open(path, "rb") as f:
-        head = f.read(4096).decode("ascii", "replace").splitlines()
+        head = f.read(4096).decode("ascii" if ESCAPED else "utf-8", "replace").splitlines()
     out["comments"] = [u(head[i + 1]) for i in range(0, len(head) - 1, 2) if head[i].strip() == "999"]
     json.dump(out, sys.stdout, ensure_ascii=False)
 

@@ -18,10 +18,12 @@ std::string Lines(const std::vector<Tag>& tags) {
   return s;
 }
 
-// A drawing with a style on layer "Lines" in ACI 3 and a dashed, weighted, scaled one.
+// A drawing with a style on layer "Lines" in ACI 3, a dashed, weighted, scaled one, and one in
+// the true colour FCE4D6 beside its nearest ACI number.
 struct Sample {
   Drawing d;
-  std::vector<StyleTags> styles{{"Lines", "", 3, -1, 1}, {"B", "DASHED", 256, 25, 0.5}};
+  std::vector<StyleTags> styles{
+      {"Lines", "", 3, -1, -1, 1}, {"B", "DASHED", 256, -1, 25, 0.5}, {"F", "", 31, 0xFCE4D6, -1, 1}};
   std::vector<std::string> textStyles{"Standard", "Arial"};
   std::vector<unsigned long> imageDefs{0x2A};
   EntityTables T() const { return {d, styles, textStyles, imageDefs}; }
@@ -33,9 +35,11 @@ TEST(DxfEntities, HeadCarriesTheStyleOnlyWhereItIsNotByLayer) {
   TagWriter w(&s.tags);
   WriteEntityHead(w, s.T(), "LINE", {0x10, 0x1F}, 1);
   WriteEntityHead(w, s.T(), "LINE", {0x11, 0x1F}, 7);  // no such style: layer 0
+  WriteEntityHead(w, s.T(), "HATCH", {0x12, 0x1F}, 2);
   EXPECT_EQ(Lines(s.tags),
             "0 LINE\n5 10\n330 1F\n100 AcDbEntity\n8 B\n6 DASHED\n370 25\n48 0.5\n"
-            "0 LINE\n5 11\n330 1F\n100 AcDbEntity\n8 0\n");
+            "0 LINE\n5 11\n330 1F\n100 AcDbEntity\n8 0\n"
+            "0 HATCH\n5 12\n330 1F\n100 AcDbEntity\n8 F\n62 31\n420 16573654\n");
 }
 
 TEST(DxfEntities, EachKindAsTheReferenceOrdersIt) {
@@ -131,13 +135,15 @@ TEST(DxfEntities, EachKindAsTheReferenceOrdersIt) {
 }
 
 // A long MTEXT content goes in pieces of 250 characters with code 3, the rest with code 1, and
-// a piece never ends inside an escape.
+// a piece never ends inside an escape (before 2007) or a UTF-8 sequence (from 2007 on).
 TEST(DxfEntities, LongMTextInPiecesThatKeepEscapesWhole) {
+  for (int version : {2000, 2013}) {
   Sample s;
+  s.d.dxfVersion = version;
   MTextEntity m;
   const std::string plain(260, 'a');
   std::string escaped(249, 'b');
-  escaped += "\xC3\xA9" "c";  // é as \U+00E9 would straddle the 250th character
+  escaped += "\xC3\xA9" "c";  // é, as \U+00E9 or its two bytes, would straddle the 250th character
   for (const std::string& content : {plain, escaped}) {
     s.tags.clear();
     m.content = s.d.AddText(content);
@@ -154,8 +160,9 @@ TEST(DxfEntities, LongMTextInPiecesThatKeepEscapesWhole) {
       EXPECT_EQ(pieces[1].value, std::string(10, 'a'));
     } else {
       EXPECT_EQ(pieces[0].value, std::string(249, 'b'));
-      EXPECT_EQ(pieces[1].value, "\\U+00E9c");
+      EXPECT_EQ(pieces[1].value, version == 2000 ? "\\U+00E9c" : "\xC3\xA9" "c");
     }
+  }
   }
 }
 

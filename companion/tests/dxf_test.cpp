@@ -45,7 +45,7 @@ TEST(DxfOutput, RichImportPassesTheAuditor) {
     EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 
   const Json r = ReadDxfReport(path);
-  EXPECT_EQ(r["version"].s, "AC1015");
+  EXPECT_EQ(r["version"].s, "AC1027");  // the default: 2013
   EXPECT_EQ(r["errors"].size(), 0u) << (r["errors"].size() ? r["errors"][0].s : "");
   EXPECT_EQ(r["fixes"].size(), 0u) << (r["fixes"].size() ? r["fixes"][0].s : "");
   EXPECT_EQ(r["recover_errors"].size(), 0u);
@@ -87,6 +87,55 @@ TEST(DxfOutput, RichImportPassesTheAuditor) {
   fs::remove_all(dir);
 }
 
+// Every version reads back clean, with its $ACADVER; from 2004 on fills and lines carry their
+// exact colour (group 420) beside the nearest ACI number, black stays ACI 7 without one.
+TEST(DxfOutput, EveryVersionPassesTheAuditorWithItsColours) {
+  const fs::path dir = TestDir();
+  const std::string png = (dir / "pic1.png").string();
+  WriteTinyPng(png);
+  CompanionSession s;
+  FeedRichImport(s, png);
+  const struct {
+    int version;
+    const char* name;
+  } versions[] = {{2000, "AC1015"}, {2004, "AC1018"}, {2007, "AC1021"},
+                  {2010, "AC1024"}, {2013, "AC1027"}, {2018, "AC1032"}};
+  for (const auto& v : versions) {
+    DrawingOptions o;
+    o.DxfVersion = v.version;
+    const Drawing d = BuildDrawing(s, o, {}, dir.string());
+    const std::string path = (dir / (std::to_string(v.version) + ".dxf")).string();
+    std::string error;
+    ASSERT_TRUE(WriteDxf(d, path, &error)) << error;
+    const Json r = ReadDxfReport(path);
+    EXPECT_EQ(r["version"].s, v.name);
+    EXPECT_EQ(r["errors"].size(), 0u) << v.version << (r["errors"].size() ? r["errors"][0].s : "");
+    EXPECT_EQ(r["fixes"].size(), 0u) << v.version << (r["fixes"].size() ? r["fixes"][0].s : "");
+    EXPECT_EQ(r["recover_errors"].size(), 0u) << v.version;
+    const Json& ents = r["blocks"]["*U1"]["entities"];
+    bool yellow = false, titled = false;
+    for (const Json& e : ents.a) {
+      // The yellow fill FFFF00 (ACI 2) of the rich import's fifth cell.
+      if (e["type"].s == "HATCH" && e["color"].n == 2) {
+        yellow = true;
+        EXPECT_EQ(e["true_color"].n, v.version >= 2004 ? 0xFFFF00 : -1) << v.version;
+      }
+      if (e["type"].s == "MTEXT" && e["plain"].s == "Title 表題 {x}") {
+        titled = true;
+        EXPECT_EQ(e["color"].n, 7);  // black
+        EXPECT_EQ(e["true_color"].n, -1);
+      }
+      if (e["type"].s == "LWPOLYLINE" && e["color"].n == 1)  // the red bottom edge 0000FF
+        EXPECT_EQ(e["true_color"].n, v.version >= 2004 ? 0xFF0000 : -1) << v.version;
+    }
+    EXPECT_TRUE(yellow) << v.version;
+    EXPECT_TRUE(titled) << v.version;
+    const std::string raw = DxfText(d);
+    EXPECT_EQ(raw.find("\\U+") == std::string::npos, v.version >= 2007) << v.version;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace qg::companion
 
@@ -97,22 +146,31 @@ using namespace test;
 namespace fs = std::filesystem;
 using Cells = std::vector<std::unique_ptr<CellRecord>>;
 
-TEST(DxfText, EncodesEveryCharacterForCodePage1252) {
+TEST(DxfText, EncodesEveryCharacterForTheVersion) {
+  // Before 2007 the file is in code page 1252 and characters beyond ASCII are \U+ escapes; from
+  // 2007 on it is UTF-8 and they are themselves. Carets and control characters are caret codes
+  // in both.
   struct Case {
     const char* in;
-    const char* out;
+    const char* codePage;  // 2000, 2004
+    const char* utf8;      // 2007 and later
   };
   const Case cases[] = {
-      {"plain ASCII", "plain ASCII"},
-      {"日本", "\\U+65E5\\U+672C"},
-      {"café", "caf\\U+00E9"},
-      {"a^b", "a^ b"},
-      {"tab\there", "tab^Ihere"},
-      {"\\P and \\fArial;", "\\P and \\fArial;"},
-      {"\\U+0041", "\\U+005CU+0041"},  // a literal backslash that would start an escape
-      {"😀", "\\U+D83D\\U+DE00"},
+      {"plain ASCII", "plain ASCII", "plain ASCII"},
+      {"日本", "\\U+65E5\\U+672C", "日本"},
+      {"café", "caf\\U+00E9", "café"},
+      {"a^b", "a^ b", "a^ b"},
+      {"tab\there", "tab^Ihere", "tab^Ihere"},
+      {"\\P and \\fArial;", "\\P and \\fArial;", "\\P and \\fArial;"},
+      {"\\U+0041", "\\U+005CU+0041", "\\U+0041"},  // a literal backslash that would start an escape
+      {"😀", "\\U+D83D\\U+DE00", "😀"},
+      {"a\xFF" "b", "a\\U+FFFDb", "a\xEF\xBF\xBD" "b"},  // an invalid byte
   };
-  for (const Case& c : cases) EXPECT_EQ(EncodeDxfText(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(EncodeDxfText(c.in, 2000), c.codePage) << c.in;
+    EXPECT_EQ(EncodeDxfText(c.in, 2004), c.codePage) << c.in;
+    for (int v : {2007, 2010, 2013, 2018}) EXPECT_EQ(EncodeDxfText(c.in, v), c.utf8) << c.in << " " << v;
+  }
 }
 
 // The (code, value) pairs of a DXF text.
@@ -239,7 +297,11 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   SetField(cells[2]->szText, u"a \\\\U+0041 b");
   CompanionSession s;
   Feed(s, 2, 2, cells);
+  // In code page 1252 (2000) every character beyond ASCII is an escape; in UTF-8 (2007 on) each
+  // is itself. Either way the reader gets the texts back whole.
+  for (int version : {2000, 2013}) {
   DrawingOptions o;
+  o.DxfVersion = version;
   o.TableObjOpt = 1;
   const Drawing mtext = BuildDrawing(s, o);
   o.TextObjOpt = 1;
@@ -270,8 +332,14 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   for (const Json& e : r2["blocks"]["*U1"]["entities"].a)
     if (e["type"].s == "TEXT") texts.push_back(e["text"].s);
   EXPECT_EQ(texts, (std::vector<std::string>{Utf16ToUtf8(longText), "line one", "line 二", "a \\U+0041 b"}));
+  const std::string raw = DxfText(text);
+  EXPECT_EQ(raw.find("\\U+3042") == std::string::npos, version >= 2007) << version;  // あ
+  EXPECT_EQ(raw.find("line 二") != std::string::npos, version >= 2007) << version;
+  }
   fs::remove_all(dir);
 }
+
+
 
 TEST(DxfOutput, FailedWriteLeavesNothing) {
   const fs::path dir = TestDir();

@@ -24,6 +24,25 @@ TEST(DrawingOptions, FreshProfileGivesTheDefaults) {
   EXPECT_DOUBLE_EQ(TextHeightRatio(o), 1.0 / 72);
 }
 
+// DxfVersion is the companion's own option, in the global section; a year that is no DXF version
+// counts as unset.
+TEST(DrawingOptions, DxfVersionFromTheGlobalSection) {
+  const struct {
+    const char* active;
+    const char* global;
+    int version;
+  } cases[] = {{nullptr, nullptr, 2013}, {nullptr, "2000", 2000}, {nullptr, "2018", 2018},
+               {"2004", nullptr, 2013}, {"2004", "2007", 2007}, {nullptr, "2005", 2013},
+               {nullptr, "0", 2013}, {nullptr, "-1", 2013}};
+  for (const auto& c : cases) {
+    MapOptionSource active, global;
+    if (c.active) active.Set("DxfVersion", c.active);
+    if (c.global) global.Set("DxfVersion", c.global);
+    EXPECT_EQ(LoadDrawingOptions(active, global).DxfVersion, c.version)
+        << (c.active ? c.active : "-") << " " << (c.global ? c.global : "-");
+  }
+}
+
 TEST(DrawingOptions, SectionBoundAndGlobalValuesComeFromTheirSections) {
   MapOptionSource active({{"BorderLayer", "Grid"},
                           {"ImportObj", "513"},

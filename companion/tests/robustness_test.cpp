@@ -5,6 +5,7 @@
 
 #include "companion/build.h"
 #include "companion/dxf_writer.h"
+#include "companion/text.h"
 #include "records.h"
 
 namespace qg::companion {
@@ -32,18 +33,25 @@ TEST(Robustness, RandomRecordsBuildAndWrite) {
     s.HandleMessage(Signal(1));
     ASSERT_EQ(s.Tables().size(), 1u);
     ASSERT_EQ(s.Tables()[0].cells.size(), 12u);
-    for (int opt = 0; opt < 2; ++opt) {
+    for (int opt = 0; opt < 4; ++opt) {
       DrawingOptions o;
-      o.BorderObjOpt = opt;
-      o.TextObjOpt = opt;
-      o.UseFontOpt = 1 - opt;
+      o.DxfVersion = opt < 2 ? 2000 : 2013;
+      o.BorderObjOpt = opt % 2;
+      o.TextObjOpt = opt % 2;
+      o.UseFontOpt = 1 - opt % 2;
       o.ImportObj = 0x7FF;
       const Drawing d = BuildDrawing(s, o);
       const std::string dxf = DxfText(d);
       for (const char* bad : {"\nnan\n", "\n-nan\n", "\ninf\n", "\n-inf\n"})
         EXPECT_EQ(dxf.find(bad), std::string::npos) << bad;
-      // Every line is printable ASCII: nothing raw reaches the file.
-      for (unsigned char c : dxf) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+      // Every line is printable ASCII (2000) or valid UTF-8 without control characters (from
+      // 2007 on): nothing raw reaches the file.
+      if (o.DxfVersion == 2000) {
+        for (unsigned char c : dxf) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+      } else {
+        for (unsigned char c : dxf) ASSERT_TRUE(c == '\n' || c >= 0x20) << int(c);
+        EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(dxf)), dxf);  // survives the round trip: valid UTF-8
+      }
     }
   }
 }
