@@ -73,6 +73,18 @@ CASES = {
     "known exceptions are let through": (
         {"util/cores.h": "#include <sched.h>\n", "reader/cell.cpp": '#include "import/run_import.h"\n'},
         {("util/cores.h", "<sched.h>"): "why", ("reader/cell.cpp", "import/run_import.h"): "why"}, []),
+    "every layer reads base/, which includes nothing of ours": (
+        {"base/utf.h": "#include <string>\n", "base/excel_constants.h": "#include <cstdint>\n",
+         "base/dates.cpp": '#include "platform/com/types.h"\n',
+         "companion/decode.cpp": '#include "base/excel_constants.h"\n#include "base/utf.h"\n',
+         "reader/text.cpp": '#include "base/utf.h"\n', "host/xlsx/text.cpp": '#include "base/utf.h"\n',
+         "platform/com/bstr.cpp": '#include "base/utf.h"\n'}, {},
+        [("base/dates.cpp:1: includes platform/com/types.h (base → platform/com)", "direction"),
+         ("base/dates.cpp:1: includes platform/com/types.h", "cycle base → platform/com → base"),
+         ("platform/com/bstr.cpp:1: includes base/utf.h", "cycle base → platform/com → base")]),
+    "the companion sees no Excel interface": (
+        {"companion/decode.cpp": '#include "addin/excel/excel.h"\n'}, {},
+        [("companion/decode.cpp:1: includes addin/excel/excel.h (companion → addin/excel)", "direction")]),
     "a library folder without a row": (
         {"CMakeLists.txt": FOLDERS.replace("app)", "app preview)")}, {},
         [("CMakeLists.txt:1: QG_FOLDERS names preview", "no row")]),
