@@ -68,10 +68,13 @@ Kind Classify(const ShapeRecord& r, BOOL supportWmf) {
   return Kind::Unconverted;
 }
 
+bool IsAutoShapeKind(Kind k);
+void FillKind(ShapeRecord& record, excel::Shape* shape);
+
 // The ImportObj bit that lets an unconverted shape through: what the user sees it as. Embedded
 // and linked objects and linked pictures show as pictures; a chart or form control of a form
 // the reader does not convert stays a chart or control; everything else (freeforms, callouts,
-// the other AutoShapes, a group kept whole) is an AutoShape.
+// the other AutoShapes) is an AutoShape.
 int UnconvertedImportBit(const ShapeRecord& r) {
   switch (r.nType) {
     case excel::msoEmbeddedOLEObject:
@@ -82,6 +85,36 @@ int UnconvertedImportBit(const ShapeRecord& r) {
     case excel::msoOLEControlObject: return kImportFormControl;
     default: return kImportAutoShape;
   }
+}
+
+// The ImportObj bit a kind needs; 0 for a group, whose members are judged one by one.
+int ImportBitOf(Kind kind, const ShapeRecord& r) {
+  switch (kind) {
+    case Kind::Group: return 0;
+    case Kind::Picture: return r.nAutoShapeType == excel::msoShapeMixed ? kImportPicture : kImportAutoShape;
+    case Kind::Chart: return kImportChart;
+    case Kind::FormControl:
+    case Kind::ActiveXControl: return kImportFormControl;
+    case Kind::Unconverted: return UnconvertedImportBit(r);
+    default: return IsAutoShapeKind(kind) ? kImportAutoShape : 0;
+  }
+}
+
+// The bits of an unconverted shape: a group kept whole (SupportWMF) shows what its members are,
+// so it goes out while any of their kinds is imported.
+int UnconvertedImportBits(excel::Shape* shape, const ShapeRecord& r) {
+  if (r.nType != excel::msoGroup) return UnconvertedImportBit(r);
+  int bits = 0;
+  CComPtr<excel::GroupShapes> items = shape->GetGroupItems();
+  const LONG count = items ? items->GetCount() : 0;
+  for (LONG j = 1; j <= count; ++j) {
+    CComPtr<excel::Shape> member = items->GetItem(_variant_t(static_cast<long>(j)));
+    if (!member) continue;
+    ShapeRecord m{};
+    FillKind(m, member);
+    bits |= ImportBitOf(Classify(m, FALSE), m);
+  }
+  return bits;
 }
 
 bool IsAutoShapeKind(Kind k) {
@@ -337,7 +370,7 @@ void ReadShape(IImportContext* context, ShapeRecord& record, excel::Shape* shape
 
   if (kind == Kind::Unconverted) {
     // 9. Shapes without a conversion of their own, when the user imports their kind.
-    if (!(importObj & UnconvertedImportBit(record))) return;
+    if (!(importObj & UnconvertedImportBits(shape, record))) return;
     if (context->GetSupportWMF()) {
       if (IsZero(record.dWidth) || IsZero(record.dHeight)) {
         record.nType = excel::msoLine;
@@ -354,13 +387,7 @@ void ReadShape(IImportContext* context, ShapeRecord& record, excel::Shape* shape
   }
 
   // 7. The ImportObj gate and what a kind reads before the common part.
-  if (kind == Kind::Picture && record.nAutoShapeType == excel::msoShapeMixed) {
-    if (!(importObj & kImportPicture)) return;
-  } else if (kind == Kind::Chart) {
-    if (!(importObj & kImportChart)) return;
-  } else if (IsAutoShapeKind(kind) || kind == Kind::Picture) {
-    if (!(importObj & kImportAutoShape)) return;
-  }
+  if (const int bit = ImportBitOf(kind, record); bit && !(importObj & bit)) return;
 
   switch (kind) {
     case Kind::Group: {
@@ -380,12 +407,10 @@ void ReadShape(IImportContext* context, ShapeRecord& record, excel::Shape* shape
       return;
     }
     case Kind::ActiveXControl:
-      if (!(importObj & kImportFormControl)) return;
       QG_STEP(context);
       if (!ReadActiveXCheckBox(shape, record)) return;
       break;
     case Kind::FormControl:
-      if (!(importObj & kImportFormControl)) return;
       ReadFormControl(context, shape, record);
       break;
     case Kind::FlowchartConnector: record.nAutoShapeType = excel::msoShapeOval; break;

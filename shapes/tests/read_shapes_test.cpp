@@ -255,6 +255,32 @@ TEST_F(ReadShapesTest, UnconvertedShapesFollowTheImportObjBitOfWhatTheyShowAs) {
   }
 }
 
+TEST_F(ReadShapesTest, AGroupKeptWholeGoesOutWhileOneOfItsMembersKindsIsImported) {
+  // With SupportWMF the group is one metafile: it shows its members, so it is imported while
+  // the user imports the kind of any of them.
+  m_workbookPath = m_dir.c_str();
+  m_workbookName = u"Report.xlsx";
+  const qm::Shape shapesOnly = Group(u"Shapes", {Rect(u"A", 10, 10, 20, 20), AutoShape(u"B", 9, 40, 10, 20, 20)});
+  const qm::Shape withPicture = Group(u"Framed", {Rect(u"C", 10, 100, 20, 20), Picture(u"P", 40, 100, 20, 20)});
+  struct Case {
+    int importObj;
+    std::vector<std::u16string> sent;  // picture file names
+  };
+  const Case cases[] = {
+      {0x010, {u"Report_Shapes.wmf", u"Report_Framed.wmf"}},
+      {0x020, {u"Report_Framed.wmf"}},
+      {0x040, {}},
+  };
+  for (const Case& c : cases) {
+    m_shapes = {shapesOnly, withPicture};
+    Received().clear();
+    ASSERT_EQ(Read(c.importObj), 0);
+    std::vector<std::u16string> sent;
+    for (const ShapeRecord& r : Received()) sent.push_back(fs::path(Text(r.szPicturePath)).filename().u16string());
+    EXPECT_EQ(sent, c.sent) << c.importObj;
+  }
+}
+
 TEST_F(ReadShapesTest, UnconvertedShapeWithWmfAndNoAreaIsSentAsLine) {
   m_shapes = {AutoShape(u"Flat", 92, 0, 0, 30, 0)};
   ASSERT_EQ(Read(), 0);
