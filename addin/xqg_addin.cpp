@@ -16,8 +16,20 @@
 CXQGAddin::CXQGAddin() { ModuleLock(); }
 
 CXQGAddin::~CXQGAddin() {
-  // m_spApp is released and m_log closed (writing its end line) by their destructors; the link
-  // window belongs to the connection and is not touched here.
+  // An object released while still connected (no OnDisconnection, no UninitApp) takes its link
+  // window with it, as a disconnection would: left behind, the window would hand the companion's
+  // next import request to this freed object.
+  if (m_pSignalDlg) {
+    try {
+      m_pSignalDlg->SignalCompanion(ADDIN_DISCONNECTING);
+      m_pSignalDlg->DestroyWindow();
+    } catch (...) {
+      // A destructor lets nothing escape; the window is deleted all the same.
+    }
+    delete m_pSignalDlg;
+    m_pSignalDlg = nullptr;
+  }
+  // m_spApp is released and m_log closed (writing its end line) by their destructors.
   ModuleUnlock();
 }
 

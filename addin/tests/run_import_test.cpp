@@ -43,6 +43,21 @@ TEST_F(ImportTest, ConnectionReadsTheVersionAndCreatesOneHiddenWindow) {
   EXPECT_EQ(m_addin->m_nExcelVersion, 12);
 }
 
+// Released while still connected, the add-in takes its link window with it: the companion's next
+// import request finds no window instead of a freed add-in.
+TEST_F(ImportTest, AnAddinDestroyedWhileConnectedTakesItsLinkWindowWithIt) {
+  Connect(FilledSheet(2, 2));
+  const HWND link = FindWindowW(nullptr, kAddinWindowCaption);
+  ASSERT_NE(link, nullptr);
+  RecordingCompanion companion;
+  m_addin->Release();  // no UninitApp
+  m_addin = nullptr;
+  EXPECT_EQ(FindWindowW(nullptr, kAddinWindowCaption), nullptr);
+  EXPECT_FALSE(IsWindow(link));
+  EXPECT_EQ(SendMessageW(link, WM_IMPORT_REQUEST, 0, 0), 0);
+  EXPECT_TRUE(Records(companion.messages).empty());
+}
+
 TEST_F(ImportTest, AnApplicationlessArgumentIsRefused) {
   auto* addin = new CXQGAddin;
   addin->AddRef();
