@@ -67,7 +67,8 @@ void ReadCellBorders(IImportContext* context, CellRecord& record, excel::Borders
 // scale. Data bars and icon sets draw pictures, no cell format: they change nothing.
 // ranges keeps the applies-to ranges' values for the import (ReadTable holds one per area); null
 // reads them for this cell alone.
-// Errors are dropped except VBA_E_IGNORE, which is raised again.
+// Errors of every kind, COM errors and any other exception, are dropped, except the COM error
+// VBA_E_IGNORE, which is raised again.
 void ApplyConditionalFormats(IImportContext* context, CellRecord& record, excel::Range* cell,
                              excel::_Workbook* workbook, excel::_Worksheet* sheet, CConditionRanges* ranges = nullptr);
 // The same for a given Excel major version, with the application that evaluates cell-value

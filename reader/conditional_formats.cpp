@@ -51,6 +51,8 @@ CString AppliesToText(excel::Range* range) {
     }
   } catch (const _com_error& e) {
     DropUnlessRefused(e);
+  } catch (...) {
+    // Whatever else fails is dropped the same way.
   }
   return text;
 }
@@ -386,6 +388,8 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
           }
         } catch (const _com_error& e) {
           DropUnlessRefused(e);
+        } catch (...) {
+          // Whatever else fails is dropped the same way.
         }
         if (!isMet) continue;
         met.push_back({condition, scaleColor});
@@ -394,6 +398,8 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
     } catch (const _com_error& e) {
       // The conditions found met so far are applied: those after them rank lower.
       DropUnlessRefused(e);
+    } catch (...) {
+      // Whatever else fails is dropped the same way.
     }
 
     // Laid over from the last met condition to the first, so that the first overwrites the rest.
@@ -415,5 +421,7 @@ void ApplyConditionalFormats(LONG excelVersion, excel::_Application* app, CellRe
     }
   } catch (const _com_error& e) {
     DropUnlessRefused(e);
+  } catch (...) {
+    // Whatever else fails is dropped the same way.
   }
 }

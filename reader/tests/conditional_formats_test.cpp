@@ -2,6 +2,8 @@
 // their order, StopIfTrue, the rewritten formulas and the errors that pass or are dropped.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -380,6 +382,26 @@ TEST_F(Conditions, ReferencesThatLandOffTheSheetBecomeTheCellAfterAMessage) {
   EXPECT_EQ(evaluator->expressions, std::vector<std::u16string>{u"$D$2>$D$2"});
   EXPECT_EQ(r.crFillColor, 0xFFFFFFu);
   EXPECT_TRUE(ui.Problems().empty());
+}
+
+// A driver whose message boxes fail with an exception that is no COM error.
+class FailingMessageBoxes : public CScriptedUiDriver {
+ public:
+  int ShowMessageBox(HWND, const CString&, const CString&, UINT) override { throw std::runtime_error("no display"); }
+};
+
+// Not only COM errors are dropped: the condition whose message failed is not met, and the next
+// condition is still evaluated and applied.
+TEST_F(Conditions, AnErrorThatIsNoComErrorIsDroppedWithItsCondition) {
+  Sheet().Value("D2", 3.0)
+      .Condition("C5:C9 D2", CellValue(excel::xlGreater, u"=A3"), FillLook(kRed))  // lands off the sheet: a message
+      .Condition("D2", CellValue(excel::xlGreater, u"=1"), FillLook(kBlue));
+  FailingMessageBoxes failing;
+  CUiDriverGuard installedFailing(failing);
+  CellRecord r;
+  ASSERT_NO_THROW(r = Apply(u"D2"));
+  EXPECT_EQ(r.crFillColor, kBlue);
+  EXPECT_EQ(evaluator->expressions, std::vector<std::u16string>{u"$D$2>1"});
 }
 
 TEST_F(Conditions, ALongAppliesToIsCheckedAgainstItsAreas) {
