@@ -9,6 +9,7 @@
 #include "import/log_file.h"
 #include "import/progress_dialog.h"
 #include "link/signal_dialog.h"
+#include "options/import_obj.h"
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/win/output_file.h"
@@ -64,7 +65,16 @@ class ProgressWindow {
   std::unique_ptr<CProgressDialog> m_dialog;
 };
 
-bool WantsShapes(int importObj) { return (importObj & (0x10 | 0x20 | 0x40)) != 0; }
+bool WantsShapes(int importObj) { return (importObj & (kImportAutoShape | kImportPicture | kImportChart)) != 0; }
+
+// The whole-sheet range: the used range as it is while it is smaller than this many rows and
+// columns; beyond either, the rows (columns) up to the last used cell and a fifth more.
+constexpr LONG kTrimRows = 300;
+constexpr LONG kTrimColumns = 100;
+constexpr double kTrimMargin = 1.2;
+// The extent taken for a used range Excel cannot give: large enough to be trimmed.
+constexpr LONG kUnknownUsedRows = 400;
+constexpr LONG kUnknownUsedColumns = 200;
 
 // An import reads every cell of its range, at about sixty host calls a cell: beyond this many
 // cells (the option "MaxImportCells" of the global section changes it) it would run for hours,
@@ -117,7 +127,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
 
     QG_STEP(context);
     const CString section = CRegistry::GetImportSection(funcState);
-    const int importObj = static_cast<int>(CRegistry::GetProfileInt(section, u"ImportObj", 0x7F));
+    const int importObj = static_cast<int>(CRegistry::GetProfileInt(section, u"ImportObj", kImportObjDefault));
 
     CComPtr<excel::_Worksheet> sheet;
     {
@@ -183,7 +193,7 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
         }
       }
       if (!done) {
-        LONG rows = 400, columns = 200;
+        LONG rows = kUnknownUsedRows, columns = kUnknownUsedColumns;
         CComPtr<excel::Range> used;
         try {
           used = sheet->GetUsedRange();
@@ -194,25 +204,25 @@ LONG RunImport(IImportContext* context, CLogFile& log, CSignalDialog* const& lin
         } catch (const _com_error& e) {
           if (e.Error() == VBA_E_IGNORE) throw;
           used = nullptr;
-          rows = 400, columns = 200;
+          rows = kUnknownUsedRows, columns = kUnknownUsedColumns;
         }
         QG_STEP(context);
         QG_STEP(context);
-        if (used && rows < 300 && columns < 100) {
+        if (used && rows < kTrimRows && columns < kTrimColumns) {
           range = used;
         } else {
           LONG rowLimit = rows, columnLimit = columns;
-          if (rows >= 300) {
+          if (rows >= kTrimRows) {
             QG_STEP(context);
             CComPtr<excel::Range> last =
                 sheet->GetCells()->DoFind(_variant_t(u"*"), _variant_t(excel::xlByRows), excel::xlPrevious);
-            if (last) rowLimit = std::min(rows, static_cast<LONG>(last->GetRow() * 1.2));
+            if (last) rowLimit = std::min(rows, static_cast<LONG>(last->GetRow() * kTrimMargin));
           }
           QG_STEP(context);
-          if (columns >= 100) {
+          if (columns >= kTrimColumns) {
             CComPtr<excel::Range> last =
                 sheet->GetCells()->DoFind(_variant_t(u"*"), _variant_t(excel::xlByColumns), excel::xlPrevious);
-            if (last) columnLimit = std::min(columns, static_cast<LONG>(last->GetColumn() * 1.2));
+            if (last) columnLimit = std::min(columns, static_cast<LONG>(last->GetColumn() * kTrimMargin));
           }
           QG_STEP(context);
           CComPtr<excel::Range> cells = sheet->GetCells();

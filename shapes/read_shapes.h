@@ -5,15 +5,11 @@
 #include "addin/excel/excel.h"
 #include "link/shape_record.h"
 #include "platform/mfc/cstring.h"
+#include "options/import_obj.h"  // the ImportObj bits the shape reader looks at
 #include "shapes/shape_geo_ext.h"
 
 class IImportContext;
 
-// The ImportObj bits the shape reader looks at.
-inline constexpr int kImportAutoShape = 0x010;
-inline constexpr int kImportPicture = 0x020;
-inline constexpr int kImportChart = 0x040;
-inline constexpr int kImportFormControl = 0x100;
 
 // Reads the worksheet's shapes in collection order and sends one record per transferred shape
 // (group members in place of their group). With Excel 2007 and later the active window is at
