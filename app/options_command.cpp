@@ -92,7 +92,7 @@ CommandAction SetupOptions(CLI::App& command) {
     if (!options->load.empty()) {
       auto sheet = HiddenSheet();
       if (!sheet->LoadOptionFile(Absolute(options->load))) return kExitFailure;
-      if (!sheet->Apply()) {
+      if (!sheet->ApplyWhole()) {
         std::fprintf(stderr, "%s%s: the options were not stored\n", kPrefix, options->load.c_str());
         return kExitFailure;
       }

@@ -129,7 +129,7 @@ void CLayerColorPage::TextColourRule() {
   SetModified();
 }
 
-BOOL CLayerColorPage::OnApply() {
+bool CLayerColorPage::CheckValues() {
   const CString names[] = {m_cbBorderLayer.GetWindowText(), m_cbTextLayer.GetWindowText(), m_cbShapeLayer.GetWindowText(),
                            m_cbImageLayer.GetWindowText(), m_cbFillLayer.GetWindowText()};
   for (const WCHAR* c = kInvalidLayerChars; *c; ++c) {
@@ -138,9 +138,14 @@ BOOL CLayerColorPage::OnApply() {
       CString message;
       message.LoadString(IDS_INVALID_LAYER_CHARS);
       AfxMessageBox(message, MB_OK);
-      return FALSE;  // nothing of this page is stored
+      return false;
     }
   }
+  return true;
+}
+
+BOOL CLayerColorPage::OnApply() {
+  if (!CheckValues()) return FALSE;  // nothing of this page is stored
   if (!UpdateData(TRUE)) return FALSE;
   SaveToRegistry();
   StoreActivePageIndex();

@@ -29,6 +29,7 @@ class CLayerColorPage : public COptionPage {
   void SetFileBlock(const LayerColorBlock& block);
 
   BOOL OnInitDialog() override;
+  bool CheckValues() override;  // the layer names hold no invalid character
   BOOL OnApply() override;
   void DoDataExchange(CDataExchange* pDX) override;
 

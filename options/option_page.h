@@ -10,6 +10,10 @@ class COptionPage : public CPropertyPage {
  public:
   using CPropertyPage::CPropertyPage;
 
+  // Whether the values the page holds (its controls taken) can be stored; when not, the page's
+  // own message has been shown. OK and Apply store nothing of a page that says no.
+  virtual bool CheckValues() { return true; }
+
  protected:
   // The sheet this page belongs to (null before it is added to one).
   COptionsSheet* OptionsSheet() const;

@@ -115,6 +115,18 @@ bool COptionsSheet::LoadOptionFile(const CString& path) {
   return true;
 }
 
+bool COptionsSheet::ApplyWhole() {
+  for (int i = 0; i < GetPageCount(); ++i) {
+    auto* page = dynamic_cast<COptionPage*>(GetPage(i));
+    if (!page || !page->IsCreated()) continue;
+    if (!page->UpdateData(TRUE) || !page->CheckValues()) {
+      SetActivePage(i);
+      return false;
+    }
+  }
+  return Apply();
+}
+
 void COptionsSheet::OnHelp() {
   // The help file beside this module: <folder>/Quillgrid.chm.
   WCHAR module[4096] = {};

@@ -33,6 +33,9 @@ class COptionsSheet : public CPropertySheet {
   bool LoadOptionFile(const CString& path);
   // Confirms the sheet as OK does (every page that exists applies); false when a page refused.
   bool Apply() { return ApplyPages() != FALSE; }
+  // The same, all or nothing: every page that exists is asked first, and nothing is stored
+  // unless all accept (the first that refuses becomes the active page, its message shown).
+  bool ApplyWhole();
 
   CLayerColorPage m_layerColorPage;
   CScalePage m_scalePage;

@@ -109,11 +109,10 @@ void COtherPage::OnBrowseFolder() {
   ILFree(pidl);
 }
 
-BOOL COtherPage::OnApply() {
-  if (!UpdateData(TRUE)) return FALSE;
+bool COtherPage::CheckValues() {
   if (m_strPicturesFolder.IsEmpty() || m_strPicturesFolder.GetLength() >= kMaxPathChars) {
     AfxMessageBox(IDS_INVALID_PATH, MB_OK);
-    return FALSE;
+    return false;
   }
   if (PathIsRelativeW(m_strPicturesFolder)) {
     CString base = CRegistry::GetProfileString(kGlobalSection, u"CurDrawingFolder", u"");
@@ -125,10 +124,16 @@ BOOL COtherPage::OnApply() {
         CString message;
         message.Format(IDS_FAILED_TO_CREATE, static_cast<LPCWSTR>(full));
         AfxMessageBox(message, MB_OK);
-        return FALSE;
+        return false;
       }
     }
   }
+  return true;
+}
+
+BOOL COtherPage::OnApply() {
+  if (!UpdateData(TRUE)) return FALSE;
+  if (!CheckValues()) return FALSE;
   SaveToRegistry();
   StoreActivePageIndex();
   return TRUE;

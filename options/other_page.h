@@ -24,6 +24,8 @@ class COtherPage : public COptionPage {
   void SetFileBlock(const OtherBlock& block);
 
   BOOL OnInitDialog() override;
+  // The pictures folder is a valid path; a relative one is made below the drawing's folder.
+  bool CheckValues() override;
   BOOL OnApply() override;
   void DoDataExchange(CDataExchange* pDX) override;
 

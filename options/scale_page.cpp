@@ -117,7 +117,7 @@ BOOL CScalePage::OnApply() {
   return saved ? TRUE : FALSE;
 }
 
-bool CScalePage::SaveToRegistry() {
+bool CScalePage::CheckValues() {
   if (CUtiFunc::IsLessOrEqual(m_dCellDrawingUnits, 0) || CUtiFunc::IsLessOrEqual(m_dTextDrawingUnits, 0)) {
     AfxMessageBox(IDS_POSITIVE_DRAWING_UNITS, MB_OK);
     return false;
@@ -126,6 +126,11 @@ bool CScalePage::SaveToRegistry() {
     AfxMessageBox(IDS_POSITIVE_EXCEL_POINTS, MB_OK);
     return false;
   }
+  return true;
+}
+
+bool CScalePage::SaveToRegistry() {
+  if (!CheckValues()) return false;
   const CString section = ActiveSection();
   const int cellRow = m_cbCellScale.GetCurSel() < 0 ? 1 : m_cbCellScale.GetCurSel();
   const int textRow = m_cbTextScale.GetCurSel() < 0 ? 1 : m_cbTextScale.GetCurSel();

@@ -23,6 +23,7 @@ class CScalePage : public COptionPage {
   void SetFileBlock(const ScaleBlock& block);
 
   BOOL OnInitDialog() override;
+  bool CheckValues() override;  // both ratios positive
   BOOL OnApply() override;
   void DoDataExchange(CDataExchange* pDX) override;
 

@@ -136,6 +136,20 @@ TEST_F(OptionsCommand, ARefusedFileChangesNothingAndSaysWhy) {
   EXPECT_NE(r.err.find((m_dir / "missing.opt").string() + " was not found."), std::string::npos) << r.err;
 }
 
+TEST_F(OptionsCommand, ALoadThatAPageRefusesStoresNothingAtAll) {
+  CRegistry::WriteProfileString(kGlobalSection, u"BorderLayer", u"Walls");
+  CRegistry::WriteProfileString(kGlobalSection, u"PicturesFolder", u"Pics");  // relative
+  ASSERT_EQ(Run({"options", "--save", "relative.opt"}).rc, 0);
+  CRegistry::WriteProfileString(kGlobalSection, nullptr, nullptr);
+  CRegistry::WriteProfileString(kGlobalSection, u"CurDrawingFolder", (m_dir / "no" / "such").u16string().c_str());
+  const Result r = Run({"options", "--load", "relative.opt"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("Failed to create " + (m_dir / "no" / "such" / "Pics").string()), std::string::npos) << r.err;
+  // The Layer & Color page accepted its values, but nothing is stored while another page refuses.
+  EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"BorderLayer", u"<missing>"), u"<missing>");
+  EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"PicturesFolder", u"<missing>"), u"<missing>");
+}
+
 TEST_F(OptionsCommand, TheTerminalCannotRunTheSheet) {
   Result r = Run({"--ui", "terminal", "options"});
   EXPECT_EQ(r.rc, 1);
