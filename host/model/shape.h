@@ -83,7 +83,19 @@ struct Picture {
   std::shared_ptr<const Picture> fallback;
 };
 
+// What the data labels of a series show (DataLabels); all false when it has none.
+struct ChartDataLabels {
+  bool showValue = false;
+  bool showCategory = false;
+  bool showSeriesName = false;
+  bool showPercent = false;
+  std::string position;     // the file's dLblPos ("outEnd", "ctr", "inEnd", "t", "bestFit", ...)
+  std::u16string formatCode;  // the labels' own number format; empty: the values' format
+  bool Any() const { return showValue || showCategory || showSeriesName || showPercent; }
+};
+
 struct ChartSeries {
+  int32_t index = 0;                     // the file's c:idx: automatic colours follow it
   std::u16string name;                   // Series.Name (cached text)
   std::u16string nameFormula;            // the reference the name comes from, e.g. "Sheet1!$B$1"
   std::u16string categoriesFormula;      // e.g. "Sheet1!$A$2:$A$5"
@@ -91,8 +103,21 @@ struct ChartSeries {
   std::vector<std::u16string> categories;  // cached category texts (or x values as text)
   std::vector<double> values;              // cached values; NaN where a point has none
   std::vector<double> xValues;             // cached x values of scatter/bubble series
-  Color color;                           // the series' fill (or line) colour; automatic when unset
+  // The series' fill (or line) colour: the file's own, or the theme's automatic colour for its
+  // index as Excel picks it; automatic only for a series built without either.
+  Color color;
+  std::vector<Color> pointColors;        // per point, for a chart that varies colours by point (pie)
+  std::u16string formatCode;             // the values' number format as the cache gives it
+  ChartDataLabels labels;
   int32_t chartType = 0;                 // XlChartType of the group this series belongs to
+};
+
+// An axis: its title and the number format of its labels.
+struct ChartAxis {
+  bool present = false;
+  bool deleted = false;        // hidden (c:delete)
+  std::u16string title;        // AxisTitle.Text; empty when it has none
+  std::u16string formatCode;   // TickLabels.NumberFormat; empty: General (or the data's own)
 };
 
 struct Chart {
@@ -100,6 +125,10 @@ struct Chart {
   std::u16string title;          // ChartTitle.Text; empty when there is none
   bool hasTitle = false;
   bool hasLegend = false;
+  // Legend.Position as the file writes it: "r" (right, the default), "l", "t", "b" or "tr".
+  std::string legendPosition = "r";
+  ChartAxis categoryAxis;  // the x axis of scatter charts
+  ChartAxis valueAxis;
   std::vector<ChartSeries> series;
   Color chartAreaColor;          // automatic when the file sets none
   Color plotAreaColor;

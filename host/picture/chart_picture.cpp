@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/numfmt/number_format.h"
+
 namespace qg::picture {
 
 namespace {
@@ -78,6 +80,29 @@ std::u16string Number(double v) {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// A number in a format code (an axis's, a label's); the short form above when the code is empty
+// or General.
+std::u16string Formatted(double v, const std::u16string& code) {
+  if (code.empty() || code == u"General") return Number(v);
+  return numfmt::FormatCellValue(numfmt::CellValue::Number(v), code, {}).text;
+}
+
+// The text of a data label: the parts it shows, joined by ", " as Excel joins them.
+std::u16string LabelText(const model::ChartSeries& s, std::size_t i, double percent) {
+  const model::ChartDataLabels& l = s.labels;
+  std::u16string out;
+  auto add = [&](const std::u16string& part) {
+    if (!out.empty()) out += u", ";
+    out += part;
+  };
+  if (l.showSeriesName) add(s.name);
+  if (l.showCategory && i < s.categories.size()) add(s.categories[i]);
+  if (l.showValue && i < s.values.size())
+    add(Formatted(s.values[i], !l.formatCode.empty() ? l.formatCode : s.formatCode));
+  if (l.showPercent && Finite(percent)) add(Formatted(percent, u"0%"));
+  return out;
+}
+
 std::u16string SeriesName(const model::ChartSeries& s, std::size_t i) {
   if (!s.name.empty()) return s.name;
   const std::string n = "Series" + std::to_string(i + 1);
@@ -145,34 +170,59 @@ void DrawChart(Painter& p, const model::Chart& chart, double W, double H) {
   // Legend on the right: one entry per series, or per point for a pie.
   double right = W - 8;
   std::vector<std::pair<std::u16string, uint32_t>> legend;
+  const auto pointColor = [&](const model::ChartSeries& s, std::size_t i) {
+    return i < s.pointColors.size() ? s.pointColors[i].rgbOr(DefaultSeriesColor(i)) : DefaultSeriesColor(i);
+  };
   if (kind.family == Family::Pie && nSeries > 0) {
     const auto& s = chart.series[0];
     for (std::size_t i = 0; i < s.values.size(); ++i) {
       std::u16string name = i < s.categories.size() ? s.categories[i] : Number(static_cast<double>(i + 1));
-      legend.emplace_back(name, DefaultSeriesColor(i));
+      legend.emplace_back(name, pointColor(s, i));
     }
   } else {
     for (std::size_t i = 0; i < nSeries; ++i)
       legend.emplace_back(SeriesName(chart.series[i], i), chart.series[i].color.rgbOr(DefaultSeriesColor(i)));
   }
+  // The legend's place: on the right (also "tr", at the top), on the left, or in a row at the
+  // top or bottom; the plot takes the rest.
+  double left0 = 8, bottom0 = H - 6;
   if (chart.hasLegend && !legend.empty()) {
-    double widest = 0;
-    for (const auto& [name, color] : legend) widest = std::max(widest, Painter::TextWidth(name, label));
-    const double legendW = std::min(widest + label.sizePt * 1.8, W * 0.35);
-    const double lx = W - 6 - legendW;
-    const double row = label.sizePt * 1.5;
-    double ly = std::max(top, (H - row * static_cast<double>(legend.size())) / 2);
-    for (const auto& [name, color] : legend) {
-      if (ly + row > H) break;
-      p.Rectangle(lx, ly + row * 0.2, lx + label.sizePt * 0.8, ly + row * 0.2 + label.sizePt * 0.8, noLine,
-                  Paint{true, color});
-      p.Text(lx + label.sizePt * 1.2, ly, name, label, kAlignLeft | kAlignTop);
-      ly += row;
+    const std::string& pos = chart.legendPosition;
+    const double row = label.sizePt * 1.5, swatch = label.sizePt * 0.8, gapAfter = label.sizePt * 0.4;
+    auto entry = [&](double x, double y, const std::u16string& name, uint32_t color) {
+      p.Rectangle(x, y + row * 0.2, x + swatch, y + row * 0.2 + swatch, noLine, Paint{true, color});
+      p.Text(x + label.sizePt * 1.2, y, name, label, kAlignLeft | kAlignTop);
+    };
+    if (pos == "t" || pos == "b") {
+      double total = 0;
+      for (const auto& [name, color] : legend) total += label.sizePt * 1.2 + Painter::TextWidth(name, label) + gapAfter * 2;
+      double x = std::max(4.0, (W - total) / 2);
+      const double y = pos == "t" ? top : H - 6 - row;
+      for (const auto& [name, color] : legend) {
+        const double w = label.sizePt * 1.2 + Painter::TextWidth(name, label) + gapAfter * 2;
+        if (x + w > W) break;
+        entry(x, y, name, color);
+        x += w;
+      }
+      if (pos == "t") top += row + 2;
+      else bottom0 = H - 6 - row - 2;
+    } else {
+      double widest = 0;
+      for (const auto& [name, color] : legend) widest = std::max(widest, Painter::TextWidth(name, label));
+      const double legendW = std::min(widest + label.sizePt * 1.8, W * 0.35);
+      const double lx = pos == "l" ? 6 : W - 6 - legendW;
+      double ly = pos == "tr" ? top : std::max(top, (H - row * static_cast<double>(legend.size())) / 2);
+      for (const auto& [name, color] : legend) {
+        if (ly + row > H) break;
+        entry(lx, ly, name, color);
+        ly += row;
+      }
+      if (pos == "l") left0 = lx + legendW + 8;
+      else right = lx - 8;
     }
-    right = lx - 8;
   }
 
-  const double left0 = 8, bottom0 = H - 6;
+
   if (right <= left0 + 10 || bottom0 <= top + 10) return;
 
   // Pie: the first series, slices clockwise from twelve o'clock.
@@ -187,17 +237,27 @@ void DrawChart(Painter& p, const model::Chart& chart, double W, double H) {
     if (total <= 0 || d <= 0) return;
     double angle = 90;  // counter-clockwise degrees from the x axis
     const Stroke edge{true, model::kWhite, 1, kPenSolid};
+    std::vector<std::pair<double, std::size_t>> middles;  // each slice's middle angle, for its label
     for (std::size_t i = 0; i < s.values.size(); ++i) {
       const double v = s.values[i];
       if (!Finite(v) || v <= 0) continue;
       const double sweep = v / total * 360;
       // Clockwise from angle to angle - sweep is counter-clockwise from angle - sweep to angle.
       if (sweep >= 359.999)
-        p.Ellipse(cx - d / 2, cy - d / 2, cx + d / 2, cy + d / 2, edge, Paint{true, DefaultSeriesColor(i)});
+        p.Ellipse(cx - d / 2, cy - d / 2, cx + d / 2, cy + d / 2, edge, Paint{true, pointColor(s, i)});
       else
-        p.Pie(cx - d / 2, cy - d / 2, cx + d / 2, cy + d / 2, angle - sweep, angle, edge,
-              Paint{true, DefaultSeriesColor(i)});
+        p.Pie(cx - d / 2, cy - d / 2, cx + d / 2, cy + d / 2, angle - sweep, angle, edge, Paint{true, pointColor(s, i)});
+      middles.emplace_back(angle - sweep / 2, i);
       angle -= sweep;
+    }
+    if (s.labels.Any()) {
+      // Inside each slice, two thirds of the way out ("bestFit" and "ctr" alike), outside for "outEnd".
+      const double r = d / 2 * (s.labels.position == "outEnd" ? 1.12 : 0.65);
+      for (const auto& [mid, i] : middles) {
+        const double a = mid * kPi / 180;
+        p.Text(cx + r * std::cos(a), cy - r * std::sin(a) - label.sizePt * 0.6, LabelText(s, i, s.values[i] / total), label,
+               kAlignCenter | kAlignTop);
+      }
     }
     return;
   }
@@ -242,21 +302,45 @@ void DrawChart(Painter& p, const model::Chart& chart, double W, double H) {
     hi = 1;
   }
   const AxisScale vs = NiceScale(lo, hi);
+  // Tick labels in the axis's own format, else in the first series' (the source's) format.
+  const std::u16string sourceFormat = chart.series.empty() ? std::u16string() : chart.series[0].formatCode;
+  const std::u16string valueFormat = !chart.valueAxis.formatCode.empty() ? chart.valueAxis.formatCode
+                                     : kind.percent ? std::u16string(u"0%")
+                                                    : sourceFormat;
+  auto valueText = [&](double v) { return Formatted(kind.percent ? v / 100 : v, valueFormat); };
+  const std::u16string xFormat = chart.categoryAxis.formatCode;
   const AxisScale xs = scatter ? NiceScale(xlo, anyX ? xhi : 1) : AxisScale{};
   const bool horizontal = kind.family == Family::Bar;
 
   // Plot box: room for the value labels on one side and the category labels on the other.
   double valueLabelW = 0;
   for (double v = vs.min; v <= vs.max + vs.step / 2; v += vs.step)
-    valueLabelW = std::max(valueLabelW, Painter::TextWidth(Number(v), label));
+    valueLabelW = std::max(valueLabelW, Painter::TextWidth(valueText(v), label));
   double categoryLabelW = 0;
   if (nPoints > 0 && !chart.series.empty())
     for (const auto& c : chart.series[0].categories) categoryLabelW = std::max(categoryLabelW, Painter::TextWidth(c, label));
   const double labelH = label.sizePt * 1.4;
+  // Axis titles: the vertical axis's turned a quarter left of the plot, the horizontal one's below
+  // its labels.
+  const model::ChartAxis& verticalAxis = horizontal ? chart.categoryAxis : chart.valueAxis;
+  const model::ChartAxis& horizontalAxis = horizontal ? chart.valueAxis : chart.categoryAxis;
+  TextStyle axisTitle = label;
+  axisTitle.bold = true;
+  const double titleH = axisTitle.sizePt * 1.4;
+  const bool verticalTitle = !verticalAxis.title.empty() && !verticalAxis.deleted;
+  const bool horizontalTitle = !horizontalAxis.title.empty() && !horizontalAxis.deleted;
+  if (verticalTitle) left0 += titleH;
+  if (horizontalTitle) bottom0 -= titleH;
   double pl = left0 + (horizontal ? std::min(categoryLabelW, W * 0.3) : valueLabelW) + 4;
   double pr = right;
   double pt = top + label.sizePt / 2;
   double pb = bottom0 - labelH;
+  if (verticalTitle) {
+    TextStyle turned = axisTitle;
+    turned.escapementTenths = 900;
+    p.Text(left0 - titleH, (pt + pb) / 2, verticalAxis.title, turned, kAlignCenter | kAlignTop);
+  }
+  if (horizontalTitle) p.Text((pl + pr) / 2, bottom0 + 2, horizontalAxis.title, axisTitle, kAlignCenter | kAlignTop);
   if (pr - pl < 10 || pb - pt < 10) return;
 
   auto valuePos = [&](double v) {
@@ -271,10 +355,10 @@ void DrawChart(Painter& p, const model::Chart& chart, double W, double H) {
     const double at = valuePos(v);
     if (horizontal) {
       p.Line(at, pt, at, pb, grid);
-      p.Text(at, pb + 2, Number(v), label, kAlignCenter | kAlignTop);
+      p.Text(at, pb + 2, valueText(v), label, kAlignCenter | kAlignTop);
     } else {
       p.Line(pl, at, pr, at, grid);
-      p.Text(pl - 3, at - label.sizePt * 0.6, Number(v), label, kAlignRight | kAlignTop);
+      p.Text(pl - 3, at - label.sizePt * 0.6, valueText(v), label, kAlignRight | kAlignTop);
     }
   }
   const Stroke axis{true, kAxis, 0.75, kPenSolid};
@@ -289,7 +373,7 @@ void DrawChart(Painter& p, const model::Chart& chart, double W, double H) {
   if (scatter) {
     for (double x = xs.min; x <= xs.max + xs.step / 2; x += xs.step) {
       p.Line(xPos(x), pb, xPos(x), pb + 3, axis);
-      p.Text(xPos(x), pb + 2, Number(x), label, kAlignCenter | kAlignTop);
+      p.Text(xPos(x), pb + 2, Formatted(x, xFormat), label, kAlignCenter | kAlignTop);
     }
     p.Line(pl, pb, pr, pb, axis);
   } else {
@@ -344,6 +428,18 @@ void DrawChart(Painter& p, const model::Chart& chart, double W, double H) {
             p.Rectangle(std::min(a, b), start, std::max(a, b), start + barLen, noLine, fill);
           else
             p.Rectangle(start, std::min(a, b), start + barLen, std::max(a, b), noLine, fill);
+          if (s.labels.Any()) {
+            // At the bar's end outside it ("outEnd", the default of clustered bars), else in its middle.
+            const bool outside = s.labels.position.empty() ? !kind.stacked : s.labels.position == "outEnd";
+            const std::u16string text = LabelText(s, i, absSum[i] > 0 ? s.values[i] / absSum[i] : NAN);
+            const double mid = start + barLen / 2;
+            if (horizontal)
+              p.Text(outside ? std::max(a, b) + 2 : (a + b) / 2, mid - label.sizePt * 0.6, text, label,
+                     (outside ? kAlignLeft : kAlignCenter) | kAlignTop);
+            else
+              p.Text(mid, outside ? std::min(a, b) - label.sizePt * 1.3 : (a + b) / 2 - label.sizePt * 0.6, text, label,
+                     kAlignCenter | kAlignTop);
+          }
         }
         break;
       }
@@ -384,6 +480,8 @@ void DrawChart(Painter& p, const model::Chart& chart, double W, double H) {
             const double m = 2.5;
             p.Rectangle(catCentre(i) - m, run.back().second - m, catCentre(i) + m, run.back().second + m, noLine, fill);
           }
+          if (s.labels.Any())  // above the point ("t", the default of lines)
+            p.Text(catCentre(i), run.back().second - label.sizePt * 1.5, LabelText(s, i, NAN), label, kAlignCenter | kAlignTop);
         }
         flush();
         break;
@@ -398,6 +496,12 @@ void DrawChart(Painter& p, const model::Chart& chart, double W, double H) {
         if (kind.lines && run.size() >= 2) p.Polyline(run, Stroke{true, color, 2.25, kPenSolid});
         if (kind.markers)
           for (const auto& [x, y] : run) p.Ellipse(x - 2.5, y - 2.5, x + 2.5, y + 2.5, noLine, fill);
+        if (s.labels.Any())  // to the right of the point ("r", the default of scatter)
+          for (std::size_t i = 0, k = 0; i < s.values.size(); ++i)
+            if (Finite(s.values[i]) && k < run.size()) {
+              p.Text(run[k].first + 4, run[k].second - label.sizePt * 0.6, LabelText(s, i, NAN), label, kAlignLeft | kAlignTop);
+              ++k;
+            }
         break;
       }
       case Family::Pie: break;

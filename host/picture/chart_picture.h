@@ -4,10 +4,13 @@
 // Drawn: the chart area (its colour, white when automatic, with a grey border), the title, the
 // plot area with value gridlines, axes with tick labels and category labels, the series of the
 // types workbooks most often hold (clustered and stacked columns and bars, lines with or without
-// markers, pies and doughnuts as pies, scatter with or without lines, areas), and a legend on the
-// right. A series without a colour of its own takes the next colour of the Office palette; the
-// points of a pie take them in turn. Types not listed are drawn as clustered columns. Missing
-// values (NaN) leave gaps.
+// markers, pies and doughnuts as pies, scatter with or without lines, areas), data labels (value,
+// category, series name, percent, in the labels' or the values' number format), axis titles,
+// tick labels in the axis's number format, and the legend where the chart puts it (right, left,
+// top, bottom, top right). Series take their colours as the reader resolved them (the theme's
+// automatic colours included), the points of a pie theirs; a series without one takes the next
+// colour of the Office palette. Types not listed are drawn as clustered columns. Missing values
+// (NaN) leave gaps.
 #pragma once
 
 #include "host/model/shape.h"

@@ -507,3 +507,138 @@ TEST(ChartPicture, SampleFilesForManualViewing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of a metafile (TextOut records) with their reference points, and the escapement of
+// the font selected for each.
+struct DrawnText {
+  std::string text;
+  int x = 0, y = 0;
+  int escapement = 0;
+};
+
+std::vector<DrawnText> Texts(const std::vector<uint8_t>& wmf) {
+  std::vector<DrawnText> out;
+  std::vector<int> fonts;  // handle slot -> escapement (-1: not a font)
+  int escapement = 0;
+  for (const auto& [fn, p] : Records(wmf)) {
+    if (fn == qp::kMetaCreateFontIndirect || fn == qp::kMetaCreatePenIndirect || fn == qp::kMetaCreateBrushIndirect) {
+      const int value = fn == qp::kMetaCreateFontIndirect ? p[2] : -1;
+      auto free = std::find(fonts.begin(), fonts.end(), -2);
+      if (free != fonts.end()) *free = value;
+      else fonts.push_back(value);
+    } else if (fn == qp::kMetaDeleteObject && !p.empty() && std::size_t(p[0]) < fonts.size()) {
+      fonts[std::size_t(p[0])] = -2;
+    } else if (fn == qp::kMetaSelectObject && !p.empty() && std::size_t(p[0]) < fonts.size() && fonts[std::size_t(p[0])] >= 0) {
+      escapement = fonts[std::size_t(p[0])];
+    } else if (fn == qp::kMetaTextOut) {
+      const std::size_t n = std::size_t(uint16_t(p[0]));
+      DrawnText t;
+      for (std::size_t i = 0; i < n; ++i) t.text += char(uint16_t(p[1 + i / 2]) >> (8 * (i % 2)) & 0xFF);
+      t.y = p[1 + (n + 1) / 2];
+      t.x = p[2 + (n + 1) / 2];
+      t.escapement = escapement;
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+const DrawnText* FindText(const std::vector<DrawnText>& texts, const std::string& s) {
+  for (const auto& t : texts)
+    if (t.text == s) return &t;
+  return nullptr;
+}
+
+qm::Chart Columns() {
+  qm::Chart c;
+  c.chartType = qm::xlc::xlColumnClustered;
+  c.hasLegend = true;
+  qm::ChartSeries s;
+  s.name = u"North";
+  s.categories = {u"Jan", u"Feb"};
+  s.values = {1.25, 3};
+  s.color = qm::Color::FromRgb(0x0000FF);
+  c.series.push_back(s);
+  return c;
+}
+
+}  // namespace
+
+TEST(ChartPicture, DataLabelsShowTheirPartsInTheirFormat) {
+  struct Case {
+    qm::ChartDataLabels labels;
+    std::u16string valuesFormat;
+    std::vector<std::string> expected;
+  };
+  qm::ChartDataLabels value, formatted, both;
+  value.showValue = true;
+  formatted.showValue = true;
+  formatted.formatCode = u"0.00";
+  both.showValue = both.showCategory = true;
+  const std::vector<Case> cases = {{value, u"", {"1.25", "3"}},
+                                   {value, u"#,##0.0", {"1.3", "3.0"}},  // the values' own format
+                                   {formatted, u"#,##0.0", {"1.25", "3.00"}},
+                                   {both, u"", {"Jan, 1.25", "Feb, 3"}}};
+  for (const Case& k : cases) {
+    qm::Chart c = Columns();
+    c.series[0].labels = k.labels;
+    c.series[0].formatCode = k.valuesFormat;
+    const auto texts = Texts(qp::RenderChartPicture(c, 300, 150).wmf);
+    for (const std::string& e : k.expected) EXPECT_NE(FindText(texts, e), nullptr) << e;
+  }
+  // Without labels, no value is written beside the bars (the axis has 0, 0.5, ... 3.5).
+  const auto plain = Texts(qp::RenderChartPicture(Columns(), 300, 150).wmf);
+  EXPECT_EQ(FindText(plain, "1.25"), nullptr);
+}
+
+TEST(ChartPicture, AxisTitlesFormatsAndLegendPlaces) {
+  qm::Chart c = Columns();
+  c.valueAxis.present = c.categoryAxis.present = true;
+  c.valueAxis.title = u"Sales";
+  c.categoryAxis.title = u"Month";
+  c.valueAxis.formatCode = u"0.0%";
+  const auto texts = Texts(qp::RenderChartPicture(c, 300, 150).wmf);
+  const DrawnText* sales = FindText(texts, "Sales");
+  const DrawnText* month = FindText(texts, "Month");
+  ASSERT_TRUE(sales && month);
+  EXPECT_EQ(sales->escapement, 900) << "the vertical axis's title is turned";
+  EXPECT_EQ(month->escapement, 0);
+  EXPECT_NE(FindText(texts, "300.0%"), nullptr) << "tick labels in the axis's format";
+  const DrawnText* jan = FindText(texts, "Jan");
+  ASSERT_TRUE(jan);
+  EXPECT_GT(month->y, jan->y) << "below the category labels";
+  EXPECT_LT(sales->x, FindText(texts, "0.0%")->x);
+
+  struct Place {
+    std::string position;
+    bool below, right, left;  // where the legend's entry is against the plot's middle
+  };
+  for (const Place& k : {Place{"r", false, true, false}, Place{"b", true, false, false}, Place{"l", false, false, true},
+                         Place{"t", false, false, false}}) {
+    qm::Chart lc = Columns();
+    lc.legendPosition = k.position;
+    const auto t = Texts(qp::RenderChartPicture(lc, 300, 150).wmf);
+    const DrawnText* north = FindText(t, "North");
+    ASSERT_TRUE(north) << k.position;
+    const double u = qp::UnitsPerPointFor(300, 150);
+    if (k.below) EXPECT_GT(north->y, 130 * u) << k.position;
+    if (k.position == "t") EXPECT_LT(north->y, 20 * u) << k.position;
+    if (k.right) EXPECT_GT(north->x, 200 * u) << k.position;
+    if (k.left) EXPECT_LT(north->x, 40 * u) << k.position;
+  }
+}
+
+TEST(ChartPicture, PiePointsTakeTheirOwnColours) {
+  qm::Chart c;
+  c.chartType = qm::xlc::xlPie;
+  qm::ChartSeries s;
+  s.values = {1, 1};
+  s.pointColors = {qm::Color::FromRgb(0x00FF00), qm::Color::FromRgb(0xFF0000)};
+  c.series.push_back(s);
+  Played p(qp::RenderChartPicture(c, 150, 150), 200, 200);
+  ASSERT_TRUE(p.ok());
+  EXPECT_GT(p.Count(0x00FF00u), 1000);
+  EXPECT_GT(p.Count(0xFF0000u), 1000);
+}

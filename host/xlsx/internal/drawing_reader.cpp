@@ -1325,6 +1325,38 @@ int32_t ChartTypeOf(pugi::xml_node group) {
 
 }  // namespace
 
+// The automatic colour of series (or pie point) i as Excel gives it: the theme's accents 1 to 6,
+// then again darker (lumMod 60%), lighter (lumMod 80%, lumOff 20%), darker still (80%), lighter
+// (60%, lumOff 40%) and darkest (50%).
+Rgb AutomaticChartColor(const Theme& theme, int32_t i) {
+  static const double kMod[6][2] = {{1, 0}, {0.6, 0}, {0.8, 0.2}, {0.8, 0}, {0.6, 0.4}, {0.5, 0}};
+  const int32_t k = std::max(i, 0);
+  const Rgb accent = theme.colors[size_t(4 + k % 6)];
+  const double* m = kMod[(k / 6) % 6];
+  if (m[0] == 1 && m[1] == 0) return accent;
+  double h, s, l;
+  RgbToHsl(accent, h, s, l);
+  return HslToRgb(h, s, std::clamp(l * m[0] + m[1], 0.0, 1.0));
+}
+
+// What a dLbls element shows, over what its chart group's shows (inherited).
+ChartDataLabels ReadDataLabels(pugi::xml_node d, const ChartDataLabels& inherited) {
+  if (!d) return inherited;
+  ChartDataLabels l = inherited;
+  if (ValOf(d, "c:delete") == "1") return {};
+  auto flag = [&](const char* name, bool& out) {
+    if (pugi::xml_node n = d.child(name)) out = AttrOf(n, "val") != "0" && AttrOf(n, "val") != "false";
+  };
+  flag("c:showVal", l.showValue);
+  flag("c:showCatName", l.showCategory);
+  flag("c:showSerName", l.showSeriesName);
+  flag("c:showPercent", l.showPercent);
+  if (std::string_view pos = ValOf(d, "c:dLblPos"); !pos.empty()) l.position = pos;
+  pugi::xml_node fmt = d.child("c:numFmt");
+  if (fmt && AttrOf(fmt, "sourceLinked") != "1") l.formatCode = Utf8ToUtf16(AttrOf(fmt, "formatCode"));
+  return l;
+}
+
 std::shared_ptr<Chart> ReadChart(Context& ctx, const std::string& part) {
   auto chart = std::make_shared<Chart>();
   chart->partName = part;
@@ -1344,14 +1376,38 @@ std::shared_ptr<Chart> ReadChart(Context& ctx, const std::string& part) {
   }
   if (ValOf(c, "c:autoTitleDeleted") == "1") chart->hasTitle = chart->hasTitle && !chart->title.empty();
   chart->hasLegend = c.child("c:legend") != nullptr;
+  if (std::string_view pos = ValOf(c.child("c:legend"), "c:legendPos"); !pos.empty()) chart->legendPosition = pos;
   pugi::xml_node plot = c.child("c:plotArea");
+  // Axes: the category (or date) axis, the value axis; a scatter chart's two value axes, the one
+  // at the bottom or top being its x axis.
+  for (pugi::xml_node ax : plot.children()) {
+    std::string_view n = ax.name();
+    if (n != "c:catAx" && n != "c:dateAx" && n != "c:valAx") continue;
+    std::string_view pos = ValOf(ax, "c:axPos");
+    const bool horizontal = pos == "b" || pos == "t";
+    ChartAxis* target = n != "c:valAx" ? &chart->categoryAxis : &chart->valueAxis;
+    if (n == "c:valAx" && horizontal && !chart->categoryAxis.present) target = &chart->categoryAxis;
+    if (target->present) continue;  // a secondary axis
+    target->present = true;
+    target->deleted = ValOf(ax, "c:delete") == "1";
+    if (pugi::xml_node rich = ax.child("c:title").child("c:tx").child("c:rich")) target->title = RichText(rich);
+    pugi::xml_node fmt = ax.child("c:numFmt");
+    if (AttrOf(fmt, "sourceLinked") != "1") target->formatCode = Utf8ToUtf16(AttrOf(fmt, "formatCode"));
+  }
+  const Theme& theme = ctx.wb.theme;
   for (pugi::xml_node group : plot.children()) {
     int32_t type = ChartTypeOf(group);
     if (!type) continue;
     if (!chart->chartType) chart->chartType = type;
+    const std::string_view groupName = group.name();
+    const bool varyColors = ValOf(group, "c:varyColors") == "1" &&
+                            (groupName.find("pie") != std::string_view::npos || groupName == "c:doughnutChart");
+    const ChartDataLabels groupLabels = ReadDataLabels(group.child("c:dLbls"), {});
     for (pugi::xml_node ser : group.children("c:ser")) {
       ChartSeries s;
       s.chartType = type;
+      s.index = int32_t(IntOr(ValOf(ser, "c:idx"), int64_t(chart->series.size()), 0, 65535));
+      s.labels = ReadDataLabels(ser.child("c:dLbls"), groupLabels);
       pugi::xml_node tx = ser.child("c:tx");
       if (pugi::xml_node ref = tx.child("c:strRef")) {
         s.nameFormula = Utf8ToUtf16(ref.child("c:f").child_value());
@@ -1369,10 +1425,25 @@ std::shared_ptr<Chart> ReadChart(Context& ctx, const std::string& part) {
       }
       pugi::xml_node val = ser.child("c:val") ? ser.child("c:val") : ser.child("c:yVal");
       if (val) ReadData(val, s.valuesFormula, nullptr, &s.values);
+      if (val) s.formatCode = Utf8ToUtf16(val.child("c:numRef").child("c:numCache").child("c:formatCode").child_value());
       pugi::xml_node spPr = ser.child("c:spPr");
-      DColor col = ColorIn(ctx, spPr.child("a:solidFill"));
-      if (!col.set) col = ColorIn(ctx, spPr.child("a:ln").child("a:solidFill"));
-      if (col.set) s.color = Color::FromRgb(col.rgb);
+      const bool lines = std::string_view(group.name()).find("line") != std::string_view::npos ||
+                         std::string_view(group.name()).find("scatter") != std::string_view::npos ||
+                         std::string_view(group.name()).find("radar") != std::string_view::npos;
+      DColor col = lines ? ColorIn(ctx, spPr.child("a:ln").child("a:solidFill")) : ColorIn(ctx, spPr.child("a:solidFill"));
+      if (!col.set) col = lines ? ColorIn(ctx, spPr.child("a:solidFill")) : ColorIn(ctx, spPr.child("a:ln").child("a:solidFill"));
+      s.color = Color::FromRgb(col.set ? col.rgb : AutomaticChartColor(theme, s.index));
+      if (varyColors) {
+        // Each point its own colour: the file's data point, else the automatic colour of its
+        // index.
+        s.pointColors.resize(s.values.size());
+        for (size_t i = 0; i < s.pointColors.size(); ++i) s.pointColors[i] = Color::FromRgb(AutomaticChartColor(theme, int32_t(i)));
+        for (pugi::xml_node dpt : ser.children("c:dPt")) {
+          const int64_t i = IntOr(ValOf(dpt, "c:idx"), -1, 0, 999'999);
+          DColor pc = ColorIn(ctx, dpt.child("c:spPr").child("a:solidFill"));
+          if (i >= 0 && size_t(i) < s.pointColors.size() && pc.set) s.pointColors[size_t(i)] = Color::FromRgb(pc.rgb);
+        }
+      }
       chart->series.push_back(std::move(s));
     }
   }

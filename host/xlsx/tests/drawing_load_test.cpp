@@ -419,6 +419,62 @@ TEST(DrawingLoadTest, FormControlsAndActiveXCheckBox) {
   EXPECT_FALSE(note.visible) << "comments are hidden unless x:Visible";
 }
 
+TEST(DrawingLoadTest, ChartColoursLabelsAxesAndLegend) {
+  auto ser = [](int idx, const std::string& extra) {
+    return "<c:ser><c:idx val=\"" + std::to_string(idx) + "\"/><c:tx><c:v>S" + std::to_string(idx) + "</c:v></c:tx>" + extra +
+           "<c:val><c:numRef><c:f>S!$B$2:$B$3</c:f><c:numCache><c:formatCode>0.0</c:formatCode><c:ptCount val=\"2\"/>"
+           "<c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt idx=\"1\"><c:v>2</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>";
+  };
+  const std::string labels = "<c:dLbls><c:numFmt formatCode=\"0.00\" sourceLinked=\"0\"/><c:showVal val=\"1\"/>"
+                             "<c:showCatName val=\"0\"/><c:dLblPos val=\"outEnd\"/></c:dLbls>";
+  const std::string chart =
+      "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>"
+      "<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>" + ser(1, "") + ser(0, labels) + ser(6, "") +
+      "</c:barChart><c:pieChart><c:varyColors val=\"1\"/>" +
+      ser(3, "<c:dPt><c:idx val=\"1\"/><c:spPr><a:solidFill><a:srgbClr val=\"123456\"/></a:solidFill></c:spPr></c:dPt>") +
+      "</c:pieChart>"
+      "<c:catAx><c:axId val=\"1\"/><c:axPos val=\"b\"/><c:title><c:tx><c:rich><a:p><a:r><a:t>Month</a:t></a:r></a:p></c:rich></c:tx></c:title>"
+      "<c:numFmt formatCode=\"General\" sourceLinked=\"1\"/></c:catAx>"
+      "<c:valAx><c:axId val=\"2\"/><c:axPos val=\"l\"/><c:title><c:tx><c:rich><a:p><a:r><a:t>Sales</a:t></a:r></a:p></c:rich></c:tx></c:title>"
+      "<c:numFmt formatCode=\"#,##0\" sourceLinked=\"0\"/></c:valAx>"
+      "</c:plotArea><c:legend><c:legendPos val=\"b\"/></c:legend></c:chart></c:chartSpace>";
+  const std::string frame =
+      "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"4\" name=\"Chart 1\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>"
+      "<xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+      "<c:chart r:id=\"rIdChart\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
+  PackageBuilder b = SheetWithDrawing(Drawing(TwoCell(0, 0, 0, 0, 4, 0, 9, 0, frame)), {{"rIdChart", "chart", "../charts/chart1.xml"}});
+  b.Part("xl/charts/chart1.xml", chart);
+  auto wb = LoadOk(b);
+  ASSERT_TRUE(wb);
+  const Chart& c = *wb->Sheet(0).shapes.at(0).chart;
+  ASSERT_EQ(c.series.size(), 4u);
+  const auto& accents = wb->theme.colors;
+  // Automatic colours follow the series' index, not its place.
+  EXPECT_EQ(c.series[0].color.rgb, accents[5]);
+  EXPECT_EQ(c.series[1].color.rgb, accents[4]);
+  // The seventh index: accent 1 again, darker.
+  EXPECT_NE(c.series[2].color.rgb, accents[4]);
+  auto lum = [](model::Rgb v) { return model::RedOf(v) + model::GreenOf(v) + model::BlueOf(v); };
+  EXPECT_LT(lum(c.series[2].color.rgb), lum(accents[4]));
+  EXPECT_EQ(c.series[0].formatCode, u"0.0");
+  EXPECT_FALSE(c.series[0].labels.Any());
+  EXPECT_TRUE(c.series[1].labels.showValue);
+  EXPECT_FALSE(c.series[1].labels.showCategory);
+  EXPECT_EQ(c.series[1].labels.formatCode, u"0.00");
+  EXPECT_EQ(c.series[1].labels.position, "outEnd");
+  // The pie's points: automatic by their index, one of the file's own.
+  ASSERT_EQ(c.series[3].pointColors.size(), 2u);
+  EXPECT_EQ(c.series[3].pointColors[0].rgb, accents[4]);
+  EXPECT_EQ(c.series[3].pointColors[1].rgb, model::RgbFromHex(0x123456));
+  EXPECT_TRUE(c.series[0].pointColors.empty());
+  EXPECT_EQ(c.categoryAxis.title, u"Month");
+  EXPECT_EQ(c.categoryAxis.formatCode, u"") << "linked to the source";
+  EXPECT_EQ(c.valueAxis.title, u"Sales");
+  EXPECT_EQ(c.valueAxis.formatCode, u"#,##0");
+  EXPECT_EQ(c.legendPosition, "b");
+}
+
 TEST(DrawingLoadTest, CaptionsKeepTheFontTheControlGives) {
   struct Case {
     const char* textbox;
