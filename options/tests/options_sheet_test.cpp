@@ -476,4 +476,20 @@ TEST_F(OptionsTest, AJapaneseUserGetsTheJapaneseTemplates) {
   EXPECT_EQ(ui.Menus()[0].texts, (std::vector<CString>{u"ロード", u"保存"}));
 }
 
+TEST_F(OptionsTest, TheUsersLocaleChoosesTheLanguage) {
+  mfc::SetUiLanguageOverride(0);
+  const char* old = std::getenv("LC_ALL");
+  const std::string saved = old ? old : "";
+  for (const auto& [locale, first] : {std::pair<const char*, const char16_t*>{"ja_JP.UTF-8", u"画層と色"}, {"de_DE.UTF-8", u"Layer && Color"}}) {
+    setenv("LC_ALL", locale, 1);
+    CString tab;
+    ui.Do([&](CDialog& d) { tab = d.GetDlgItem(AFX_IDC_TAB_CONTROL)->State().items[0]; }).PressCancel();
+    RunOptionsSheet(0);
+    EXPECT_EQ(tab, CString(first)) << locale;
+  }
+  if (saved.empty()) unsetenv("LC_ALL");
+  else setenv("LC_ALL", saved.c_str(), 1);
+  ExpectNoProblems();
+}
+
 }  // namespace

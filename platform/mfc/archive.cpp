@@ -1,8 +1,11 @@
 #include "platform/mfc/archive.h"
 
+#include <iconv.h>
+
 #include <cstring>
 
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
 
 namespace {
 
@@ -16,6 +19,31 @@ char16_t FromAnsi(BYTE b) {
   if (b < 0x80 || b >= 0xA0) return b;
   const char16_t c = kCp1252High[b - 0x80];
   return c ? c : 0xFFFD;
+}
+
+// 8-bit text in the ANSI code page of the user's language: Shift-JIS (code page 932) for
+// Japanese, Windows-1252 otherwise (and for text that is not valid Shift-JIS).
+std::u16string AnsiToUtf16(const std::vector<BYTE>& raw) {
+  std::u16string text;
+  if (mfc::GetUiLanguage() == LANGID_JAPANESE && !raw.empty()) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+      std::vector<char> in(raw.begin(), raw.end());
+      std::vector<char> out(raw.size() * 2 + 2);
+      char* inp = in.data();
+      char* outp = out.data();
+      std::size_t inLeft = in.size(), outLeft = out.size();
+      const bool ok = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+      iconv_close(cd);
+      if (ok) {
+        for (char* p = out.data(); p + 1 < outp; p += 2)
+          text += static_cast<char16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
+        return text;
+      }
+    }
+  }
+  for (BYTE b : raw) text += FromAnsi(b);
+  return text;
 }
 
 }  // namespace
@@ -173,7 +201,7 @@ CArchive& CArchive::operator>>(CString& value) {
   } else {
     std::vector<BYTE> raw(n);
     if (n) ReadExactly(raw.data(), n);
-    for (BYTE b : raw) text += FromAnsi(b);
+    text = AnsiToUtf16(raw);
   }
   value = CString(std::move(text));
   return *this;

@@ -6,7 +6,7 @@
 // length in characters — one byte below 0xFF; else 0xFF and 16 bits below 0xFFFE; else 0xFF,
 // 0xFFFF and 32 bits — then the UTF-16LE characters without terminator. Read back as well: the
 // tagless form of older files (the same length prefix counting bytes of 8-bit text, taken in the
-// Windows-1252 code page).
+// ANSI code page of the user's language: Shift-JIS for Japanese, else Windows-1252).
 //
 // Reading past the end throws CArchiveException(endOfFile), before anything is allocated for a
 // length the file cannot hold. Errors of the file itself come as CFileException.

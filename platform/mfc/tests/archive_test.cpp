@@ -73,6 +73,16 @@ TEST(Archive, OlderFilesHoldEightBitText) {
   EXPECT_EQ(Loaded(longer), CString(u'x', 300));
 }
 
+TEST(Archive, OlderFilesOfAJapaneseUserHoldShiftJis) {
+  mfc::SetUiLanguageOverride(LANGID_JAPANESE);
+  EXPECT_EQ(Loaded({4, 0x89, 0xE6, 0x91, 0x77}), CString(u"画層"));
+  EXPECT_EQ(Loaded({2, 'a', 0xB1}), CString(u"aｱ"));  // half-width katakana
+  EXPECT_EQ(Loaded({1, 0x89}), CString(u"\u2030"));  // half a character: taken as Windows-1252
+  mfc::SetUiLanguageOverride(LANGID_ENGLISH_US);
+  EXPECT_EQ(Loaded({2, 0x89, 0xE6}), CString(u"\u2030\u00E6"));
+  mfc::SetUiLanguageOverride(0);
+}
+
 TEST(Archive, ReadingPastTheEndIsAnArchiveErrorNamingTheFile) {
   const std::vector<std::vector<BYTE>> truncated = {
       {}, {0xFF}, {0xFF, 0xFE}, {0xFF, 0xFE, 0xFF}, {0xFF, 0xFE, 0xFF, 2, 'A', 0, 'b'},
