@@ -121,6 +121,35 @@ TEST(HelpCommand, HandsTheHelpFileToTheOpenerOrSaysItIsMissing) {
   EXPECT_EQ(text, (dir / "install/Quillgrid.chm").string());
 }
 
+// The add-in's messages reach a Japanese user in Japanese, an English one in English: a range
+// larger than the MaxImportCells option allows is refused with the string table's text.
+TEST(ConvertCommand, TheAddinSpeaksTheUsersLanguage) {
+  const fs::path dir = Dir();
+  ScopedEnv registry("QUILLGRID_REGISTRY", (dir / "registry.sqlite3").string());
+  ASSERT_EQ(Quillgrid({"reg", "set", "HKCU\\Software\\Tarvo\\Quillgrid", "MaxImportCells", "dword", "1"}, dir / "reg").code,
+            0);
+  const std::string book = (fs::path(QG_APP_FIXTURES) / "table.xlsx").string();
+  struct Case {
+    const char* lang;
+    const char* text;
+  } cases[] = {
+      {"ja_JP.UTF-8", "Quillgrid: 範囲 $B$2:$C$3 には 4 個のセルがあり、インポートで読み取れる 1 個 (オプション "
+                      "MaxImportCells) を超えています。何もインポートされませんでした。\n"},
+      {"en_US.UTF-8", "Quillgrid: The range $B$2:$C$3 holds 4 cells, more than the 1 cells an import may read (option "
+                      "MaxImportCells). Nothing was imported.\n"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv lang("LANG", c.lang);
+    ScopedEnv all("LC_ALL", "");
+    ScopedEnv language("LANGUAGE", "");
+    const Result out = Quillgrid({"convert", book, "--range", "B2:C3", "-o", (dir / "t.dxf").string(), "--ui", "terminal"},
+                                 dir / c.lang);
+    EXPECT_EQ(out.code, 1);
+    EXPECT_NE(out.err.find(c.text), std::string::npos) << out.err;
+    EXPECT_FALSE(fs::exists(dir / "t.dxf"));
+  }
+}
+
 // Registered, the connector is loaded by Excel at start-up and asked before Finish; a workbook
 // the datasource does not have is imported after the user agrees to its local path.
 TEST(ConvertCommand, AsksTheRegisteredConnectorFirst) {
