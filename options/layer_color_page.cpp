@@ -1,5 +1,7 @@
 #include "options/layer_color_page.h"
 
+#include <algorithm>
+
 #include "options/colour_table.h"
 #include "options/list_block_reader.h"
 #include "options/options_sheet.h"
@@ -11,6 +13,12 @@ namespace {
 
 // The characters a layer name may not hold, in the order they are looked for.
 constexpr const WCHAR* kInvalidLayerChars = u"<>/\":?*|,=`";
+
+// Widths of the open layer lists, in dialog units: a dialog unit is a quarter of the font's
+// average character, a vertical scroll bar 17 pixels and a window edge 2 (1.5 pixels a unit).
+constexpr int kAverageCharWidth = 4;
+constexpr int kScrollBarWidth = 11;
+constexpr int kEdgeWidth = 1;
 
 }  // namespace
 
@@ -71,6 +79,13 @@ void CLayerColorPage::LoadFromRegistry() {
     CComboBox* combos[] = {&m_cbBorderLayer, &m_cbTextLayer, &m_cbShapeLayer, &m_cbImageLayer, &m_cbFillLayer};
     for (const CString& name : lists.layers)
       for (CComboBox* c : combos) c->AddString(name);
+    if (!lists.layerLines.empty()) {
+      // Wide enough for the longest name of the Border list (texts measured in average characters).
+      int widest = 0;
+      for (int i = 0; i < m_cbBorderLayer.GetCount(); ++i)
+        widest = std::max(widest, m_cbBorderLayer.GetLBTextLen(i) * kAverageCharWidth + kAverageCharWidth);
+      for (CComboBox* c : combos) c->SetDroppedWidth(widest + kScrollBarWidth + 2 * kEdgeWidth);
+    }
     if (lists.hasColours) {
       for (CColourPickerCB* c : {&m_cbThinColor, &m_cbThickColor, &m_cbRegularColor, &m_cbBoldColor}) c->SetColours(lists.colours);
     }

@@ -80,11 +80,14 @@ class PublishedBlock {
 
 TEST_F(OptionsTest, TheLayerPageOffersThePublishedLayersAndColours) {
   {
-    PublishedBlock block(kLayer + u":0|*Walls||Doors\n" + kColour + u":255|65280|16711680");
+    PublishedBlock block(kLayer + u":0|*Walls||Doors|A-very-long-layer-name-of-the-office\n" + kColour + u":255|65280|16711680");
     ui.Do([&](CDialog& d) {
       CLayerColorPage& lc = dynamic_cast<COptionsSheet&>(d).m_layerColorPage;
       for (CComboBox* c : {&lc.m_cbBorderLayer, &lc.m_cbTextLayer, &lc.m_cbShapeLayer, &lc.m_cbImageLayer, &lc.m_cbFillLayer}) {
-        ASSERT_EQ(c->GetCount(), 3);
+        ASSERT_EQ(c->GetCount(), 4);
+        // The open list is wide enough for the longest name: 36 characters of 4 units, one
+        // more character, a scroll bar and two edges.
+        EXPECT_EQ(c->GetDroppedWidth(), 37 * 4 + 11 + 2);
         CString first;
         c->GetLBText(0, first);
         EXPECT_EQ(first, u"0");  // sorted: 0, Doors, Walls
@@ -97,7 +100,7 @@ TEST_F(OptionsTest, TheLayerPageOffersThePublishedLayersAndColours) {
       lc.m_cbBoldColor.GetLBText(3, name);
       EXPECT_EQ(name, u"");
     });
-    ui.Select(IDC_BORDER_LAYER, 2).PressOk();
+    ui.Select(IDC_BORDER_LAYER, 3).PressOk();
     RunOptionsSheet(0);
     ExpectNoProblems();
     EXPECT_EQ(Str(u"BorderLayer"), u"Walls");

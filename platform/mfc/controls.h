@@ -63,6 +63,13 @@ class CComboBox : public CListModelWnd {
   int GetLBTextLen(int index) const { return GetItemTextLen(index); }
   // A drop-down list shows the selected item as its text.
   bool IsDropDownList() const { return (m_state.style & 0x3) == CBS_DROPDOWNLIST; }
+  // The width of the open list, in dialog units; never narrower than the box. Returns the width
+  // now in force.
+  int SetDroppedWidth(int width) {
+    m_state.droppedWidth = width > m_state.cx ? width : 0;
+    return GetDroppedWidth();
+  }
+  int GetDroppedWidth() const { return m_state.droppedWidth > m_state.cx ? m_state.droppedWidth : m_state.cx; }
 
  protected:
   bool Sorted() const override { return (m_state.style & CBS_SORT) != 0; }

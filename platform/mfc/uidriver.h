@@ -58,7 +58,8 @@ class IUiDriver {
   // Hidden and disabled controls cannot be reached. Enter is a click on IDOK, Esc or closing
   // the window on IDCANCEL (also when no such button exists). A combo box that is a
   // CColourPickerCB (CBS_OWNERDRAWFIXED) draws each item as a swatch of its item data
-  // (COLORREF 0x00BBGGRR) beside its text. Texts use the "&" mnemonic form ("&&" is one "&").
+  // (COLORREF 0x00BBGGRR) beside its text. A combo's open list is
+  // CComboBox::GetDroppedWidth() wide. Texts use the "&" mnemonic form ("&&" is one "&").
   //
   // A property sheet (a CDialog that is a CPropertySheet, propsheet.h) comes here the same way.
   // Its children are the tab control AFX_IDC_TAB_CONTROL (items: the page captions; selection:

@@ -109,6 +109,7 @@ struct WidgetState {
   int check = 0;                      // BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE
   int lower = 0, upper = 100, pos = 0, step = 10;  // progress bars
   int limitText = 0;                  // edit controls: 0 for no limit
+  int droppedWidth = 0;               // combo boxes: the width of the open list, 0 for the box's own
 };
 
 }  // namespace mfc
