@@ -1,6 +1,7 @@
 // The options sheet as a person uses it: the scripted driver clicks, types and chooses; the
 // registry and option files are real.
 #include "options/tests/options_fixture.h"
+#include "platform/win/shell.h"
 
 namespace {
 
@@ -474,6 +475,23 @@ TEST_F(OptionsTest, AJapaneseUserGetsTheJapaneseTemplates) {
   ExpectNoProblems();
   ASSERT_EQ(ui.Menus().size(), 1u);
   EXPECT_EQ(ui.Menus()[0].texts, (std::vector<CString>{u"ロード", u"保存"}));
+}
+
+std::vector<std::u16string> g_shellMessages;
+
+TEST_F(OptionsTest, HelpOpensTheHelpFileBesideTheModule) {
+  g_shellMessages.clear();
+  SetShellMessageHandler([](const std::u16string& text) { g_shellMessages.push_back(text); });
+  ui.Click(IDHELP).PressCancel();
+  RunOptionsSheet(0);
+  SetShellMessageHandler(nullptr);
+  ExpectNoProblems();
+  // This module is the test program: no help file beside it, which the shell says, naming it.
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string expected = (std::filesystem::path(self).parent_path() / "Quillgrid.chm").string();
+  ASSERT_EQ(g_shellMessages.size(), 1u);
+  EXPECT_NE(CString(g_shellMessages[0]).ToUtf8().find(expected), std::string::npos) << CString(g_shellMessages[0]).ToUtf8();
 }
 
 TEST_F(OptionsTest, TheUsersLocaleChoosesTheLanguage) {
