@@ -1,6 +1,7 @@
 #include "host/picture/painter.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace qg::picture {
 
@@ -49,13 +50,67 @@ void Painter::Use(const Stroke& s, const Paint& f) {
   }
 }
 
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+// Points along the ellipse of a box from startDeg to endDeg (counter-clockwise, y down).
+Points EllipseArc(double l, double t, double r, double b, double startDeg, double endDeg, int steps) {
+  Points pts;
+  const double cx = (l + r) / 2, cy = (t + b) / 2, rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
+  for (int i = 0; i <= steps; ++i) {
+    const double a = (startDeg + (endDeg - startDeg) * i / steps) * kPi / 180;
+    pts.emplace_back(cx + std::cos(a) * rx, cy - std::sin(a) * ry);
+  }
+  return pts;
+}
+
+}  // namespace
+
+Painter Painter::Turned(double dx, double dy, double w, double h, double rotationDeg, bool flipH, bool flipV) const {
+  const double th = std::isfinite(rotationDeg) ? rotationDeg * kPi / 180 : 0;
+  const double cs = std::cos(th), sn = std::sin(th), fx = flipH ? -1 : 1, fy = flipV ? -1 : 1;
+  // The member's own map: its centre kept, flipped, then turned clockwise (y down).
+  const double l11 = cs * fx, l12 = -sn * fy, l21 = sn * fx, l22 = cs * fy;
+  const double cx = w / 2, cy = h / 2;
+  const double tx = dx + cx - (l11 * cx + l12 * cy), ty = dy + cy - (l21 * cx + l22 * cy);
+  Painter p = *this;
+  p.m_ox = m_ox + m_a * tx + m_c * ty;
+  p.m_oy = m_oy + m_b * tx + m_d * ty;
+  p.m_a = m_a * l11 + m_c * l21;
+  p.m_c = m_a * l12 + m_c * l22;
+  p.m_b = m_b * l11 + m_d * l21;
+  p.m_d = m_b * l12 + m_d * l22;
+  return p;
+}
+
 void Painter::Rectangle(double l, double t, double r, double b, const Stroke& s, const Paint& f) {
+  if (turned()) return Polygon({{l, t}, {r, t}, {r, b}, {l, b}}, s, f);
   Use(s, f);
   m_w.Rectangle(X(l), Y(t), X(r), Y(b));
 }
 
 void Painter::Image(double l, double t, double r, double b, const Raster& raster) {
   if (raster.width <= 0 || raster.height <= 0) return;
+  if (turned()) {
+    // The corners where the painter puts them, and the raster drawn that way into their box.
+    const WmfPoint c[4] = {At(l, t), At(r, t), At(r, b), At(l, b)};
+    int x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
+    for (const WmfPoint& q : c) x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    if (x1 <= x0 || y1 <= y0) return;
+    const double boxWPt = (x1 - x0) / m_u, boxHPt = (y1 - y0) / m_u;
+    const int pw = std::clamp(int(std::ceil(boxWPt / 0.75)), 1, 1024), ph = std::clamp(int(std::ceil(boxHPt / 0.75)), 1, 1024);
+    // Pixel (i, j) of the raster goes to the box's pixels through the painter's linear part.
+    const double sx = pw / double(x1 - x0), sy = ph / double(y1 - y0);
+    const double ax = (c[1].x - c[0].x) * sx / raster.width, bx = (c[1].y - c[0].y) * sy / raster.width;
+    const double ay = (c[3].x - c[0].x) * sx / raster.height, by = (c[3].y - c[0].y) * sy / raster.height;
+    const Raster turnedRaster = TransformRaster(raster, pw, ph, ax, bx, ay, by, (c[0].x - x0) * sx, (c[0].y - y0) * sy);
+    Painter flat = *this;
+    flat.m_a = flat.m_d = 1;
+    flat.m_b = flat.m_c = 0;
+    flat.m_ox = 0, flat.m_oy = 0;
+    return flat.Image(x0 / m_u, y0 / m_u, x1 / m_u, y1 / m_u, turnedRaster);
+  }
   const double wPx = std::fabs(r - l) / 0.75, hPx = std::fabs(b - t) / 0.75;
   const double k = std::min({1.0, wPx / raster.width, hPx / raster.height, 1024.0 / std::max(raster.width, raster.height)});
   const Raster scaled = k < 1 ? ScaleRaster(raster, int(std::ceil(raster.width * k)), int(std::ceil(raster.height * k))) : raster;
@@ -76,12 +131,24 @@ void Painter::Image(double l, double t, double r, double b, const Raster& raster
 }
 
 void Painter::Ellipse(double l, double t, double r, double b, const Stroke& s, const Paint& f) {
+  if (turned()) return Polygon(EllipseArc(l, t, r, b, 0, 360, 64), s, f);
   Use(s, f);
   m_w.Ellipse(X(l), Y(t), X(r), Y(b));
 }
 
 void Painter::RoundRect(double l, double t, double r, double b, double cw, double ch, const Stroke& s,
                         const Paint& f) {
+  if (turned()) {
+    const double rx = std::min(std::fabs(cw) / 2, std::fabs(r - l) / 2), ry = std::min(std::fabs(ch) / 2, std::fabs(b - t) / 2);
+    const double x0 = std::min(l, r), y0 = std::min(t, b), x1 = std::max(l, r), y1 = std::max(t, b);
+    Points pts;
+    for (const auto& [ccx, ccy, a0] : {std::tuple{x1 - rx, y0 + ry, 0.0}, std::tuple{x0 + rx, y0 + ry, 90.0},
+                                       std::tuple{x0 + rx, y1 - ry, 180.0}, std::tuple{x1 - rx, y1 - ry, 270.0}}) {
+      const Points corner = EllipseArc(ccx - rx, ccy - ry, ccx + rx, ccy + ry, a0, a0 + 90, 8);
+      pts.insert(pts.end(), corner.begin(), corner.end());
+    }
+    return Polygon(pts, s, f);
+  }
   Use(s, f);
   m_w.RoundRect(X(l), Y(t), X(r), Y(b), L(cw), L(ch));
 }
@@ -90,7 +157,7 @@ void Painter::Polygon(const std::vector<std::pair<double, double>>& pts, const S
   Use(s, f);
   std::vector<WmfPoint> p;
   p.reserve(pts.size());
-  for (const auto& [x, y] : pts) p.push_back({X(x), Y(y)});
+  for (const auto& [x, y] : pts) p.push_back(At(x, y));
   m_w.Polygon(p);
 }
 
@@ -98,7 +165,7 @@ void Painter::Polyline(const std::vector<std::pair<double, double>>& pts, const 
   Use(s, Paint{false, 0});
   std::vector<WmfPoint> p;
   p.reserve(pts.size());
-  for (const auto& [x, y] : pts) p.push_back({X(x), Y(y)});
+  for (const auto& [x, y] : pts) p.push_back(At(x, y));
   m_w.Polyline(p);
 }
 
@@ -113,12 +180,18 @@ WmfPoint Radial(const Painter& p, double l, double t, double r, double b, double
 }  // namespace
 
 void Painter::Arc(double l, double t, double r, double b, double startDeg, double endDeg, const Stroke& s) {
+  if (turned()) return Polyline(EllipseArc(l, t, r, b, startDeg, endDeg < startDeg ? endDeg + 360 : endDeg, 48), s);
   Use(s, Paint{false, 0});
   m_w.Arc(X(l), Y(t), X(r), Y(b), Radial(*this, l, t, r, b, startDeg), Radial(*this, l, t, r, b, endDeg));
 }
 
 void Painter::Pie(double l, double t, double r, double b, double startDeg, double endDeg, const Stroke& s,
                   const Paint& f) {
+  if (turned()) {
+    Points pts = EllipseArc(l, t, r, b, startDeg, endDeg < startDeg ? endDeg + 360 : endDeg, 48);
+    pts.emplace_back((l + r) / 2, (t + b) / 2);
+    return Polygon(pts, s, f);
+  }
   Use(s, f);
   m_w.Pie(X(l), Y(t), X(r), Y(b), Radial(*this, l, t, r, b, startDeg), Radial(*this, l, t, r, b, endDeg));
 }
@@ -132,8 +205,14 @@ double Painter::TextWidth(std::u16string_view text, const TextStyle& style) {
   return fonts::FontMetrics::Default().TextWidthPt(spec, text);
 }
 
-void Painter::Text(double x, double y, std::u16string_view text, const TextStyle& style, int align) {
+void Painter::Text(double x, double y, std::u16string_view text, const TextStyle& styleIn, int align) {
   if (text.empty()) return;
+  // A turned painter turns the text with it (never mirrors it): the angle its x axis takes.
+  TextStyle style = styleIn;
+  if (turned()) {
+    const double deg = std::atan2(m_b, m_a) * 180 / kPi;  // clockwise, y down
+    style.escapementTenths = static_cast<int>(std::lround(style.escapementTenths - deg * 10)) % 3600;
+  }
   const std::string key = "f" + std::to_string(L(style.sizePt)) + (style.bold ? "b" : "") +
                           (style.italic ? "i" : "") + (style.underline ? "u" : "") + "/" +
                           std::to_string(style.escapementTenths) + "/" + WmfWriter::EncodeAnsi(style.face);
@@ -147,7 +226,8 @@ void Painter::Text(double x, double y, std::u16string_view text, const TextStyle
     m_cache->textColor = style.color;
   }
   m_w.SetTextAlign(align);
-  m_w.TextOut(X(x), Y(y), text);
+  const WmfPoint at = At(x, y);
+  m_w.TextOut(at.x, at.y, text);
 }
 
 }  // namespace qg::picture

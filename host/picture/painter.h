@@ -53,13 +53,28 @@ class Painter {
   double unitsPerPoint() const { return m_u; }
   // A painter whose origin is moved by (dx, dy) points.
   Painter Offset(double dx, double dy) const {
-    Painter p(m_w, m_u, m_ox + dx, m_oy + dy);
-    p.m_cache = m_cache;
+    Painter p = *this;
+    p.m_ox += m_a * dx + m_c * dy;
+    p.m_oy += m_b * dx + m_d * dy;
     return p;
   }
+  // A painter for a member of a group: its box of w x h points at (dx, dy), flipped about its
+  // centre (flipH, flipV) and then turned clockwise by rotationDeg about it, as Excel places a
+  // turned or flipped member. Shapes drawn through a turned painter become polygons (ellipses,
+  // rounded corners and arcs as polylines along them), texts turn with it, images are turned
+  // into their bounding box.
+  Painter Turned(double dx, double dy, double w, double h, double rotationDeg, bool flipH, bool flipV) const;
+  // Whether the painter turns or mirrors what it draws.
+  bool turned() const { return m_b != 0 || m_c != 0 || m_a != 1 || m_d != 1; }
 
-  int X(double pt) const { return static_cast<int>(std::lround((pt + m_ox) * m_u)); }
-  int Y(double pt) const { return static_cast<int>(std::lround((pt + m_oy) * m_u)); }
+  // Logical units of a point for a painter that does not turn.
+  int X(double pt) const { return static_cast<int>(std::lround((pt * m_a + m_ox) * m_u)); }
+  int Y(double pt) const { return static_cast<int>(std::lround((pt * m_d + m_oy) * m_u)); }
+  // Logical units of a point (x, y).
+  WmfPoint At(double x, double y) const {
+    return {static_cast<int>(std::lround((m_ox + m_a * x + m_c * y) * m_u)),
+            static_cast<int>(std::lround((m_oy + m_b * x + m_d * y) * m_u))};
+  }
   int L(double pt) const { return static_cast<int>(std::lround(pt * m_u)); }
 
   void Rectangle(double l, double t, double r, double b, const Stroke& s, const Paint& f);
@@ -91,6 +106,8 @@ class Painter {
   WmfWriter& m_w;
   double m_u;
   double m_ox, m_oy;
+  // The linear part of the point map (x' = a x + c y, y' = b x + d y), identity unless turned.
+  double m_a = 1, m_b = 0, m_c = 0, m_d = 1;
   std::shared_ptr<PaintCache> m_cache;
 };
 

@@ -363,6 +363,30 @@ Raster ScaleRaster(const Raster& r, int width, int height) {
   return FromSurface(dst.surface);
 }
 
+Raster TransformRaster(const Raster& r, int width, int height, double ax, double bx, double ay, double by, double ox,
+                       double oy) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  SurfaceRaster src{cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(r.pixels.data())), CAIRO_FORMAT_ARGB32, r.width, r.height,
+      r.width * 4)};
+  SurfaceRaster dst{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)};
+  if (cairo_surface_status(src.surface) != CAIRO_STATUS_SUCCESS || cairo_surface_status(dst.surface) != CAIRO_STATUS_SUCCESS)
+    return {};
+  cairo_t* cr = cairo_create(dst.surface);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, ax, bx, ay, by, ox, oy);
+  cairo_matrix_t inv = m;
+  if (cairo_matrix_invert(&inv) == CAIRO_STATUS_SUCCESS) {
+    cairo_set_matrix(cr, &m);
+    cairo_set_source_surface(cr, src.surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  return FromSurface(dst.surface);
+}
+
 namespace {
 const auto PixelsOf = [](double pt) { return std::isfinite(pt) && pt > 0 ? int(std::min(pt / 0.75, 1e6)) : 0; };
 }  // namespace

@@ -62,6 +62,11 @@ void FlipRaster(Raster& raster, bool horizontal, bool vertical);
 // The pixels scaled to width x height (each at least 1), averaged when shrunk.
 Raster ScaleRaster(const Raster& raster, int width, int height);
 
+// The pixels drawn into a raster of width x height through the affine map taking source pixel
+// (i, j) to (ax i + ay j + ox, bx i + by j + oy); transparent where nothing lands.
+Raster TransformRaster(const Raster& raster, int width, int height, double ax, double bx, double ay, double by, double ox,
+                       double oy);
+
 // A picture as it is shown at widthPt x heightPt: an SVG's fallback when it has one, flipped as
 // the picture is. Raster formats keep their own size; SVG and metafiles are drawn at 96 pixels
 // an inch. Nullopt with *error as DecodePicture gives it.

@@ -250,7 +250,11 @@ void DrawShape(Painter& p, const model::Shape& s) {
   switch (s.kind) {
     case model::ShapeKind::Group:
       for (const model::Shape& child : s.children) {
-        Painter inner = p.Offset(child.left - s.left, child.top - s.top);
+        // A member turns by its own rotation; a member group's flips mirror its members (other
+        // shapes draw their own flips).
+        const bool group = child.kind == model::ShapeKind::Group;
+        Painter inner = p.Turned(child.left - s.left, child.top - s.top, std::max(child.width, 0.0),
+                                 std::max(child.height, 0.0), child.rotation, group && child.flipH, group && child.flipV);
         DrawShape(inner, child);
       }
       return;

@@ -32,7 +32,8 @@ double UnitsPerPointFor(double widthPt, double heightPt);
 // A shape's outline (its kind, preset geometry and adjustments), line, fill and text; a group
 // with its members in place; a chart as the chart renderer draws it; a picture (and an embedded
 // object's preview image) as its image, or as its frame when the image cannot be read.
-// Zero-size shapes get a one-unit frame. Rotation is not drawn: the record carries it.
+// Zero-size shapes get a one-unit frame. The shape's own rotation is not drawn (the record
+// carries it); the members of a group are drawn turned by theirs, and a member group flipped.
 MetafilePicture RenderShapePicture(const model::Shape& shape);
 
 // A chart alone as a picture of width x height points.

@@ -520,18 +520,23 @@ struct DrawnText {
 
 std::vector<DrawnText> Texts(const std::vector<uint8_t>& wmf) {
   std::vector<DrawnText> out;
-  std::vector<int> fonts;  // handle slot -> escapement (-1: not a font)
+  // The handle table: for each slot whether it is used and, for a font, its escapement.
+  struct Slot {
+    bool used = false, font = false;
+    int escapement = 0;
+  };
+  std::vector<Slot> slots;
   int escapement = 0;
   for (const auto& [fn, p] : Records(wmf)) {
     if (fn == qp::kMetaCreateFontIndirect || fn == qp::kMetaCreatePenIndirect || fn == qp::kMetaCreateBrushIndirect) {
-      const int value = fn == qp::kMetaCreateFontIndirect ? p[2] : -1;
-      auto free = std::find(fonts.begin(), fonts.end(), -2);
-      if (free != fonts.end()) *free = value;
-      else fonts.push_back(value);
-    } else if (fn == qp::kMetaDeleteObject && !p.empty() && std::size_t(p[0]) < fonts.size()) {
-      fonts[std::size_t(p[0])] = -2;
-    } else if (fn == qp::kMetaSelectObject && !p.empty() && std::size_t(p[0]) < fonts.size() && fonts[std::size_t(p[0])] >= 0) {
-      escapement = fonts[std::size_t(p[0])];
+      const Slot made{true, fn == qp::kMetaCreateFontIndirect, fn == qp::kMetaCreateFontIndirect ? p[2] : 0};
+      auto free = std::find_if(slots.begin(), slots.end(), [](const Slot& s) { return !s.used; });
+      if (free != slots.end()) *free = made;
+      else slots.push_back(made);
+    } else if (fn == qp::kMetaDeleteObject && !p.empty() && std::size_t(p[0]) < slots.size()) {
+      slots[std::size_t(p[0])] = Slot{};
+    } else if (fn == qp::kMetaSelectObject && !p.empty() && std::size_t(p[0]) < slots.size() && slots[std::size_t(p[0])].font) {
+      escapement = slots[std::size_t(p[0])].escapement;
     } else if (fn == qp::kMetaTextOut) {
       const std::size_t n = std::size_t(uint16_t(p[0]));
       DrawnText t;
@@ -641,4 +646,59 @@ TEST(ChartPicture, PiePointsTakeTheirOwnColours) {
   ASSERT_TRUE(p.ok());
   EXPECT_GT(p.Count(0x00FF00u), 1000);
   EXPECT_GT(p.Count(0xFF0000u), 1000);
+}
+
+TEST(ShapePicture, GroupMembersAreTurnedAndMirroredAsExcelPlacesThem) {
+  // A group of 100 x 100 points: a bar of 80 x 20 points at its middle, turned a quarter (it
+  // stands upright), and a member group flipped left to right whose red square sits at its left.
+  qm::Shape group;
+  group.kind = qm::ShapeKind::Group;
+  group.width = group.height = 100;
+  qm::Shape bar = MakeShape(1, 80, 20, 0x0000FF);
+  bar.left = 10;
+  bar.top = 40;
+  bar.rotation = 90;
+  group.children.push_back(bar);
+  Played turned(qp::RenderShapePicture(group), 100, 100);
+  ASSERT_TRUE(turned.ok());
+  EXPECT_EQ(turned.At(50, 15), 0x0000FFu) << "upright: the bar reaches near the top";
+  EXPECT_EQ(turned.At(15, 50), 0xFFFFFFu) << "and no longer to the left";
+
+  qm::Shape inner;
+  inner.kind = qm::ShapeKind::Group;
+  inner.width = 100;
+  inner.height = 100;
+  inner.flipH = true;
+  qm::Shape square = MakeShape(1, 20, 20, 0x00FF00);
+  square.left = 0;
+  square.top = 40;
+  inner.children.push_back(square);
+  group.children = {inner};
+  Played mirrored(qp::RenderShapePicture(group), 100, 100);
+  EXPECT_EQ(mirrored.At(90, 50), 0x00FF00u) << "mirrored to the right";
+  EXPECT_EQ(mirrored.At(10, 50), 0xFFFFFFu);
+
+  // A member's text turns with it, and a picture member's image too.
+  qm::Shape box = MakeShape(1, 80, 20, 0xFFFFFF);
+  box.kind = qm::ShapeKind::TextBox;
+  box.hasText = true;
+  box.text.text = u"Up";
+  box.rotation = 90;
+  box.left = 10;
+  box.top = 40;
+  qm::Shape pic = MakeShape(1, 80, 20, 0);
+  pic.kind = qm::ShapeKind::Picture;
+  pic.picture = BmpPicture(8, 2, 0xFF0000, 0x0000FF);  // red | blue
+  pic.rotation = 90;
+  pic.left = 10;
+  pic.top = 40;
+  group.children = {pic};
+  Played p(qp::RenderShapePicture(group), 100, 100);
+  EXPECT_EQ(p.At(50, 20), 0x0000FFu) << "its left end (red) turned to the top";
+  EXPECT_EQ(p.At(50, 80), 0xFF0000u) << "its right end (blue) at the bottom";
+  group.children = {box};
+  const auto texts = Texts(qp::RenderShapePicture(group).wmf);
+  ASSERT_NE(FindText(texts, "Up"), nullptr);
+  EXPECT_EQ(FindText(texts, "Up")->escapement, -900) << "a quarter clockwise";
+
 }
