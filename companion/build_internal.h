@@ -21,6 +21,8 @@ inline constexpr double kIndentPoints = 7.5;
 // take a text's height as the height of its capitals, about 0.7 of the em in the fonts tables
 // use. Writing the cap height keeps the drawing's texts the size they are on the worksheet.
 inline constexpr double kTextHeightPerFontPoint = 0.7;
+// MTEXT lines lie this many text heights apart at a line spacing factor of 1.
+inline constexpr double kMTextLineStep = 5.0 / 3.0;
 // The default row height, points: the gap between stacked areas.
 inline constexpr double kDefaultRowPoints = 15;
 
@@ -94,6 +96,9 @@ struct CellTexts {
   std::u16string_view fontName;  // szFontName
   // FontSwitch(fontName, bold, italic) when the caller has it already, else null.
   const std::string* fontSwitch = nullptr;
+  // When `text` is szText laid out (lines broken, cut, kept: MeasuredText::Build), the unit of
+  // `text` that each unit of szText became, -1 when left out; the runs' indices are szText's.
+  const std::vector<int>* unitMap = nullptr;
 };
 // Appends the MTEXT content of a cell from its escaped szText, szFontRuns and font fields.
 void AppendCellMTextContent(const CellTexts& texts, const CellLook& look, const CellTextFormat& f,

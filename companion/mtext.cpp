@@ -7,6 +7,7 @@
 // and subscripts become stacked text ("\Sx^;" above, "\S^x;" below) when the run holds no
 // character the stack syntax reserves, otherwise text at 70% height. Underline and strike-through
 // wrap the whole content in \L..\l and \K..\k. Line breaks become \P.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -207,11 +208,12 @@ std::string FontSwitch(std::u16string_view name, bool bold, bool italic) {
 void AppendCellMTextContent(const CellTexts& c, const CellLook& look, const CellTextFormat& f,
                             std::string& out) {
   const std::u16string_view t = c.text;
+  const long sourceUnits = c.unitMap ? long(c.unitMap->size()) : long(t.size());
   std::vector<Run> runs;
   if (f.useFonts && !c.fontRuns.empty() && ParseRuns(c.fontRuns, &runs)) {
     long prev = -1;
     for (const Run& r : runs) {
-      if (r.last <= prev || r.last >= long(t.size())) {
+      if (r.last <= prev || r.last >= sourceUnits) {
         runs.clear();
         break;
       }
@@ -219,6 +221,19 @@ void AppendCellMTextContent(const CellTexts& c, const CellLook& look, const Cell
     }
   } else {
     runs.clear();
+  }
+  if (c.unitMap && !runs.empty()) {
+    // Each run ends at the last of its units that the layout kept; a run it kept none of goes.
+    std::vector<Run> kept;
+    long best = -1, u = 0;
+    for (Run& r : runs) {
+      for (; u <= r.last; ++u) best = std::max(best, long((*c.unitMap)[std::size_t(u)]));
+      if (best > (kept.empty() ? -1 : kept.back().last)) {
+        r.last = best;
+        kept.push_back(std::move(r));
+      }
+    }
+    runs = std::move(kept);
   }
   if (look.strikethrough) out += "\\K";
   if (look.underline != excel::xlUnderlineStyleNone) out += "\\L";

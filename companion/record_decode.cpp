@@ -178,6 +178,9 @@ DecodeStatus DecodeCellFields(const void* bytes, std::size_t size, CellBox* box,
     c.bold = QG_FIELD(BYTE, "bBold") != 0;
     c.italic = QG_FIELD(BYTE, "bItalic") != 0;
     c.strikethrough = QG_FIELD(BYTE, "bStrikethrough") != 0;
+    const DWORD textFlags = QG_FIELD(DWORD, "nTextFlags");
+    c.hasValue = (textFlags & kTextHasValue) != 0;
+    c.shrinkToFit = (textFlags & kTextShrinkToFit) != 0;
     c.edgeLeft = ReadEdge(b + FieldOffset(kCellRecordFields, "edgeLeft"), true);
     c.edgeTop = ReadEdge(b + FieldOffset(kCellRecordFields, "edgeTop"), true);
     c.edgeRight = ReadEdge(b + FieldOffset(kCellRecordFields, "edgeRight"), true);

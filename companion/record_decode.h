@@ -68,6 +68,8 @@ struct CellLook {
   int underline = -4142;                // XlUnderlineStyle; 0 and unknown values become xlNone
   std::uint32_t fontColor = 0;
   bool wrapText = false, bold = false, italic = false, strikethrough = false;
+  // From nTextFlags: the cell holds a value (an empty string included); it shrinks its text.
+  bool hasValue = false, shrinkToFit = false;
   Edge edgeLeft, edgeTop, edgeRight, edgeBottom;
   Edge diagonalDown, diagonalUp;
 

@@ -127,7 +127,9 @@ std::uint32_t ImportedTable::LookOfRecord(const std::uint8_t* b) {
   static_assert(offsetof(CellRecord, szAddress) == kLookOffset + kLookBytes);
   const std::uint8_t* raw = b + kLookOffset;
   const std::uint8_t* nameField = b + offsetof(CellRecord, szFontName);
-  std::uint64_t h = 0;
+  std::uint32_t textFlags;
+  std::memcpy(&textFlags, b + offsetof(CellRecord, nTextFlags), 4);
+  std::uint64_t h = textFlags;
   for (std::size_t k = 0; k + 8 <= kLookBytes; k += 8) {
     std::uint64_t w;
     std::memcpy(&w, raw + k, 8);
@@ -136,7 +138,7 @@ std::uint32_t ImportedTable::LookOfRecord(const std::uint8_t* b) {
   }
   if (m_recent.empty()) m_recent.resize(64);
   RecentLook& slot = m_recent[(h ^ h >> 32) & 63];
-  if (slot.used && std::memcmp(slot.bytes, raw, kLookBytes) == 0) {
+  if (slot.used && slot.textFlags == textFlags && std::memcmp(slot.bytes, raw, kLookBytes) == 0) {
     // The same wire bytes: the same look if the font name is the slot's too.
     const std::u16string_view name = strings.Get(slot.fontName);
     const std::size_t n = name.size();
@@ -149,6 +151,7 @@ std::uint32_t ImportedTable::LookOfRecord(const std::uint8_t* b) {
   k.fontName = strings.InternField(nameField, kCellFontNameUnits);
   slot.used = true;
   slot.fontName = k.fontName;
+  slot.textFlags = textFlags;
   std::memcpy(slot.bytes, raw, kLookBytes);
   slot.look = InternLook(k);
   return slot.look;

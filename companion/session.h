@@ -131,6 +131,7 @@ struct ImportedTable {
   struct RecentLook {
     std::uint8_t bytes[kLookBytes];
     std::uint32_t fontName = 0;
+    std::uint32_t textFlags = 0;  // nTextFlags lies outside the look's bytes but is part of it
     std::uint32_t look = 0;
     bool used = false;
   };

@@ -85,8 +85,13 @@ struct CellRecord {
   WCHAR szFontName[kCellFontNameUnits];      // font of the cell (of its first character)
   WCHAR szAreaAddress[kAreaAddressUnits];    // area text given to the table reader; may be empty
   WCHAR szSheetName[kSheetNameUnits];        // the worksheet's name
-  DWORD nReserved2;                          // always 0
+  DWORD nTextFlags;                          // kTextHasValue | kTextShrinkToFit (0: neither known)
 };
+
+// nTextFlags: what the text's layout needs beyond the look. A cell holding a value (an empty
+// string included) stops a neighbour's text from overflowing into it, as an empty cell does not.
+inline constexpr DWORD kTextHasValue = 0x1;
+inline constexpr DWORD kTextShrinkToFit = 0x2;  // Range.ShrinkToFit
 
 static_assert(sizeof(BorderEdge) == 16);
 static_assert(offsetof(BorderEdge, nLineStyle) == 0);
@@ -138,5 +143,5 @@ static_assert(offsetof(CellRecord, szFontRuns) == 10116);
 static_assert(offsetof(CellRecord, szFontName) == 12164);
 static_assert(offsetof(CellRecord, szAreaAddress) == 12676);
 static_assert(offsetof(CellRecord, szSheetName) == 12804);
-static_assert(offsetof(CellRecord, nReserved2) == 13060);
+static_assert(offsetof(CellRecord, nTextFlags) == 13060);
 

@@ -91,7 +91,7 @@ inline constexpr RecordField kCellRecordFields[] = {
     QG_RECORD_FIELD(CellRecord, szFontName, kText),
     QG_RECORD_FIELD(CellRecord, szAreaAddress, kText),
     QG_RECORD_FIELD(CellRecord, szSheetName, kText),
-    QG_RECORD_FIELD(CellRecord, nReserved2, kU32),
+    QG_RECORD_FIELD(CellRecord, nTextFlags, kU32),
 };
 
 inline constexpr RecordField kShapeRecordFields[] = {

@@ -123,4 +123,9 @@ void ReadCellAlignment(CellRecord& record, excel::Range* cell, int textLength, V
   }
 
   record.nVAlign = VariantToLong(cell->GetVerticalAlignment());
+
+  // What the companion's text layout needs beyond the look: whether the cell holds a value (an
+  // empty string stops a neighbour's overflow as any value does) and whether it shrinks its text.
+  if (valueType != VT_EMPTY) record.nTextFlags |= kTextHasValue;
+  if (VariantToBool(cell->GetShrinkToFit())) record.nTextFlags |= kTextShrinkToFit;
 }

@@ -46,7 +46,7 @@ void ClearUsedCellRecord(CellRecord& r) {
   ClearString(r.szFontName);
   ClearString(r.szAreaAddress);
   ClearString(r.szSheetName);
-  r.nReserved2 = 0;
+  r.nTextFlags = 0;
 }
 
 // Range.Address(True, True, xlA1); the arguments are the same for every cell.

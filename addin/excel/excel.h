@@ -257,6 +257,7 @@ XL_INTERFACE(Range, "6215C944-FBC7-45D7-906E-73E8F3067472")
   XL_VARIANT_GET(Orientation)          // XlOrientation or degrees
   XL_VARIANT_GET(IndentLevel)
   XL_VARIANT_GET(WrapText)
+  XL_VARIANT_GET(ShrinkToFit)
   XL_OBJECT_GET(excel::Interior, Interior)
   XL_OBJECT_GET(excel::Font, Font)
   XL_OBJECT_GET(excel::Borders, Borders)

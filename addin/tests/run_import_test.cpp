@@ -104,7 +104,7 @@ TEST_F(ImportTest, AWholeSheetGoesAsOneTableInGridOrder) {
   for (const auto& r : records) {
     EXPECT_EQ(r.cbSize, kCellRecordSize);
     EXPECT_EQ(r.nReserved, 0u);
-    EXPECT_EQ(r.nReserved2, 0u);
+    EXPECT_EQ(r.nTextFlags & ~(kTextHasValue | kTextShrinkToFit), 0u);
   }
   EXPECT_EQ(m_host->ScreenUpdatingLog(), (std::vector<bool>{false, true}));
   EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"LatestFolder"), CString(u"/data"));

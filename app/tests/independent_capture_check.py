@@ -30,7 +30,7 @@ def cell(record):
     orientation, indent, h_align, v_align, fill, fill_index = struct.unpack_from("<iiiiIi", record, 64)
     bold = record[105]
     return {
-        "size": size, "reserved": reserved, "reserved2": struct.unpack_from("<I", record, 13060)[0],
+        "size": size, "reserved": reserved, "text_flags": struct.unpack_from("<I", record, 13060)[0],
         "left": d_left, "top": d_top, "width": d_width, "height": d_height, "font_size": d_font,
         "h_align": h_align, "fill_index": fill_index, "bold": bold,
         "address": text(record, 196, 32), "merge": text(record, 260, 64), "text": text(record, 388, 4096),
@@ -82,7 +82,9 @@ def main():
     assert (rows, columns) == (11, 6), (rows, columns)
     cells = [cell(m[3]) for m in messages[1:1 + rows * columns]]
     assert all(m[0] == WM_COPYDATA and len(m[3]) == 13064 for m in messages[1:1 + rows * columns])
-    assert all(c["size"] == 13064 and c["reserved"] == 0 and c["reserved2"] == 0 for c in cells)
+    # nTextFlags: bit 0 the cell holds a value, bit 1 it shrinks to fit; nothing else.
+    assert all(c["size"] == 13064 and c["reserved"] == 0 and c["text_flags"] & ~3 == 0 for c in cells)
+    assert any(c["text_flags"] & 1 for c in cells)
     by_address = {c["address"]: c for c in cells if c["address"]}
     # Grid order: the record at row r, column c is the cell r, c.
     for i, c in enumerate(cells):

@@ -421,14 +421,19 @@ TEST(BuildTexts, AlignmentPicksTheAttachmentPoint) {
     Attach attach;
     double x, y;  // insertion in points, y down
   };
+  // Excel lays a line of Calibri 11 out as a box of the face's ascent (14 px, 10.5 pt) over its
+  // descent (4 px, 3 pt), 0.75 pt inside the cell's top or bottom, or centred; the MTEXT hangs
+  // from the cap top (the baseline less 0.7 of the 11-point em) or stands on the baseline.
+  const double topCap = 0.75 + 10.5 - 7.7, bottomBase = 30 - 0.75 - 3;
+  const double middle = ((30 - 13.5) / 2 + 10.5 - 7.7 + (30 - 13.5) / 2 + 10.5) / 2;
   const Case cases[] = {
-      {-4131, -4160, Attach::TopLeft, 1.5, 0.75},
-      {1, -4107, Attach::BottomLeft, 1.5, 29.25},          // general text: left
-      {-4108, -4108, Attach::MiddleCenter, 24, 15},
-      {-4152, -4107, Attach::BottomRight, 46.5, 29.25},
-      {7, -4160, Attach::TopCenter, 24, 0.75},             // centre across selection
-      {5, -4117, Attach::MiddleLeft, 1.5, 15},             // fill, distributed
-      {-4130, -4130, Attach::TopLeft, 1.5, 0.75},          // justify
+      {-4131, -4160, Attach::TopLeft, 1.5, topCap},
+      {1, -4107, Attach::BottomLeft, 1.5, bottomBase},          // general text: left
+      {-4108, -4108, Attach::MiddleCenter, 24, middle},
+      {-4152, -4107, Attach::BottomRight, 46.5, bottomBase},
+      {7, -4160, Attach::TopCenter, 24, topCap},                // centre across selection
+      {5, -4117, Attach::MiddleLeft, 1.5, middle},              // fill, distributed
+      {-4130, -4130, Attach::TopLeft, 1.5, topCap},             // justify
   };
   // General alignment still general is text (the add-in turns numbers right): left, however
   // numeric it reads.
@@ -452,6 +457,82 @@ TEST(BuildTexts, AlignmentPicksTheAttachmentPoint) {
     EXPECT_NEAR(t[0]->insert.y, -c.y / 72, 1e-9) << c.h << "," << c.v;
     EXPECT_EQ(t[0]->width, 0);
   }
+}
+
+// Excel's overflow: a text wider than its cell runs into the next cells only while they are
+// empty; a cell holding anything, an empty string included, stops it, and the text is cut there
+// to what fits. Right-aligned text runs leftwards, centred text both ways. The digits of
+// Calibri 11 are 7 pixels (5.25 points): a 48-point column leaves 45 points, eight digits.
+TEST(BuildTexts, OverflowRunsIntoEmptyCellsOnlyAndIsCutWhereStopped) {
+  const std::u16string digits = u"01234567890123";  // 14 digits, 73.5 points
+  struct Case {
+    const char* what;
+    int column, hAlign;
+    std::vector<int> stops;  // columns holding something
+    bool emptyString;        // they hold "" (only the record's flag tells)
+    std::string shown;
+    double x;                // insertion, points
+  };
+  const Case cases[] = {
+      {"left into empty cells", 0, -4131, {}, false, "01234567890123", 1.5},
+      {"left stopped by an empty string", 0, -4131, {1}, true, "01234567", 1.5},
+      {"left stopped by a value", 0, -4131, {1}, false, "01234567", 1.5},
+      {"general (resolved left) stopped", 0, 1, {1}, false, "01234567", 1.5},
+      {"right into empty cells on its left", 2, -4152, {}, false, "01234567890123", 142.5},
+      {"right stopped: its end is shown", 2, -4152, {1}, true, "67890123", 142.5},
+      {"centre both ways", 1, -4108, {}, false, "01234567890123", 72},
+      {"centre stopped on one side: both ends cut", 1, -4108, {0}, false, "34567890", 72},
+  };
+  for (const Case& c : cases) {
+    Cells cells = Grid({15}, {48, 48, 48});
+    SetField(cells[c.column]->szText, digits);
+    cells[c.column]->nHAlign = c.hAlign;
+    for (int j : c.stops) {
+      if (c.emptyString)
+        cells[j]->nTextFlags = kTextHasValue;
+      else
+        SetField(cells[j]->szText, u"x");
+    }
+    const Drawing d = Build(1, 3, cells);
+    const MTextEntity* m = nullptr;
+    for (const auto* e : All<MTextEntity>(d))
+      if (d.Text(e->content) != "{\\fCalibri|b0|i0;x}") m = e;  // not a stopping "x"
+    ASSERT_TRUE(m) << c.what << ": " << (All<MTextEntity>(d).empty() ? "" : d.Text(All<MTextEntity>(d)[0]->content));
+    EXPECT_EQ(d.Text(m->content), "{\\fCalibri|b0|i0;" + c.shown + "}") << c.what;
+    EXPECT_NEAR(m->insert.x, c.x / 72, 1e-9) << c.what;
+  }
+  // A merged cell keeps its text inside the merge area, however empty the cells beside it.
+  Cells merged = Grid({15}, {48, 48, 48});
+  merged[0]->dMergeWidth = merged[1]->dMergeWidth = 96;
+  SetField(merged[0]->szText, u"0123456789012345678901234");  // 25 digits: 131 points
+  const Drawing d = Build(1, 3, merged);
+  EXPECT_EQ(d.Text(All<MTextEntity>(d)[0]->content), "{\\fCalibri|b0|i0;01234567890123456}");  // 93 points
+}
+
+// Wrapped text breaks at spaces, and inside a word wider than the cell; the lines go one line
+// height (ascent and descent: 13.5 points for Calibri 11) apart, and only those that fit the
+// row's height are drawn, the last ones for bottom alignment. Shrink to fit scales the text.
+TEST(BuildTexts, WrapBreaksLongWordsKeepsWhatFitsAndShrinkScales) {
+  Cells cells = Grid({60, 15}, {48, 48});
+  SetField(cells[0]->szText, u"aaaaaaaaaaaaaaaaaaaa");  // 20 x 7 px: 8 to a line
+  cells[0]->bWrapText = 1;
+  cells[0]->nVAlign = -4160;
+  SetField(cells[1]->szText, u"ab cd efgh");
+  cells[1]->bWrapText = 1;
+  SetField(cells[2]->szText, u"one two three");
+  cells[2]->bWrapText = 1;  // bottom-aligned, one line's room
+  SetField(cells[3]->szText, u"01234567890123");  // 73.5 points in 45
+  cells[3]->nTextFlags = kTextShrinkToFit;
+  const Drawing d = Build(2, 2, cells);
+  const auto t = All<MTextEntity>(d);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(d.Text(t[0]->content), "{\\fCalibri|b0|i0;aaaaaaaa\\Paaaaaaaa\\Paaaa}");
+  EXPECT_NEAR(t[0]->lineSpacing * 5.0 / 3 * t[0]->height * 72, 13.5, 1e-6);  // Excel's line height
+  EXPECT_EQ(d.Text(t[1]->content), "{\\fCalibri|b0|i0;ab cd \\Pefgh}");
+  EXPECT_EQ(d.Text(t[2]->content), "{\\fCalibri|b0|i0;three}");
+  EXPECT_NEAR(t[2]->insert.y, -(60 + 15 - 0.75 - 3) / 72, 1e-9);
+  EXPECT_NEAR(t[3]->height, 11 * 0.7 / 72 * 45 / 73.5, 1e-9);  // its 7.7 points scaled to fit
+  EXPECT_EQ(d.Text(t[3]->content), "{\\fCalibri|b0|i0;01234567890123}");  // whole
 }
 
 TEST(BuildTexts, CentreAcrossSelectionSpansEmptyNeighbours) {
@@ -481,7 +562,7 @@ TEST(BuildTexts, WrapOrientationIndentAndDescenders) {
   auto t = All<MTextEntity>(d);
   ASSERT_EQ(t.size(), 4u);
   EXPECT_NEAR(t[0]->width, 45.0 / 72, 1e-9);
-  EXPECT_NEAR(t[0]->insert.y, -(30 - 0.75 - 2) / 72, 1e-9);  // lifted by ShiftPoints
+  EXPECT_NEAR(t[0]->insert.y, -(30 - 0.75 - 3 - 2) / 72, 1e-9);  // the baseline, lifted by ShiftPoints
   EXPECT_EQ(t[1]->rotation, 90);
   EXPECT_EQ(t[1]->attach, Attach::TopLeft);  // upward, bottom-left aligned: starts at the bottom
   EXPECT_EQ(t[2]->rotation, -90);
@@ -495,6 +576,7 @@ TEST(BuildTexts, WrapOrientationIndentAndDescenders) {
   EXPECT_NEAR(t[0]->insert.x, (1.5 + 2 * 7.5) / 72, 1e-9);
   one[0]->nOrientation = -4166;
   SetField(one[0]->szText, u"ab\\\\");
+  one[0]->dHeight = one[0]->dMergeHeight = 45;  // three stacked lines of 13.5 points fit
   d = Build(1, 1, one);
   t = All<MTextEntity>(d);
   EXPECT_EQ(d.Text(t[0]->content), "{\\fCalibri|b0|i0;a\\Pb\\P\\\\}");

@@ -205,7 +205,7 @@ TEST(Capture, JsonDumpDecodesEveryField) {
   EXPECT_NE(lines[1].find("\"row\":0,\"column\":0"), std::string::npos);
   EXPECT_NE(lines[1].find("\"szText\":\"漢字 \\\"q\\\"\""), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("\"edgeBottom\":{\"nLineStyle\":-4142"), std::string::npos);
-  EXPECT_NE(lines[1].find("\"nReserved2\":0"), std::string::npos);
+  EXPECT_NE(lines[1].find("\"nTextFlags\":0"), std::string::npos);
   EXPECT_NE(lines[2].find("\"row\":0,\"column\":1"), std::string::npos);
   EXPECT_NE(lines[3].find("\"kind\":\"shape\""), std::string::npos);
   EXPECT_NE(lines[3].find("\"nAutoShapeType\":9"), std::string::npos);

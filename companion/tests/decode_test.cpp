@@ -215,8 +215,8 @@ TEST(DecodeCellRecord, StringsStopAtTheirFieldEnd) {
   // szText full to the last unit with no terminator; szFormula right after it starts with "=X".
   for (std::size_t i = 0; i < kCellTextUnits; ++i) r->szText[i] = u'a' + i % 26;
   SetField(r->szFormula, u"=X");
-  for (auto& u : r->szSheetName) u = u'S';  // last field before nReserved2, no terminator
-  r->nReserved2 = 0x00410041;               // "AA" if a reader ran on
+  for (auto& u : r->szSheetName) u = u'S';  // last field before nTextFlags, no terminator
+  r->nTextFlags = 0x00410041;               // "AA" if a reader ran on
   const auto b = Bytes(*r);
   CellData c;
   ASSERT_EQ(DecodeCellRecord(b.data(), b.size(), &c), DecodeStatus::kOk);

@@ -71,7 +71,9 @@ TEST(DxfOutput, RichImportPassesTheAuditor) {
   EXPECT_TRUE(has("日本語テキスト"));
   EXPECT_TRUE(has("1234.5"));
   EXPECT_TRUE(has("Box {1}"));
-  EXPECT_TRUE(has("Hello world, wrapped^"));  // the superscript run is a stack
+  // Broken where the cell's width ends; the superscript run holds the break, so it is scaled
+  // text rather than a stack.
+  EXPECT_TRUE(has("Hello world, \nwrapped")) << ::testing::PrintToString(plain);
   EXPECT_EQ(OfType(ents, "IMAGE").size(), 1u);
   EXPECT_EQ(OfType(ents, "IMAGE")[0]->operator[]("path").s, "pic1.png");  // relative
   EXPECT_EQ(OfType(ents, "ELLIPSE").size(), 1u);  // the oval
@@ -292,8 +294,9 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   std::u16string longText;
   for (int i = 0; i < 300; ++i) longText += char16_t(u'あ' + i % 80);
   longText += u"😀 end";
-  SetField(cells[0]->szText, longText);
-  SetField(cells[1]->szText, u"line one\nline 二");
+  // The long text in the last column runs on past the table, as on the sheet: drawn whole.
+  SetField(cells[1]->szText, longText);
+  SetField(cells[0]->szText, u"line one\nline 二");
   SetField(cells[2]->szText, u"a \\\\U+0041 b");
   CompanionSession s;
   Feed(s, 2, 2, cells);
@@ -321,8 +324,8 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   for (const Json& e : r1["blocks"]["*U1"]["entities"].a)
     if (e["type"].s == "MTEXT") plain.push_back(e["plain"].s);
   ASSERT_EQ(plain.size(), 3u);
-  EXPECT_EQ(plain[0], Utf16ToUtf8(longText));
-  EXPECT_EQ(plain[1], "line one\nline 二");
+  EXPECT_EQ(plain[1], Utf16ToUtf8(longText));
+  EXPECT_EQ(plain[0], "line one\nline 二");
   EXPECT_EQ(plain[2], "a \\U+0041 b");
 
   const Json r2 = ReadDxfReport(p2);
@@ -331,7 +334,7 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   std::vector<std::string> texts;
   for (const Json& e : r2["blocks"]["*U1"]["entities"].a)
     if (e["type"].s == "TEXT") texts.push_back(e["text"].s);
-  EXPECT_EQ(texts, (std::vector<std::string>{Utf16ToUtf8(longText), "line one", "line 二", "a \\U+0041 b"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"line one", "line 二", Utf16ToUtf8(longText), "a \\U+0041 b"}));
   const std::string raw = DxfText(text);
   EXPECT_EQ(raw.find("\\U+3042") == std::string::npos, version >= 2007) << version;  // あ
   EXPECT_EQ(raw.find("line 二") != std::string::npos, version >= 2007) << version;

@@ -31,13 +31,14 @@ inline std::filesystem::path TestDir() {
 
 // 3 x 3 cells: a header row with a merged title over two columns, borders all round, a filled
 // and a patterned cell, CJK text, a number aligned right, and four shapes including a picture.
+// Each text fits its cell (the wrapped one in two lines), so each is drawn whole.
 inline void FeedRichImport(CompanionSession& s, const std::string& picture) {
-  auto cells = Grid({20, 15, 15}, {60, 48, 48});
+  auto cells = Grid({20, 15, 30}, {84, 48, 48});
   for (auto& c : cells)
     for (BorderEdge* e : {&c->edgeLeft, &c->edgeTop, &c->edgeRight, &c->edgeBottom})
       *e = BorderEdge{1, 2, 0, 0, {}};
-  cells[0]->dMergeWidth = 108;  // A1:B1 merged
-  cells[1]->dMergeWidth = 108;
+  cells[0]->dMergeWidth = 132;  // A1:B1 merged
+  cells[1]->dMergeWidth = 132;
   SetField(cells[0]->szText, u"Title 表題 \\{x\\}");
   cells[0]->nHAlign = -4108;
   cells[0]->bBold = 1;

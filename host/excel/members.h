@@ -29,7 +29,8 @@
   X(Range, Column) X(Range, Item) X(Range, Find) X(Range, Left) X(Range, Top) X(Range, Width)       \
   X(Range, Height) X(Range, MergeArea) X(Range, Text) X(Range, Value) X(Range, HasFormula)          \
   X(Range, Formula) X(Range, HorizontalAlignment) X(Range, VerticalAlignment) X(Range, Orientation) \
-  X(Range, IndentLevel) X(Range, WrapText) X(Range, Interior) X(Range, Font) X(Range, Borders)      \
+  X(Range, IndentLevel) X(Range, WrapText) X(Range, ShrinkToFit) X(Range, Interior) X(Range, Font)  \
+  X(Range, Borders)                                                                                 \
   X(Range, Characters) X(Range, FormatConditions) X(Range, Areas) X(Range, Activate)                \
   X(Range, DisplayFormat) X(DisplayFormat, Font)                                                    \
   X(Areas, Count) X(Areas, Item)                                                                    \

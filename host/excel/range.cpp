@@ -439,15 +439,22 @@ class RangeObject final : public XlObject<RangeObject, excel::Range, IHostRange>
     return AlignmentFold(Member::Range_IndentLevel, r, [](const model::Alignment& a) { return a.indent; });
   }
   HRESULT get_WrapText(VARIANT* r) override {
-    return Get(Member::Range_WrapText, r, [&](VARIANT* out) {
+    return AlignmentFlag(Member::Range_WrapText, r, &model::Alignment::wrapText);
+  }
+  HRESULT get_ShrinkToFit(VARIANT* r) override {
+    return AlignmentFlag(Member::Range_ShrinkToFit, r, &model::Alignment::shrinkToFit);
+  }
+  // A boolean alignment property: the cells' common value, or VT_NULL when they differ.
+  HRESULT AlignmentFlag(Member m, VARIANT* r, bool model::Alignment::*flag) {
+    return Get(m, r, [&](VARIANT* out) {
       if (const model::CellFormat* f = OneCellFormat()) {
-        SetBool(out, f->alignment.wrapText);
+        SetBool(out, f->alignment.*flag);
         return S_OK;
       }
       const model::Styles& styles = sheet_.wb->styles;
       Same<bool> v;
       VisitCells(sheet_.ws(), areas_, [&](int32_t, int32_t, const model::Cell& c) {
-        return v.Add(styles.Format(c.style).alignment.wrapText);
+        return v.Add(styles.Format(c.style).alignment.*flag);
       });
       if (v.mixed) SetNull(out);
       else SetBool(out, v.value);

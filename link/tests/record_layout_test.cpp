@@ -223,7 +223,7 @@ TEST(RecordFieldTable, MatchesThePublishedLayouts) {
       {"diagonalDown", 172, 12}, {"diagonalUp", 184, 12}, {"szAddress", 196, 64},
       {"szMergeAddress", 260, 128}, {"szText", 388, 8192}, {"szFormula", 8580, 1536},
       {"szFontRuns", 10116, 2048}, {"szFontName", 12164, 512}, {"szAreaAddress", 12676, 128},
-      {"szSheetName", 12804, 256}, {"nReserved2", 13060, 4}};
+      {"szSheetName", 12804, 256}, {"nTextFlags", 13060, 4}};
   static const WireField kEdge[] = {
       {"nLineStyle", 0, 4}, {"nWeight", 4, 4}, {"crColor", 8, 4}, {"bFromCondition", 12, 1}, {"bReserved", 13, 3}};
   static const WireField kLine[] = {{"nLineStyle", 0, 4}, {"nWeight", 4, 4}, {"crColor", 8, 4}};

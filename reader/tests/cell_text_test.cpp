@@ -156,6 +156,28 @@ TEST(ReadCellAlignment, GeneralAlignmentFollowsTheValueType) {
   }
 }
 
+// nTextFlags: a cell holding any value, an empty string included, says so (it stops a
+// neighbour's overflow on the sheet); an empty cell does not; shrink to fit is carried.
+TEST(ReadCellAlignment, TextFlagsTellValuesAndShrinkToFit) {
+  WorkbookBuilder b;
+  StyleSpec shrink;
+  shrink.alignment.shrinkToFit = true;
+  const uint32_t shrunk = b.Style(shrink);
+  b.Sheet(u"Sheet1")
+      .Value("A1", u"")
+      .Value("A2", 0.0)
+      .Style("A3", shrunk)  // empty
+      .Value("A4", u"long text")
+      .Style("A4", shrunk);
+  OpenBook book(b);
+  EXPECT_EQ(ReadText(book, u"A1").record.nTextFlags, kTextHasValue);
+  EXPECT_EQ(ReadText(book, u"A2").record.nTextFlags, kTextHasValue);
+  EXPECT_EQ(ReadText(book, u"A3").record.nTextFlags, kTextShrinkToFit);
+  EXPECT_EQ(ReadText(book, u"A4").record.nTextFlags, kTextHasValue | kTextShrinkToFit);
+  EXPECT_EQ(ReadText(book, u"A5").record.nTextFlags, 0u);
+  EXPECT_EQ(book.host().CallCount(u"Range.ShrinkToFit"), 5u);
+}
+
 TEST(ReadCellAlignment, RotatedTextUnderGeneralAlignmentFollowsItsDirection) {
   WorkbookBuilder b;
   const uint32_t up = AlignStyle(b, excel::xlGeneral, 90);

@@ -209,7 +209,11 @@ TEST(CellAlignment, DefaultsAndOrientations) {
   uint32_t stacked = aligned(255, excel::xlGeneral, excel::xlBottom, 0, false);
   uint32_t tilted = aligned(45, excel::xlLeft, excel::xlCenter, 2, true);
   uint32_t tiltedDown = aligned(135, excel::xlGeneral, excel::xlBottom, 0, false);
-  b.Sheet(u"S").Style("B1", up).Style("B2", down).Style("B3", stacked).Style("B4", tilted).Style("B5", tiltedDown);
+  StyleSpec shrink;
+  shrink.alignment.shrinkToFit = true;
+  const uint32_t shrunk = b.Style(shrink);
+  b.Sheet(u"S").Style("B1", up).Style("B2", down).Style("B3", stacked).Style("B4", tilted).Style("B5", tiltedDown)
+      .Style("C1", shrunk).Style("C2", shrunk);
   ExcelHost host(b.Build());
   auto get = [&](const char16_t* a, auto member) { return (RangeOf(host, a).p()->*member)(); };
   using R = excel::Range;
@@ -229,6 +233,10 @@ TEST(CellAlignment, DefaultsAndOrientations) {
   EXPECT_EQ(long(get(u"B5", &R::GetOrientation)), -45);
   EXPECT_EQ(get(u"B1", &R::GetOrientation).vt, VT_I4);
   EXPECT_EQ(get(u"B1:B2", &R::GetOrientation).vt, VT_NULL);
+  EXPECT_EQ(get(u"A1", &R::GetShrinkToFit).boolVal, VARIANT_FALSE);
+  EXPECT_EQ(get(u"C1", &R::GetShrinkToFit).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(get(u"C1:C2", &R::GetShrinkToFit).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(get(u"B5:C1", &R::GetShrinkToFit).vt, VT_NULL);  // differing cells
 }
 
 model::Font MakeFont(std::u16string name, bool bold = false, bool italic = false,
