@@ -321,14 +321,11 @@ std::optional<Raster> DecodePicture(const model::Picture& pic, int widthPx, int 
 std::vector<uint8_t> EncodePng(const Raster& r) {
   std::vector<uint8_t> out;
   if (r.width <= 0 || r.height <= 0 || r.pixels.size() < std::size_t(r.width) * r.height) return out;
-  SurfaceRaster sr{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height)};
+  // The pixels are Cairo's own layout (rows of 4-byte pixels, no padding): encoded in place.
+  SurfaceRaster sr{cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(r.pixels.data())), CAIRO_FORMAT_ARGB32, r.width, r.height,
+      r.width * 4)};
   if (cairo_surface_status(sr.surface) != CAIRO_STATUS_SUCCESS) return out;
-  cairo_surface_flush(sr.surface);
-  unsigned char* data = cairo_image_surface_get_data(sr.surface);
-  const int stride = cairo_image_surface_get_stride(sr.surface);
-  for (int y = 0; y < r.height; ++y)
-    std::memcpy(data + std::size_t(stride) * y, &r.pixels[std::size_t(y) * r.width], std::size_t(r.width) * 4);
-  cairo_surface_mark_dirty(sr.surface);
   if (cairo_surface_write_to_png_stream(sr.surface, AppendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
   return out;
 }
