@@ -180,6 +180,7 @@ class BorderSink {
     st.color = color;
     st.lineweight = lineweight;
     st.linetype = linetype;
+    if (*linetype) st.linetypeScale = m_ctx.LinetypeScale();
     m_styles.push_back({color, lineweight, linetype, m_ctx.Style(st)});
     return m_styles.back().id;
   }

@@ -66,37 +66,47 @@ namespace {
 struct LinetypeDef {
   const char* name;
   const char* description;
-  std::vector<double> pattern;  // points
+  std::vector<double> pattern;  // inches, as acad.lin gives them
 };
 
-void Define(Drawing& d, const LinetypeDef& def, double r) {
+// Defines the linetype in the drawing on first use, with the entry's own dashes (acad.lin's in
+// inches, or acadiso.lin's, 25.4 times larger, for metric drawings).
+void Define(Drawing& d, const LinetypeDef& def) {
   for (const Linetype& l : d.linetypes)
     if (l.name == def.name) return;
+  const double unit = ImperialUnits(d.insUnits) ? 1 : 25.4;
   Linetype l{def.name, def.description, {}};
-  for (double v : def.pattern) l.pattern.push_back(v * r);
+  for (double v : def.pattern) l.pattern.push_back(v * unit);
   d.linetypes.push_back(std::move(l));
 }
 
-const LinetypeDef kDash{"QG_DASH", "Dashed __ __ __", {3, -1.5}};
-const LinetypeDef kDot{"QG_DOT", "Dotted . . . .", {0, -1.5}};
-const LinetypeDef kDashDot{"QG_DASHDOT", "Dash dot __ . __ .", {4.5, -1.5, 0, -1.5}};
-const LinetypeDef kDashDotDot{"QG_DASHDOTDOT", "Dash dot dot __ . . __", {4.5, -1.5, 0, -1.5, 0, -1.5}};
-const LinetypeDef kLongDash{"QG_LONGDASH", "Long dash ____ ____", {7.5, -3}};
-const LinetypeDef kLongDashDot{"QG_LONGDASHDOT", "Long dash dot ____ . ____", {7.5, -3, 0, -3}};
+// The standard acad.lin entries the border and line styles map to, dashes in inches. Excel's
+// dashes are these at 6 points to the inch: a dash of 3 points and a gap of 1.5.
+const LinetypeDef kDashed{"DASHED", "Dashed __ __ __ __ __ __ __ __ __ __ __ __ __ _", {0.5, -0.25}};
+const LinetypeDef kDot{"DOT", "Dot . . . . . . . . . . . . . . . . . . . . . . . .", {0, -0.25}};
+const LinetypeDef kDashDot{"DASHDOT", "Dash dot __ . __ . __ . __ . __ . __ . __ . __", {0.5, -0.25, 0, -0.25}};
+const LinetypeDef kDivide{"DIVIDE", "Divide ____ . . ____ . . ____ . . ____ . . ____", {0.5, -0.25, 0, -0.25, 0, -0.25}};
+const LinetypeDef kDashedX2{"DASHEDX2", "Dashed (2x) ____  ____  ____  ____  ____  ___", {1.0, -0.5}};
+const LinetypeDef kDashDotX2{"DASHDOTX2", "Dash dot (2x) ____  .  ____  .  ____  .  ___", {1.0, -0.5, 0, -0.5}};
+constexpr double kPointsPerLinetypeInch = 6;
 
 }  // namespace
+
+double BuildContext::LinetypeScale() const {
+  return kPointsPerLinetypeInch * r / (ImperialUnits(d.insUnits) ? 1 : 25.4);
+}
 
 const char* BuildContext::LinetypeFor(int style) {
   const LinetypeDef* def = nullptr;
   switch (style) {
-    case excel::xlDash: def = &kDash; break;
+    case excel::xlDash: def = &kDashed; break;
     case excel::xlDot: def = &kDot; break;
     case excel::xlDashDot:
     case excel::xlSlantDashDot: def = &kDashDot; break;
-    case excel::xlDashDotDot: def = &kDashDotDot; break;
+    case excel::xlDashDotDot: def = &kDivide; break;
     default: return "";
   }
-  Define(d, *def, r);
+  Define(d, *def);
   return def->name;
 }
 
@@ -105,14 +115,14 @@ const char* BuildContext::LinetypeForDash(int dash) {
   switch (dash) {
     case excel::msoLineSquareDot:
     case excel::msoLineRoundDot: def = &kDot; break;
-    case excel::msoLineDash: def = &kDash; break;
+    case excel::msoLineDash: def = &kDashed; break;
     case excel::msoLineDashDot: def = &kDashDot; break;
-    case excel::msoLineDashDotDot: def = &kDashDotDot; break;
-    case excel::msoLineLongDash: def = &kLongDash; break;
-    case excel::msoLineLongDashDot: def = &kLongDashDot; break;
+    case excel::msoLineDashDotDot: def = &kDivide; break;
+    case excel::msoLineLongDash: def = &kDashedX2; break;
+    case excel::msoLineLongDashDot: def = &kDashDotX2; break;
     default: return "";
   }
-  Define(d, *def, r);
+  Define(d, *def);
   return def->name;
 }
 

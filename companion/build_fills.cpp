@@ -15,63 +15,56 @@
 namespace qg::companion::detail {
 namespace {
 
-std::vector<HatchPatternLine> PatternLines(int pattern, double r) {
-  // Spacing between parallel lines in points; dot patterns use a dot grid.
-  const auto family = [r](double angle, double spacing, std::vector<double> dashes = {},
-                          double shift = 0) {
-    HatchPatternLine l;
-    l.angle = angle;
-    l.origin = {0, 0};
-    l.offset = Rotate(Vec2{shift * r, spacing * r}, angle);
-    for (double d : dashes) l.dashes.push_back(d * r);
-    return l;
-  };
-  const auto dots = [&](double step) {
-    return std::vector<HatchPatternLine>{family(0, step, {0, -step}, step / 2)};
+// Every Excel pattern is drawn with the standard library entry ANSI31 (lines at 45 degrees, 0.125
+// inch apart in acad.pat, 3.175 mm in acadiso.pat), turned and scaled to each family of parallel
+// lines the pattern has, so that readers that draw hatches from their own library (LibreCAD among
+// them) draw it too. A grid or cross-hatch is two such hatches; the gray and checker patterns,
+// whose fine dots no library entry that these readers share draws, are cross-hatched as densely
+// as they are dark.
+struct LineFamily {
+  double angle;    // of the lines, degrees
+  double spacing;  // between them, points
+};
+
+std::vector<LineFamily> PatternFamilies(int pattern) {
+  const auto cross = [](double spacing) {
+    return std::vector<LineFamily>{{45, spacing}, {-45, spacing}};
   };
   switch (pattern) {
-    case excel::xlPatternHorizontal: return {family(0, 1.5)};
-    case excel::xlPatternLightHorizontal: return {family(0, 3)};
-    case excel::xlPatternVertical: return {family(90, 1.5)};
-    case excel::xlPatternLightVertical: return {family(90, 3)};
-    case excel::xlPatternDown: return {family(-45, 1.5)};
-    case excel::xlPatternLightDown: return {family(-45, 3)};
-    case excel::xlPatternUp: return {family(45, 1.5)};
-    case excel::xlPatternLightUp: return {family(45, 3)};
-    case excel::xlPatternGrid: return {family(0, 3), family(90, 3)};
-    case excel::xlPatternCrissCross: return {family(45, 3), family(-45, 3)};
-    case excel::xlPatternChecker: return {family(45, 1.5), family(-45, 1.5)};
-    case excel::xlPatternGray75: return dots(1.0);
-    case excel::xlPatternSemiGray75: return dots(1.2);
-    case excel::xlPatternGray50: return dots(1.5);
-    case excel::xlPatternGray25: return dots(2.25);
-    case excel::xlPatternGray16: return dots(3);
-    case excel::xlPatternGray8: return dots(4.5);
-    default: return {};
+    case excel::xlPatternHorizontal: return {{0, 1.5}};
+    case excel::xlPatternLightHorizontal: return {{0, 3}};
+    case excel::xlPatternVertical: return {{90, 1.5}};
+    case excel::xlPatternLightVertical: return {{90, 3}};
+    case excel::xlPatternDown: return {{-45, 1.5}};
+    case excel::xlPatternLightDown: return {{-45, 3}};
+    case excel::xlPatternUp: return {{45, 1.5}};
+    case excel::xlPatternLightUp: return {{45, 3}};
+    case excel::xlPatternGrid: return {{0, 3}, {90, 3}};
+    case excel::xlPatternCrissCross: return cross(3);
+    case excel::xlPatternChecker: return cross(1.5);
+    case excel::xlPatternGray75: return cross(1.0);
+    case excel::xlPatternSemiGray75: return cross(1.2);
+    case excel::xlPatternGray50: return cross(1.5);
+    case excel::xlPatternGray25: return cross(2.25);
+    case excel::xlPatternGray16: return cross(3);
+    case excel::xlPatternGray8: return cross(4.5);
+    default: return {};  // solid, gradients (drawn solid)
   }
 }
 
-const char* PatternName(int pattern) {
-  switch (pattern) {
-    case excel::xlPatternHorizontal: return "QG_HORIZONTAL";
-    case excel::xlPatternLightHorizontal: return "QG_LIGHTHORIZONTAL";
-    case excel::xlPatternVertical: return "QG_VERTICAL";
-    case excel::xlPatternLightVertical: return "QG_LIGHTVERTICAL";
-    case excel::xlPatternDown: return "QG_DOWN";
-    case excel::xlPatternLightDown: return "QG_LIGHTDOWN";
-    case excel::xlPatternUp: return "QG_UP";
-    case excel::xlPatternLightUp: return "QG_LIGHTUP";
-    case excel::xlPatternGrid: return "QG_GRID";
-    case excel::xlPatternCrissCross: return "QG_CRISSCROSS";
-    case excel::xlPatternChecker: return "QG_CHECKER";
-    case excel::xlPatternGray75: return "QG_GRAY75";
-    case excel::xlPatternSemiGray75: return "QG_SEMIGRAY75";
-    case excel::xlPatternGray50: return "QG_GRAY50";
-    case excel::xlPatternGray25: return "QG_GRAY25";
-    case excel::xlPatternGray16: return "QG_GRAY16";
-    case excel::xlPatternGray8: return "QG_GRAY8";
-    default: return "SOLID";
-  }
+// ANSI31 turned and scaled to one family: its lines (in drawing units) and the angle and scale a
+// reader applies to its own ANSI31. `metric` readers take acadiso.pat's entry.
+HatchPattern Ansi31(const LineFamily& f, double r, bool metric) {
+  constexpr double kAnsi31Angle = 45, kAnsi31Spacing = 0.125;  // acad.pat, inches
+  HatchPattern p;
+  p.name = "ANSI31";
+  p.angle = f.angle - kAnsi31Angle;
+  p.scale = f.spacing * r / (kAnsi31Spacing * (metric ? 25.4 : 1));
+  HatchPatternLine l;
+  l.angle = f.angle;
+  l.offset = Rotate(Vec2{0, f.spacing * r}, f.angle);
+  p.lines.push_back(l);
+  return p;
 }
 
 PoolRange BoxLoop(BuildContext& ctx, const Box& b) {
@@ -106,25 +99,31 @@ void BuildFills(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
         out.Add(h);
         ++ctx.stats.fills;
       }
-      if (patterns && std::string_view(PatternName(k.pattern)) != "SOLID" &&
-          (white || k.patternColor != kWhite))
+      if (patterns && !PatternFamilies(k.pattern).empty() && (white || k.patternColor != kWhite))
         patternFills.push_back({b, &k});
     }
   }
   // Patterns lie over every solid fill: they come after the last of them.
-  std::vector<std::pair<int, std::uint32_t>> ids;  // XlPattern, Drawing::patterns
+  const bool metric = !ImperialUnits(ctx.d.insUnits);
+  std::vector<std::pair<int, std::vector<std::uint32_t>>> ids;  // XlPattern, Drawing::patterns
   for (const PatternFill& p : patternFills) {
     const int pattern = p.look->pattern;
     auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& x) { return x.first == pattern; });
-    if (it == ids.end())
-      it = ids.insert(ids.end(),
-                      {pattern, ctx.d.Pattern({PatternName(pattern), PatternLines(pattern, ctx.r)})});
-    HatchEntity h;
-    h.style = ctx.ColorStyle(ctx.fillLayer, ctx.FillColor(p.look->patternColor));
-    h.loops = BoxLoop(ctx, p.box);
-    h.solid = false;
-    h.pattern = it->second;
-    out.Add(h);
+    if (it == ids.end()) {
+      std::vector<std::uint32_t> families;
+      for (const LineFamily& f : PatternFamilies(pattern)) families.push_back(ctx.d.Pattern(Ansi31(f, ctx.r, metric)));
+      it = ids.insert(ids.end(), {pattern, std::move(families)});
+    }
+    const StyleId style = ctx.ColorStyle(ctx.fillLayer, ctx.FillColor(p.look->patternColor));
+    const PoolRange loops = BoxLoop(ctx, p.box);
+    for (std::uint32_t id : it->second) {
+      HatchEntity h;
+      h.style = style;
+      h.loops = loops;
+      h.solid = false;
+      h.pattern = id;
+      out.Add(h);
+    }
     ++ctx.stats.patternFills;
   }
 }

@@ -44,6 +44,9 @@ struct BuildContext {
   const char* LinetypeFor(int xlLineStyle);
   // The linetype name for an Office dash style, defining it on first use; "" for solid.
   const char* LinetypeForDash(int msoDash);
+  // The linetype scale (group 48) of entities with one of those linetypes: it draws the standard
+  // entries at the size of Excel's dashes.
+  double LinetypeScale() const;
   // The style of an entity on `layer` with a colour, no lineweight or linetype of its own,
   // remembered by layer and colour, since every cell asks for one.
   StyleId ColorStyle(const std::string& layer, int color);

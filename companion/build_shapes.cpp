@@ -131,6 +131,7 @@ EntityStyle LineStyle(BuildContext& ctx, const ShapeData& s, const std::string& 
   st.color = ctx.LineColor(s.lineColor, s.lineWeight >= 1.5 ? excel::xlMedium : excel::xlThin);
   st.lineweight = LineweightForPoints(s.lineWeight);
   st.linetype = ctx.LinetypeForDash(s.lineDashStyle);
+  if (!st.linetype.empty()) st.linetypeScale = ctx.LinetypeScale();
   return st;
 }
 

@@ -40,7 +40,9 @@ StyleId Drawing::Style(const EntityStyle& style) {
 
 std::uint32_t Drawing::Pattern(HatchPattern pattern) {
   for (std::size_t i = 0; i < patterns.size(); ++i)
-    if (patterns[i].name == pattern.name) return std::uint32_t(i);
+    if (patterns[i].name == pattern.name && patterns[i].angle == pattern.angle &&
+        patterns[i].scale == pattern.scale)
+      return std::uint32_t(i);
   patterns.push_back(std::move(pattern));
   return std::uint32_t(patterns.size() - 1);
 }

@@ -65,7 +65,7 @@ struct Drawing {
   // The id of a style, adding it when it is new.
   StyleId Style(const EntityStyle& style);
   const EntityStyle& StyleOf(StyleId id) const { return styles[id]; }
-  // The index of the pattern named `pattern.name`, adding it when it is new.
+  // The index of the pattern of that name, angle and scale, adding it when it is new.
   std::uint32_t Pattern(HatchPattern pattern);
 
   // Pools. Add* copy and return the range an entity keeps; the readers give the data back.
@@ -91,6 +91,11 @@ struct Drawing {
   TextPool<char> m_text;
   std::unordered_map<std::string, std::vector<StyleId>> m_styleIndex;  // by layer
 };
+
+// True for inches and feet ($INSUNITS 1 and 2): $MEASUREMENT imperial, whose readers take their
+// linetypes and hatch patterns from acad.lin and acad.pat rather than from the ISO libraries,
+// where the same entries are 25.4 times larger.
+constexpr bool ImperialUnits(int insUnits) { return insUnits == 1 || insUnits == 2; }
 
 // The extents of the model space with inserts expanded; false when there is nothing.
 bool DrawingExtents(const Drawing& d, Vec2* lo, Vec2* hi);

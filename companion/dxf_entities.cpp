@@ -110,8 +110,8 @@ void WriteHatch(TagWriter& w, const EntityTables& t, EntityPlace at, const Hatch
   w.Int(75, 1);              // odd parity
   w.Int(76, solid ? 1 : 2);  // predefined, custom
   if (!solid) {
-    w.Real(52, 0);
-    w.Real(41, 1);
+    w.Real(52, pattern->angle);
+    w.Real(41, pattern->scale);
     w.Int(77, 0);
     w.Int(78, long(pattern->lines.size()));
     for (const HatchPatternLine& l : pattern->lines) {

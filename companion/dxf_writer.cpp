@@ -131,7 +131,7 @@ void DocWriter::Header(TagWriter& w, Vec2 lo, Vec2 hi, unsigned long handseed) {
   var("$INSUNITS");
   w.Int(70, m_d.insUnits);
   var("$MEASUREMENT");
-  w.Int(70, m_d.insUnits == 1 || m_d.insUnits == 2 ? 0 : 1);
+  w.Int(70, ImperialUnits(m_d.insUnits) ? 0 : 1);
   var("$HANDSEED");
   w.Hex(5, handseed);
   w.Str(0, "ENDSEC");

@@ -86,10 +86,14 @@ struct HatchPatternLine {
   std::vector<double> dashes;
 };
 
-// A named hatch pattern with its lines, already scaled and rotated.
+// A named hatch pattern with its lines, already scaled and rotated; `angle` and `scale` are that
+// rotation and scale of the library entry of its name, for readers that draw it from their own
+// library (HATCH groups 52 and 41).
 struct HatchPattern {
   std::string name;
   std::vector<HatchPatternLine> lines;
+  double angle = 0;  // degrees
+  double scale = 1;
 };
 
 struct HatchEntity {

@@ -160,10 +160,10 @@ TEST(BuildBorders, TouchingCollinearSegmentsJoinWhenTheyLookAlike) {
     return Build(1, 3, cells);
   }();
   bool hasDash = false;
-  for (const auto* p : All<PolylineEntity>(dashed)) hasDash |= dashed.StyleOf(p->style).linetype == "QG_DASH";
+  for (const auto* p : All<PolylineEntity>(dashed)) hasDash |= dashed.StyleOf(p->style).linetype == "DASHED";
   EXPECT_TRUE(hasDash);
   ASSERT_EQ(dashed.linetypes.size(), 1u);
-  EXPECT_EQ(dashed.linetypes[0].name, "QG_DASH");
+  EXPECT_EQ(dashed.linetypes[0].name, "DASHED");
 }
 
 TEST(BuildBorders, WhiteBordersNeedTheirBit) {
@@ -379,7 +379,7 @@ TEST(BuildFills, SolidPatternMergedWhiteAndByLayer) {
   palette.DxfVersion = 2000;
   const Drawing d = Build(2, 2, cells, palette);
   const auto hatches = All<HatchEntity>(d);
-  ASSERT_EQ(hatches.size(), 3u);
+  ASSERT_EQ(hatches.size(), 4u);  // the gray is cross-hatched: two pattern hatches
   EXPECT_TRUE(hatches[0]->solid);
   EXPECT_EQ(d.StyleOf(hatches[0]->style).color, 2);
   EXPECT_NEAR(d.Points(d.Loops(hatches[0]->loops)[0])[2].x, 96.0 / 72, 1e-9);  // the whole merge
@@ -387,13 +387,15 @@ TEST(BuildFills, SolidPatternMergedWhiteAndByLayer) {
   EXPECT_EQ(d.StyleOf(hatches[1]->style).color, 1);
   EXPECT_FALSE(hatches[2]->solid);  // the pattern lies over the solid fills
   ASSERT_LT(hatches[2]->pattern, d.patterns.size());
-  EXPECT_EQ(d.patterns[hatches[2]->pattern].name, "QG_GRAY25");
+  EXPECT_EQ(d.patterns[hatches[2]->pattern].name, "ANSI31");
+  EXPECT_EQ(d.patterns[hatches[3]->pattern].name, "ANSI31");
   EXPECT_EQ(d.StyleOf(hatches[2]->style).color, 5);
+  EXPECT_EQ(d.StyleOf(hatches[3]->style).color, 5);
   EXPECT_FALSE(d.patterns[hatches[2]->pattern].lines.empty());
   // From 2004 on each fill has its exact colour.
   const Drawing exact = Build(2, 2, cells);
   const auto exactHatches = All<HatchEntity>(exact);
-  ASSERT_EQ(exactHatches.size(), 3u);
+  ASSERT_EQ(exactHatches.size(), 4u);
   EXPECT_EQ(exact.StyleOf(exactHatches[0]->style).color, TrueColor(0xFFFF00));
   EXPECT_EQ(exact.StyleOf(exactHatches[1]->style).color, TrueColor(0xFF0000));
   EXPECT_EQ(exact.StyleOf(exactHatches[2]->style).color, TrueColor(0x0000FF));
@@ -404,15 +406,87 @@ TEST(BuildFills, SolidPatternMergedWhiteAndByLayer) {
   o.FillLayer = "Fills";
   const Drawing withWhite = Build(2, 2, cells, o);
   const auto all = All<HatchEntity>(withWhite);
-  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(all.size(), 5u);
   for (const auto* h : all) {
     EXPECT_EQ(withWhite.StyleOf(h->style).color, 256);
     EXPECT_EQ(withWhite.StyleOf(h->style).layer, "Fills");
   }
   o.ImportObj = kImportPattern;
-  EXPECT_EQ(Count<HatchEntity>(Build(2, 2, cells, o)), 1u);
+  EXPECT_EQ(Count<HatchEntity>(Build(2, 2, cells, o)), 2u);
   o.ImportObj = kImportShading;
   EXPECT_EQ(Count<HatchEntity>(Build(2, 2, cells, o)), 2u);
+}
+
+// Each Excel pattern is drawn as the standard ANSI31 entry (acad.pat: lines at 45 degrees,
+// 0.125 inch apart) turned to its lines and scaled to their spacing; each border style as the
+// acad.lin entry of its look, scaled to Excel's 3-point dash.
+TEST(BuildFills, PatternsAndBorderStylesAreStandardLibraryEntries) {
+  struct PatternCase {
+    int xlPattern;
+    std::vector<std::pair<double, double>> families;  // ANSI31's angle and scale, per hatch
+  };
+  const double light = 3.0 / 72 / 0.125, dense = 1.5 / 72 / 0.125;
+  const PatternCase patterns[] = {
+      {-4128, {{-45, dense}}},              // horizontal: lines at 0 degrees
+      {11, {{-45, light}}},                 // light horizontal
+      {-4166, {{45, dense}}},               // vertical: lines at 90
+      {12, {{45, light}}},                  // light vertical
+      {-4162, {{0, dense}}},                // up: ANSI31 itself
+      {14, {{0, light}}},                   // light up
+      {-4121, {{-90, dense}}},              // down: lines at -45
+      {13, {{-90, light}}},                 // light down
+      {15, {{-45, light}, {45, light}}},    // grid: horizontal and vertical lines
+      {16, {{0, light}, {-90, light}}},     // criss-cross: both diagonals
+      {-4125, {{0, dense}, {-90, dense}}},  // gray 50 %
+      {-4124, {{0, 2.25 / 72 / 0.125}, {-90, 2.25 / 72 / 0.125}}},  // gray 25 %
+  };
+  for (const PatternCase& c : patterns) {
+    Cells cells = Grid({15}, {48});
+    cells[0]->nFillColorIndex = 3;
+    cells[0]->crFillColor = 0x0000FF;
+    cells[0]->nPattern = c.xlPattern;
+    cells[0]->crPatternColor = 0x000000;
+    DrawingOptions o;
+    o.ImportObj = kImportPattern;
+    const Drawing d = Build(1, 1, cells, o);
+    const auto hatches = All<HatchEntity>(d);
+    ASSERT_EQ(hatches.size(), c.families.size()) << c.xlPattern;
+    for (std::size_t i = 0; i < hatches.size(); ++i) {
+      const HatchPattern& p = d.patterns[hatches[i]->pattern];
+      EXPECT_EQ(p.name, "ANSI31") << c.xlPattern;
+      EXPECT_DOUBLE_EQ(p.angle, c.families[i].first) << c.xlPattern;
+      EXPECT_DOUBLE_EQ(p.scale, c.families[i].second) << c.xlPattern;
+      // The lines written with it are ANSI31's, turned and scaled the same way.
+      ASSERT_EQ(p.lines.size(), 1u);
+      EXPECT_DOUBLE_EQ(p.lines[0].angle, 45 + p.angle);
+      EXPECT_NEAR(std::hypot(p.lines[0].offset.x, p.lines[0].offset.y), 0.125 * p.scale, 1e-12);
+    }
+  }
+
+  struct BorderCase {
+    int xlLineStyle;
+    const char* linetype;
+    std::vector<double> dashes;  // acad.lin, inches
+  };
+  const BorderCase borders[] = {
+      {-4115, "DASHED", {0.5, -0.25}},
+      {-4118, "DOT", {0, -0.25}},
+      {4, "DASHDOT", {0.5, -0.25, 0, -0.25}},
+      {13, "DASHDOT", {0.5, -0.25, 0, -0.25}},  // slant dash dot
+      {5, "DIVIDE", {0.5, -0.25, 0, -0.25, 0, -0.25}},
+  };
+  for (const BorderCase& c : borders) {
+    Cells cells = Grid({15}, {48});
+    cells[0]->edgeTop = BorderEdge{c.xlLineStyle, 2, 0, 0, {}};
+    const Drawing d = Build(1, 1, cells);
+    const auto pls = All<PolylineEntity>(d);
+    ASSERT_EQ(pls.size(), 1u) << c.xlLineStyle;
+    const EntityStyle& st = d.StyleOf(pls[0]->style);
+    EXPECT_EQ(st.linetype, c.linetype);
+    EXPECT_DOUBLE_EQ(st.linetypeScale, 6.0 / 72);  // a 0.5-inch dash drawn 3 points long
+    ASSERT_EQ(d.linetypes.size(), 1u);
+    EXPECT_EQ(d.linetypes[0].pattern, c.dashes) << c.linetype;
+  }
 }
 
 TEST(BuildTexts, AlignmentPicksTheAttachmentPoint) {

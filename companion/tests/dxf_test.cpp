@@ -127,8 +127,9 @@ TEST(DxfOutput, EveryVersionPassesTheAuditorWithItsColours) {
         EXPECT_EQ(e["color"].n, 7);  // black
         EXPECT_EQ(e["true_color"].n, -1);
       }
-      if (e["type"].s == "LWPOLYLINE" && e["color"].n == 1)  // the red bottom edge 0000FF
+      if (e["type"].s == "LWPOLYLINE" && e["color"].n == 1) {  // the red bottom edge 0000FF
         EXPECT_EQ(e["true_color"].n, v.version >= 2004 ? 0xFF0000 : -1) << v.version;
+      }
     }
     EXPECT_TRUE(yellow) << v.version;
     EXPECT_TRUE(titled) << v.version;
