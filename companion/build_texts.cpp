@@ -32,10 +32,11 @@ HPos HPosFor(int hAlign) {
 
 VPos VPosFor(int vAlign) {
   switch (vAlign) {
+    // Justify and distributed spread several lines over the height; one line stands at the top.
     case excel::xlTop:
-    case excel::xlJustify: return VPos::Top;
-    case excel::xlCenter:
-    case excel::xlDistributed: return VPos::Middle;
+    case excel::xlJustify:
+    case excel::xlDistributed: return VPos::Top;
+    case excel::xlCenter: return VPos::Middle;
     default: return VPos::Bottom;
   }
 }
@@ -276,7 +277,7 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
         if (spread) {
           step = std::max(lineStep, (availH - lineStep) / (lines - 1));
           blockTop = b.top + kCellMarginY;
-        } else if (k.vAlign == excel::xlTop || k.vAlign == excel::xlJustify) {
+        } else if (k.vAlign == excel::xlTop || k.vAlign == excel::xlJustify || k.vAlign == excel::xlDistributed) {
           blockTop = b.top + kCellMarginY;
         } else if (k.vAlign == excel::xlBottom) {
           blockTop = b.bottom() - kCellMarginY - lines * lineStep;

@@ -451,9 +451,12 @@ class Renderer {
     }
     const double colW = wrapW > 0 ? wrapW : maxW;
     const double step = h * 5.0 / 3.0 * spacing;
-    const double blockH = h + (double(lines.size()) - 1) * step + h / 3;
+    // MTEXT is placed by its lines' cap-height box (the first cap top to the last baseline), as
+    // CAD programs place it; the descenders hang below it.
+    const double capBlock = h + (double(lines.size()) - 1) * step;
+    const double blockH = capBlock + h / 3;
     const double left = col == 0 ? 0 : col == 1 ? -colW / 2 : -colW;
-    const double top = row == 0 ? 0 : row == 1 ? -blockH / 2 : -blockH;
+    const double top = row == 0 ? 0 : row == 1 ? -capBlock / 2 : -capBlock;
     if (m_textBox) {
       // The block, turned with the text. A line longer than the wrap width (one long word) runs
       // past it.

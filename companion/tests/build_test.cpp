@@ -506,7 +506,7 @@ TEST(BuildTexts, AlignmentPicksTheAttachmentPoint) {
       {-4108, -4108, Attach::MiddleCenter, 24, middle},
       {-4152, -4107, Attach::BottomRight, 46.5, bottomBase},
       {7, -4160, Attach::TopCenter, 24, topCap},                // centre across selection
-      {5, -4117, Attach::MiddleLeft, 1.5, middle},              // fill, distributed
+      {5, -4117, Attach::TopLeft, 1.5, topCap},                 // fill, distributed (one line: top)
       {-4130, -4130, Attach::TopLeft, 1.5, topCap},             // justify
   };
   // General alignment still general is text (the add-in turns numbers right): left, however
