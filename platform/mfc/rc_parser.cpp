@@ -698,7 +698,13 @@ class Parser {
     c.style = WS_CHILD | WS_VISIBLE | kind->style;
     if (!Int(c.id) || !ExpectComma() || !Rect(c)) return false;
     if (IsPunct(',')) {
-      if (!Next() || !Style(c.style)) return false;
+      long long set = 0, cleared = 0;
+      if (!Next() || !Expr(set, cleared, true)) return false;
+      // A combo box's type (CBS_SIMPLE, CBS_DROPDOWN, CBS_DROPDOWNLIST, the low two bits) is one
+      // value, not flags: a type written replaces the default CBS_SIMPLE rather than joining it
+      // (CBS_SIMPLE | CBS_DROPDOWN would be CBS_DROPDOWNLIST).
+      if (c.className == u"ComboBox" && (set & 0x3)) c.style &= ~static_cast<DWORD>(0x3);
+      c.style = (c.style | static_cast<DWORD>(set)) & ~static_cast<DWORD>(cleared);
       if (IsPunct(',') && (!Next() || !Style(c.exStyle))) return false;
     }
     d.controls.push_back(std::move(c));

@@ -82,6 +82,31 @@ TEST(RcParser, DialogStylesAndDefaults) {
   EXPECT_EQ(plain.style, WS_POPUP | WS_BORDER | WS_SYSMENU | WS_CAPTION);  // the defaults, and a caption bar
 }
 
+// A combo box's type is one of three values in the low two bits: the written one replaces the
+// statement's default CBS_SIMPLE; without one the default stays.
+TEST(RcParser, ComboBoxTypeReplacesTheDefault) {
+  std::vector<mfc::ResourceSet> sets;
+  std::string error;
+  ASSERT_TRUE(Parse(R"(
+    D DIALOGEX 0, 0, 100, 100
+    BEGIN
+      COMBOBOX 1, 0, 0, 50, 80, CBS_DROPDOWN | CBS_SORT
+      COMBOBOX 2, 0, 0, 50, 80, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED
+      COMBOBOX 3, 0, 0, 50, 80
+      COMBOBOX 4, 0, 0, 50, 80, WS_VSCROLL | NOT WS_TABSTOP
+      CONTROL "", 5, "ComboBox", CBS_DROPDOWN, 0, 0, 50, 80
+    END
+  )", sets, error)) << error;
+  const auto& c = sets.at(0).dialogs.at(0).controls;
+  ASSERT_EQ(c.size(), 5u);
+  const DWORD base = WS_CHILD | WS_VISIBLE;
+  EXPECT_EQ(c[0].style, base | WS_TABSTOP | CBS_DROPDOWN | CBS_SORT);
+  EXPECT_EQ(c[1].style, base | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED);
+  EXPECT_EQ(c[2].style, base | WS_TABSTOP | CBS_SIMPLE);
+  EXPECT_EQ(c[3].style, base | CBS_SIMPLE | WS_VSCROLL);
+  EXPECT_EQ(c[4].style, base | CBS_DROPDOWN);
+}
+
 TEST(RcParser, FaultsNameTheLineAndTheProblem) {
   struct Case {
     const char* script;
