@@ -38,12 +38,20 @@ BOOL COptionsSheet::OnInitDialog() {
 
   const Rect ok = GetChildRect(IDOK);
   const Rect cancel = GetChildRect(IDCANCEL);
-  const int shift = cancel.left - ok.left;
+  const Rect tabs = GetChildRect(AFX_IDC_TAB_CONTROL);
+  const int gap = cancel.left - ok.right;
+  // Left of OK, one gap away; with OK, Cancel, Apply and Help in the row the wide button would
+  // start left of the sheet, so it starts at the tabs' left edge and takes the room up to OK.
+  int width = ok.right - ok.left + kTemplateExtraWidth;
+  int left = ok.left - gap - width;
+  if (left < tabs.left) {
+    left = tabs.left;
+    width = ok.left - gap - left;
+  }
   CString caption;
   caption.LoadString(IDS_TEMPLATE_BUTTON);
-  m_templateButton.CreateControl(u"Button", caption, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP,
-                                 ok.left - shift - kTemplateExtraWidth, ok.top,
-                                 ok.right - ok.left + kTemplateExtraWidth, ok.bottom - ok.top, this, IDC_TEMPLATE_BUTTON);
+  m_templateButton.CreateControl(u"Button", caption, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, left, ok.top, width,
+                                 ok.bottom - ok.top, this, IDC_TEMPLATE_BUTTON);
   return TRUE;
 }
 

@@ -18,13 +18,17 @@ TEST_F(OptionsTest, AFreshStoreOpensOnTheLayerPageWithTheDefaults) {
     EXPECT_EQ(tabs[1], u"Scale");
     EXPECT_EQ(tabs[2], u"Object && Font Map");
     EXPECT_EQ(tabs[3], u"Other");
-    // The Template button: left of OK by the OK-to-Cancel distance, and wider to the left.
+    // The Template button: left of OK by the OK-to-Cancel distance, wider to the left (40 pixels,
+    // 27 units) as far as the sheet has room: with OK, Cancel, Apply and Help in the row it
+    // starts at the tabs' left edge instead of outside the sheet.
     CWnd* button = d.GetDlgItem(IDC_TEMPLATE_BUTTON);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetWindowText(), u"Template");
     const auto ok = sheet.GetChildRect(IDOK), cancel = sheet.GetChildRect(IDCANCEL), t = sheet.GetChildRect(IDC_TEMPLATE_BUTTON);
+    const auto tabRect = sheet.GetChildRect(AFX_IDC_TAB_CONTROL);
     EXPECT_EQ(t.right, ok.right - (cancel.left - ok.left));
-    EXPECT_GT(t.right - t.left, ok.right - ok.left);
+    EXPECT_EQ(t.left, std::max(t.right - (ok.right - ok.left) - 27, tabRect.left));
+    EXPECT_GT(t.right - t.left, 0);
     EXPECT_EQ(t.top, ok.top);
     EXPECT_NE(d.GetDlgItem(IDHELP), nullptr);
     // Layer & Color: no layers, By Layer captions, Excel colours for borders and texts.
