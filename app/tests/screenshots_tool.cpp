@@ -1,11 +1,13 @@
 // qg_screenshots FOLDER: pictures of the add-in's windows as the graphical driver shows them, in
-// English and Japanese, for the documentation (scripts/screenshots.sh runs it). It starts its
-// own virtual display, opens each window through the add-in's own dialog classes, and saves
-// what the window shows (its client area: there is no window manager to draw a frame) as PNG.
+// English and Japanese, for the documentation (scripts/screenshots.sh runs it): the options
+// sheet's pages, the ProjectWise dialog and the progress window. It starts its own virtual
+// display, opens each window through the add-in's own dialog classes, and saves what the window
+// shows (its client area: there is no window manager to draw a frame) as PNG.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include <string>
 
 #include "import/progress_dialog.h"
+#include "import/projectwise_dialog.h"
+#include "options/options_sheet.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/qt/qt_driver.h"
 #include "platform/mfc/qt/tests/virtual_display.h"
@@ -58,6 +62,50 @@ void ProgressWindow(qtui::CQtUiDriver& driver, LANGID language) {
   }
 }
 
+// Runs every modal window through the graphical driver and, once it is up, photographs it: each
+// page of a property sheet in turn (chosen by a click on its tab), then closes it with Esc.
+class CPhotographingDriver : public qtui::CQtUiDriver {
+ public:
+  std::string prefix;  // "options-en", ...
+
+  INT_PTR RunModal(CDialog& dialog) override {
+    QTimer::singleShot(0, qApp, [this, &dialog] {
+      qtui::DialogWindow* window = WindowOf(dialog);
+      if (!window) {
+        ++g_failures;
+        return;
+      }
+      window->activateWindow();
+      if (auto* sheet = dynamic_cast<CPropertySheet*>(&dialog)) {
+        QTabBar* bar = qtui::TabBarOf(window->ControlWidget(AFX_IDC_TAB_CONTROL));
+        for (int page = 0; page < sheet->GetPageCount(); ++page) {
+          QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+          if (sheet->GetActiveIndex() != page) ++g_failures;
+          Save(window, prefix + "-" + std::to_string(page + 1));
+        }
+      } else {
+        Save(window, prefix);
+      }
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    return qtui::CQtUiDriver::RunModal(dialog);
+  }
+};
+
+// The ProjectWise dialog for a workbook whose server copy is checked out.
+void ProjectWiseDialog(CPhotographingDriver& driver, LANGID language) {
+  driver.prefix = std::string("projectwise-") + Suffix(language);
+  CQuillgridPWConfirmDialog dialog;
+  dialog.m_strDocument = u"Document: Budget 2027.xlsx";
+  dialog.DoModal();
+}
+
+// The options sheet as the Options command opens it, every page.
+void OptionsSheet(CPhotographingDriver& driver, LANGID language) {
+  driver.prefix = std::string("options-") + Suffix(language);
+  RunOptionsSheet(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,11 +125,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   {
-    qtui::CQtUiDriver driver;
+    CPhotographingDriver driver;
     CUiDriverGuard installed(driver);
     CModuleStateGuard module(QuillgridResources());
     for (LANGID language : {LANGID_ENGLISH_US, LANGID_JAPANESE}) {
       mfc::SetUiLanguageOverride(language);
+      OptionsSheet(driver, language);
+      ProjectWiseDialog(driver, language);
       ProgressWindow(driver, language);
     }
     mfc::SetUiLanguageOverride(0);
