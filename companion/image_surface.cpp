@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 namespace qg::companion {
 
 namespace {
@@ -58,13 +60,57 @@ cairo_surface_t* LoadBmp(const std::string& path) {
   return s;
 }
 
+// A JPEG, GIF or any other format gdk-pixbuf knows, its size checked before it is decoded.
+cairo_surface_t* LoadWithPixbuf(const std::string& path) {
+  int width = 0, height = 0;
+  if (!gdk_pixbuf_get_file_info(path.c_str(), &width, &height)) return nullptr;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  GError* err = nullptr;
+  GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), &err);
+  if (err) g_error_free(err);
+  if (!pb) return nullptr;
+  // JPEG files may ask to be shown turned (their orientation tag): as viewers show them.
+  GdkPixbuf* turned = gdk_pixbuf_apply_embedded_orientation(pb);
+  g_object_unref(pb);
+  if (!turned) return nullptr;
+  const int w = gdk_pixbuf_get_width(turned), h = gdk_pixbuf_get_height(turned);
+  const int channels = gdk_pixbuf_get_n_channels(turned), stride = gdk_pixbuf_get_rowstride(turned);
+  const bool alpha = gdk_pixbuf_get_has_alpha(turned);
+  cairo_surface_t* s = nullptr;
+  if (gdk_pixbuf_get_bits_per_sample(turned) == 8 && channels >= (alpha ? 4 : 3))
+    s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (!s || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    if (s) cairo_surface_destroy(s);
+    g_object_unref(turned);
+    return nullptr;
+  }
+  // Straight RGB(A) bytes to Cairo's premultiplied native-endian ARGB words.
+  cairo_surface_flush(s);
+  unsigned char* dst = cairo_image_surface_get_data(s);
+  const int dstStride = cairo_image_surface_get_stride(s);
+  const guchar* px = gdk_pixbuf_read_pixels(turned);
+  for (int y = 0; y < h; ++y) {
+    const guchar* row = px + std::size_t(stride) * std::size_t(y);
+    auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * std::size_t(dstStride));
+    for (int x = 0; x < w; ++x) {
+      const guchar* p = row + std::size_t(channels) * std::size_t(x);
+      const std::uint32_t a = alpha ? p[3] : 255;
+      out[x] = a << 24 | (p[0] * a / 255) << 16 | (p[1] * a / 255) << 8 | (p[2] * a / 255);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  g_object_unref(turned);
+  return s;
+}
+
 }  // namespace
 
 cairo_surface_t* LoadImageSurface(const std::string& path) {
   cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) return png;
   cairo_surface_destroy(png);
-  return LoadBmp(path);
+  if (cairo_surface_t* bmp = LoadBmp(path)) return bmp;
+  return LoadWithPixbuf(path);
 }
 
 }  // namespace qg::companion

@@ -1,6 +1,7 @@
 // Image files as Cairo surfaces for the preview: PNG through Cairo, Windows bitmaps (24 and 32
 // bits per pixel, uncompressed, either row order) decoded here, since the picture export writes
-// charts as BMP files.
+// charts as BMP files, and JPEG, GIF and the other formats gdk-pixbuf reads through it (the
+// picture export writes photos as JPEG files).
 #pragma once
 
 #include <cairo.h>

@@ -1,12 +1,16 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "companion/build.h"
 #include "companion/preview.h"
 #include "fixture.h"
+
+// After the project's headers: glib defines TRUE and FALSE as macros.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace qg::companion {
 namespace {
@@ -16,7 +20,7 @@ namespace fs = std::filesystem;
 
 struct PixelCounts {
   int width = 0, height = 0;
-  long nonWhite = 0, dark = 0, yellow = 0;
+  long nonWhite = 0, dark = 0, yellow = 0, red = 0;
 };
 
 PixelCounts Count(const std::string& png) {
@@ -34,6 +38,7 @@ PixelCounts Count(const std::string& png) {
       if (r < 250 || g < 250 || b < 250) ++pc.nonWhite;
       if (r < 80 && g < 80 && b < 80) ++pc.dark;
       if (r > 200 && g > 200 && b < 60) ++pc.yellow;
+      if (r > 200 && g < 60 && b < 60) ++pc.red;
     }
   }
   cairo_surface_destroy(s);
@@ -94,6 +99,36 @@ TEST(Preview, ATextRunningPastTheTableIsNotCutOff) {
   // The table alone, 96 by 15 points, would make a picture 780 * 15 / 96 + 20 = 142 pixels high;
   // with the text's reach (more than twice the table's width) it is much flatter.
   EXPECT_LT(h, 100);
+  fs::remove_all(dir);
+}
+
+// A JPEG picture (as the picture export writes photos) is drawn with its pixels, not as a frame;
+// a file that is not a picture at all still gets the frame.
+TEST(Preview, DrawsJpegPictures) {
+  const fs::path dir = TestDir();
+  const std::string jpeg = (dir / "photo.jpg").string();
+  {
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, false, 8, 40, 40);
+    gdk_pixbuf_fill(pb, 0xFF0000FF);  // opaque red
+    ASSERT_TRUE(gdk_pixbuf_save(pb, jpeg.c_str(), "jpeg", nullptr, "quality", "95", nullptr));
+    g_object_unref(pb);
+  }
+  const std::string broken = (dir / "broken.jpg").string();
+  std::ofstream(broken) << "not a picture";
+  long red[2] = {0, 0};
+  int k = 0;
+  for (const std::string& pic : {jpeg, broken}) {
+    CompanionSession s;
+    FeedRichImport(s, pic);
+    const Drawing d = BuildDrawing(s, DrawingOptions{});
+    const std::string out = (dir / "preview.png").string();
+    std::string error;
+    ASSERT_TRUE(WritePreviewPng(d, out, &error, PreviewOptions{800, 10})) << error;
+    red[k++] = Count(out).red;
+  }
+  // The picture is 30 points square of a table 228 points wide, about 100 pixels a side, red
+  // where the photo is drawn; the rest (a red border among them) is the same in both.
+  EXPECT_GT(red[0] - red[1], 5000) << red[0] << " " << red[1];
   fs::remove_all(dir);
 }
 
