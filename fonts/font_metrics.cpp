@@ -379,6 +379,11 @@ static double AdvancePx(const FaceData* face, float em, double ppem) {
   return std::round(static_cast<double>(em) * ppem);
 }
 
+double Font::LatinAdvancePx(char16_t c) const {
+  if (c > 0xFF) return 0;
+  return (face_ ? face_->latin[c] : kEstimateEm) * ppem_;
+}
+
 double Font::CharWidthPx(char32_t c) const {
   if (!face_) return std::round(kEstimateEm * ppem_);
   float em;

@@ -54,6 +54,9 @@ class Font {
   double TextWidthPt(std::u16string_view text) const { return TextWidthPx(text) * 0.75; }
   // Advance of one character (a code point) in whole pixels.
   double CharWidthPx(char32_t c) const;
+  // The advance of a Latin-1 character before rounding, in pixels: for lengths Excel takes from
+  // a character's width rather than drawing it (an indent level is three spaces).
+  double LatinAdvancePx(char16_t c) const;
   // Width of the widest digit 0-9 in whole pixels: the unit of Excel's column widths.
   int MaxDigitWidthPx() const;
   // The face's ascent and descent above and below the baseline, in whole pixels (never 0 for

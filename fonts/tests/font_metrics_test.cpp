@@ -74,6 +74,14 @@ TEST(FontMetrics, UnknownFontsMeasureOnTheNarrowSide) {
 
 // Ascent and descent are the face's Windows metrics: Carlito (as Calibri) 0.952 and 0.269 em,
 // Liberation Sans (as Arial) 0.905 and 0.212 em.
+// Three spaces of Calibri 11 (0.2261 em each) are an indent level: 10 pixels before rounding.
+TEST(FontMetrics, LatinAdvancesBeforeRounding) {
+  Font calibri = FontMetrics::Default().Resolve(FontSpec{u"Calibri", 11, false, false});
+  EXPECT_NEAR(3 * calibri.LatinAdvancePx(u' '), 10, 0.1);
+  EXPECT_EQ(calibri.CharWidthPx(U' '), 3);
+  EXPECT_EQ(calibri.LatinAdvancePx(u'\u4E00'), 0);
+}
+
 TEST(FontMetrics, AscentAndDescentAreTheWindowsMetrics) {
   FontMetrics& m = FontMetrics::Default();
   Font calibri = m.Resolve(FontSpec{u"Calibri", 11, false, false});

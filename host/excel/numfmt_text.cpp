@@ -63,11 +63,11 @@ class NumberFormatCellText final : public CellTextProvider {
     ctx.date1904 = wb.date1904;
     ctx.font = &font;
     if (!format.alignment.shrinkToFit && columnWidthPoints >= 0) {
-      // An indent level takes three spaces of the default font out of the room (9 pixels in
-      // Calibri 11), as the sheet is printed.
+      // An indent level takes three spaces of the default font out of the room (10 pixels in
+      // Calibri 11, 7.5 points: the companion's indent), as the sheet is printed.
       double indent = 0;
       if (format.alignment.indent > 0)
-        indent = format.alignment.indent * FontFor(wb.styles.DefaultFont()).TextWidthPt(u"   ");
+        indent = format.alignment.indent * 3 * FontFor(wb.styles.DefaultFont()).LatinAdvancePx(u' ') * 0.75;
       ctx.columnWidthPt = std::max(0.0, columnWidthPoints - indent);
     }
     // The same as FormatCellValue(value, code, ctx), with the parsed format from the codes kept
