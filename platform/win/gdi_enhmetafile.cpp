@@ -231,9 +231,43 @@ class EmfPlayer {
     const Brush& b = m_state.brush;
     if (b.style == BS_NULL) return;
     cairo_set_fill_rule(m_cr, m_state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    SetColor(m_cr, b.style == BS_HATCHED && m_state.bkMode == OPAQUE ? m_state.bkColor : b.color);
-    if (b.style == BS_HATCHED && m_state.bkMode != OPAQUE) return;  // the hatch lines alone: left out
-    cairo_fill_preserve(m_cr);
+    if (b.style != BS_HATCHED) {
+      SetColor(m_cr, b.color);
+      cairo_fill_preserve(m_cr);
+      return;
+    }
+    // A hatch: the background first when opaque, then lines 8 device pixels apart.
+    if (m_state.bkMode == OPAQUE) {
+      SetColor(m_cr, m_state.bkColor);
+      cairo_fill_preserve(m_cr);
+    }
+    cairo_save(m_cr);
+    cairo_clip_preserve(m_cr);
+    cairo_path_t* path = cairo_copy_path(m_cr);
+    cairo_identity_matrix(m_cr);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
+    cairo_new_path(m_cr);
+    const double span = (x2 - x1) + (y2 - y1);
+    for (double d = -span; d <= span && span < 1e6; d += 8) {
+      if (b.hatch == HS_HORIZONTAL || b.hatch == HS_CROSS) cairo_move_to(m_cr, x1, y1 + d + 0.5), cairo_line_to(m_cr, x2, y1 + d + 0.5);
+      if (b.hatch == HS_VERTICAL || b.hatch == HS_CROSS) cairo_move_to(m_cr, x1 + d + 0.5, y1), cairo_line_to(m_cr, x1 + d + 0.5, y2);
+      if (b.hatch == HS_FDIAGONAL || b.hatch == HS_DIAGCROSS) cairo_move_to(m_cr, x1 + d, y1), cairo_line_to(m_cr, x1 + d + span, y1 + span);
+      if (b.hatch == HS_BDIAGONAL || b.hatch == HS_DIAGCROSS) cairo_move_to(m_cr, x1 + d, y1), cairo_line_to(m_cr, x1 + d - span, y1 + span);
+    }
+    SetColor(m_cr, b.color);
+    cairo_set_line_width(m_cr, 1);
+    cairo_stroke(m_cr);
+    cairo_restore(m_cr);
+    // The figure's path stays for the stroke that may follow.
+    cairo_new_path(m_cr);
+    if (path) {
+      cairo_save(m_cr);
+      cairo_identity_matrix(m_cr);
+      if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(m_cr, path);
+      cairo_restore(m_cr);
+      cairo_path_destroy(path);
+    }
   }
 
   void Stroke() {

@@ -59,6 +59,7 @@ enum : WORD {
   META_PIE = 0x081A,
   META_CHORD = 0x0830,
   META_EXTTEXTOUT = 0x0A32,
+  META_DIBBITBLT = 0x0940,
   META_DIBSTRETCHBLT = 0x0B41,
   META_STRETCHDIB = 0x0F43,
 };
@@ -286,13 +287,17 @@ bool Player::Play(WORD function, const Params& p) {
       return Text(x, y, options, hasRect ? &rect : nullptr, p.Bytes(at), count, p, at + strWords);
     }
     case META_STRETCHDIB:
-    case META_DIBSTRETCHBLT: {
+    case META_DIBSTRETCHBLT:
+    case META_DIBBITBLT: {
       // Raster operation (2 words), [usage,] source height, width, y, x, destination height,
-      // width, y, x, then the DIB: its BITMAPINFO and pixels to the end of the record.
+      // width, y, x, then the DIB: its BITMAPINFO and pixels to the end of the record. DIBBITBLT
+      // has one size for both: height, width, then the destination's y, x.
+      const bool same = function == META_DIBBITBLT;
       const std::size_t at = function == META_STRETCHDIB ? 3 : 2;
-      if (!p.Has(at + 8 + 20)) return true;  // not even a header: nothing to draw
-      const BYTE* dib = p.Bytes(at + 8);
-      const std::size_t dibBytes = p.BytesFrom(at + 8);
+      const std::size_t dibWord = at + (same ? 6 : 8);
+      if (!p.Has(dibWord + 20)) return true;  // not even a header (or no bitmap): nothing to draw
+      const BYTE* dib = p.Bytes(dibWord);
+      const std::size_t dibBytes = p.BytesFrom(dibWord);
       const DWORD headerSize = DWORD(dib[0] | (dib[1] << 8) | (dib[2] << 16) | (DWORD(dib[3]) << 24));
       const WORD bits = WORD(dib[14] | (dib[15] << 8));
       const DWORD compression = DWORD(dib[16] | (dib[17] << 8) | (dib[18] << 16) | (DWORD(dib[19]) << 24));
@@ -305,8 +310,12 @@ bool Player::Play(WORD function, const Params& p) {
       const std::size_t pixelBytes = dibBytes - infoBytes;
       cairo_surface_t* img = qg_win::detail::DibSurface(dib, infoBytes, pixels, pixelBytes);
       if (!img) return true;  // a bitmap that cannot be read is left out
-      qg_win::detail::StretchSurface(m_hdc, p.S(at + 7), p.S(at + 6), p.S(at + 5), p.S(at + 4), p.S(at + 3), p.S(at + 2),
-                                     p.S(at + 1), p.S(at), img);
+      if (same)  // ySrc, xSrc, height, width, yDest, xDest
+        qg_win::detail::StretchSurface(m_hdc, p.S(at + 5), p.S(at + 4), p.S(at + 3), p.S(at + 2), p.S(at + 1), p.S(at),
+                                       p.S(at + 3), p.S(at + 2), img);
+      else
+        qg_win::detail::StretchSurface(m_hdc, p.S(at + 7), p.S(at + 6), p.S(at + 5), p.S(at + 4), p.S(at + 3),
+                                       p.S(at + 2), p.S(at + 1), p.S(at), img);
       cairo_surface_destroy(img);
       return true;
     }

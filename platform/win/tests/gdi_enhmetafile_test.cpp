@@ -190,3 +190,22 @@ TEST(EnhMetafile, HostileRecordsStopThePlayWithoutReadingPastThem) {
   bits[eof + 4] = 21;
   EXPECT_FALSE(qg_win::PlayEnhMetafileBits(c.dc(), bits.data(), bits.size(), &rect));
 }
+
+TEST(EnhMetafile, HatchedBrushesDrawTheirLines) {
+  // A horizontal hatch in red over a transparent background: red lines, white between them.
+  for (int mode : {TRANSPARENT, OPAQUE}) {
+    Emf e(1000, 1000);
+    e.Add(18, {DWORD(mode)});                             // EMR_SETBKMODE
+    e.Add(25, {RGB(0, 255, 0)});                          // EMR_SETBKCOLOR
+    e.Add(kCreateBrush, {1, BS_HATCHED, RGB(255, 0, 0), HS_HORIZONTAL});
+    e.Add(kSelect, {1});
+    e.Add(kSelect, {kNullPen});
+    e.Add(kRectangle, {0, 0, 38, 38});
+    std::vector<BYTE> bits = e.Finish();
+    gdi_test::Canvas c(40, 40);
+    RECT rect{0, 0, 40, 40};
+    ASSERT_TRUE(qg_win::PlayEnhMetafileBits(c.dc(), bits.data(), bits.size(), &rect));
+    EXPECT_GT(c.Count(RGB(255, 0, 0), 0, 0, 40, 40), 40) << mode;
+    EXPECT_GT(c.Count(mode == OPAQUE ? RGB(0, 255, 0) : RGB(255, 255, 255), 0, 0, 40, 40), 400) << mode;
+  }
+}

@@ -178,3 +178,46 @@ TEST(GdiMetafile, RandomDamageNeverCrashes) {
 }
 
 }  // namespace
+
+TEST(GdiMetafile, BitmapRecordsDrawTheirPixels) {
+  // A 2 x 1 DIB of 24 bits (blue, red), bottom-up: BITMAPINFOHEADER, then one row of 8 bytes.
+  std::vector<WORD> dib = {40, 0, 2, 0, 1, 0, 1, 24, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  dib.insert(dib.end(), {0x00FF, 0x0000, 0xFF00, 0x0000});  // B G R | B G R | padding
+  struct Case {
+    const char* what;
+    WORD function;
+    std::vector<WORD> head;  // the words before the DIB
+  };
+  const std::vector<Case> cases = {
+      // rop, usage, srcH, srcW, ySrc, xSrc, dstH, dstW, yDst, xDst
+      {"STRETCHDIB", 0x0F43, {0x0020, 0x00CC, 0, 1, 2, 0, 0, 100, 200, 0, 0}},
+      // rop, srcH, srcW, ySrc, xSrc, dstH, dstW, yDst, xDst
+      {"DIBSTRETCHBLT", 0x0B41, {0x0020, 0x00CC, 1, 2, 0, 0, 100, 200, 0, 0}},
+      // rop, ySrc, xSrc, height, width, yDst, xDst (the window is the bitmap's own size here)
+      {"DIBBITBLT", 0x0940, {0x0020, 0x00CC, 0, 0, 1, 2, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    std::vector<WORD> words = k.head;
+    words.insert(words.end(), dib.begin(), dib.end());
+    gdi_test::WmfBuilder b;
+    if (k.function == 0x0940) b.Window(0, 0, 2, 1);
+    else b.Window(0, 0, 200, 100);
+    b.Raw(k.function, words);
+    const std::vector<BYTE> wmf = b.Build();
+    gdi_test::Canvas c(100, 50);
+    SetMapMode(c.dc(), MM_ANISOTROPIC);
+    SetViewportExtEx(c.dc(), 100, 50, nullptr);
+    ASSERT_TRUE(qg_win::PlayMetafileBits(c.dc(), wmf.data(), wmf.size())) << k.what;
+    EXPECT_EQ(c.At(20, 25), RGB(0, 0, 255)) << k.what;
+    EXPECT_EQ(c.At(80, 25), RGB(255, 0, 0)) << k.what;
+    // The same record claiming more rows than it holds draws nothing.
+    std::vector<WORD> lying = words;
+    lying[k.head.size() + 4] = 500;  // biHeight
+    gdi_test::WmfBuilder bad;
+    bad.Window(0, 0, 200, 100).Raw(k.function, lying);
+    const std::vector<BYTE> badWmf = bad.Build();
+    gdi_test::Canvas d(100, 50);
+    qg_win::PlayMetafileBits(d.dc(), badWmf.data(), badWmf.size());
+    EXPECT_EQ(d.CountNot(RGB(255, 255, 255)), 0) << k.what;
+  }
+}
