@@ -170,10 +170,12 @@ void CPropertySheet::Build() {
     LPCWSTR text;
     bool shown;
   };
+  // The system's captions, in the user's language as the system's sheet has them.
+  const bool japanese = AfxGetUiLanguage() == LANGID_JAPANESE;
   const Spec buttons[] = {{IDOK, u"OK", true},
-                          {IDCANCEL, u"Cancel", true},
-                          {ID_APPLY_NOW, u"&Apply", (m_psh.dwFlags & PSH_NOAPPLYNOW) == 0},
-                          {IDHELP, u"Help", (m_psh.dwFlags & PSH_HASHELP) != 0}};
+                          {IDCANCEL, japanese ? u"キャンセル" : u"Cancel", true},
+                          {ID_APPLY_NOW, japanese ? u"適用(&A)" : u"&Apply", (m_psh.dwFlags & PSH_NOAPPLYNOW) == 0},
+                          {IDHELP, japanese ? u"ヘルプ" : u"Help", (m_psh.dwFlags & PSH_HASHELP) != 0}};
   int shown = 0;
   for (const Spec& b : buttons) shown += b.shown ? 1 : 0;
   const int rowY = kMargin + tabCy + kMargin + 3;

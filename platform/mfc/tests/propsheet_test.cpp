@@ -123,6 +123,30 @@ TEST_F(PropertySheetTest, BuildsTabsButtonsAndOnlyTheStartPage) {
   EXPECT_EQ(two.applied, 0);
 }
 
+// The sheet's own buttons speak the user's language, as the system's sheet does.
+TEST_F(PropertySheetTest, ButtonCaptionsFollowTheLanguage) {
+  const struct {
+    LANGID language;
+    const char16_t* ok;
+    const char16_t* cancel;
+    const char16_t* apply;
+    const char16_t* help;
+  } cases[] = {{LANGID_ENGLISH_US, u"OK", u"Cancel", u"&Apply", u"Help"},
+               {LANGID_JAPANESE, u"OK", u"キャンセル", u"適用(&A)", u"ヘルプ"}};
+  for (const auto& c : cases) {
+    mfc::SetUiLanguageOverride(c.language);
+    CPropertySheet sheet(u"Options");
+    sheet.m_psh.dwFlags |= PSH_HASHELP;
+    sheet.AddPage(&one);
+    ASSERT_TRUE(sheet.CreateHidden());
+    EXPECT_EQ(sheet.GetDlgItem(IDOK)->GetWindowText(), c.ok);
+    EXPECT_EQ(sheet.GetDlgItem(IDCANCEL)->GetWindowText(), c.cancel);
+    EXPECT_EQ(sheet.GetDlgItem(ID_APPLY_NOW)->GetWindowText(), c.apply);
+    EXPECT_EQ(sheet.GetDlgItem(IDHELP)->GetWindowText(), c.help);
+    sheet.DestroyWindow();
+  }
+}
+
 TEST_F(PropertySheetTest, ColourPickerFillsItselfWhenAttached) {
   CPropertySheet sheet(u"Options", nullptr, 1);
   sheet.AddPage(&one);
