@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "companion/tests/isolation.h"
@@ -115,27 +117,36 @@ TEST_F(OptionsGuiTest, ValuesChangedOnEachPageReachTheRegistryOnApplyAndOk) {
 }
 
 TEST_F(OptionsGuiTest, EveryControlOfTheSheetIsInsideItAndApartFromTheOthers) {
-  qttest::WhenModal([&] {
-    qtui::DialogWindow* window = Sheet();
-    ASSERT_NE(window, nullptr);
-    const CDialog& sheet = window->Dialog();
-    const auto& kids = sheet.GetChildren();
-    std::vector<std::pair<int, QRect>> shown;
-    for (std::size_t i = 0; i < kids.size(); ++i) {
-      QWidget* w = window->ControlWidgetAt(i);
-      ASSERT_NE(w, nullptr);
-      if (!w->isVisible()) continue;
-      EXPECT_TRUE(window->rect().contains(w->geometry())) << "control " << kids[i]->GetDlgCtrlID() << " leaves the sheet";
-      // The pages lie on the tab control; everything else stands apart.
-      if (kids[i]->GetDlgCtrlID() == AFX_IDC_TAB_CONTROL || dynamic_cast<CPropertyPage*>(kids[i])) continue;
-      for (const auto& [id, r] : shown)
-        EXPECT_FALSE(r.intersects(w->geometry())) << "controls " << id << " and " << kids[i]->GetDlgCtrlID() << " overlap";
-      shown.emplace_back(kids[i]->GetDlgCtrlID(), w->geometry());
-    }
-    EXPECT_GE(shown.size(), 5u);  // OK, Cancel, Apply, Help, Template
-    QTest::keyClick(window, Qt::Key_Escape);
-  });
-  EXPECT_EQ(RunOptionsSheet(0), IDCANCEL);
+  for (LANGID language : {LANGID_ENGLISH_US, LANGID_JAPANESE}) {
+    SCOPED_TRACE(language == LANGID_JAPANESE ? "Japanese" : "English");
+    mfc::SetUiLanguageOverride(language);
+    qttest::WhenModal([&] {
+      qtui::DialogWindow* window = Sheet();
+      ASSERT_NE(window, nullptr);
+      const CDialog& sheet = window->Dialog();
+      const auto& kids = sheet.GetChildren();
+      std::vector<std::pair<int, QRect>> shown;
+      for (std::size_t i = 0; i < kids.size(); ++i) {
+        QWidget* w = window->ControlWidgetAt(i);
+        ASSERT_NE(w, nullptr);
+        if (!w->isVisible()) continue;
+        EXPECT_TRUE(window->rect().contains(w->geometry())) << "control " << kids[i]->GetDlgCtrlID() << " leaves the sheet";
+        // The pages lie on the tab control; everything else stands apart, its caption whole.
+        if (kids[i]->GetDlgCtrlID() == AFX_IDC_TAB_CONTROL || dynamic_cast<CPropertyPage*>(kids[i])) continue;
+        for (const auto& [id, r] : shown)
+          EXPECT_FALSE(r.intersects(w->geometry())) << "controls " << id << " and " << kids[i]->GetDlgCtrlID() << " overlap";
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+          QString text = b->text();
+          text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+          EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(text), b->width()) << "caption of " << kids[i]->GetDlgCtrlID() << " cut";
+        }
+        shown.emplace_back(kids[i]->GetDlgCtrlID(), w->geometry());
+      }
+      EXPECT_GE(shown.size(), 5u);  // OK, Cancel, Apply, Help, Template
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    EXPECT_EQ(RunOptionsSheet(0), IDCANCEL);
+  }
 }
 
 }  // namespace

@@ -234,4 +234,28 @@ TEST_F(DriverTest, SaveChooserReturnsTheTypedNameWithItsDefaultExtension) {
   EXPECT_EQ(filters, (QStringList{QStringLiteral("Quillgrid Options Files (*.opt)"), QStringLiteral("All Files (*)")}));
 }
 
+TEST_F(DriverTest, FolderChooserReturnsTheFolderChosen) {
+  CUiDriverGuard installed(qttest::Driver());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Pictures")));
+  FolderChooserRequest request;
+  request.title = u"Pictures Folder";
+  request.initialFolder = qtui::FromQString(folder.path());
+  QString title;
+  qttest::WhenModal([&] {
+    auto* chooser = qobject_cast<QFileDialog*>(qttest::ModalWindow());
+    ASSERT_NE(chooser, nullptr);
+    title = chooser->windowTitle();
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    QTest::keyClicks(name, "Pictures");
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  ASSERT_TRUE(AfxGetUiDriver().ChooseFolder(request));
+  EXPECT_EQ(request.path.ToUtf8(), QDir(folder.path()).filePath(QStringLiteral("Pictures")).toStdString());
+  EXPECT_EQ(title, QStringLiteral("Pictures Folder"));
+}
+
 }  // namespace
