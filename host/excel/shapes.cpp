@@ -504,7 +504,7 @@ class ShapeObject final : public ShapePart<ShapeObject, excel::Shape> {
         std::string reason;
         if (s->picture)
           for (picture::EncodedImage& image :
-               picture::PictureClipboardImages(*s->picture, s->width, s->height, s->flipH, s->flipV, &reason))
+               picture::PictureClipboardImages(*s->picture, s->width, s->height, s->flipH, s->flipV, &reason, s->crop))
             items.push_back({std::move(image.formatName), false, 0, 0, std::move(image.bytes)});
         if (!items.empty()) return Put(std::move(items));
         core().NotePictureProblem(s->name, reason.empty() ? "its data cannot be read" : reason);

@@ -165,6 +165,13 @@ struct ShapeAnchor {
   double fromDx = 0, fromDy = 0, toDx = 0, toDy = 0;  // offsets into those cells, points
 };
 
+// How much of a picture's image is cut off each side (PictureFormat.Crop*, the file's a:srcRect),
+// as fractions of the image; a negative value pads that side with nothing.
+struct PictureCrop {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool Any() const { return left != 0 || top != 0 || right != 0 || bottom != 0; }
+};
+
 struct Shape {
   ShapeKind kind = ShapeKind::AutoShape;
   int32_t type = mso::msoAutoShape;                 // Shape.Type (MsoShapeType)
@@ -193,6 +200,7 @@ struct Shape {
 
   std::vector<Shape> children;  // GroupItems, in order
   std::shared_ptr<const Picture> picture;  // kind Picture (and picture fills of charts: none)
+  PictureCrop crop;                        // of the picture's image
   std::shared_ptr<const Chart> chart;      // kind Chart
   std::optional<FormControl> control;      // kind FormControl
   std::optional<ActiveXControl> activeX;   // kind ActiveXControl

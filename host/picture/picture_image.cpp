@@ -388,22 +388,44 @@ namespace {
 const auto PixelsOf = [](double pt) { return std::isfinite(pt) && pt > 0 ? int(std::min(pt / 0.75, 1e6)) : 0; };
 }  // namespace
 
+Raster CropRaster(const Raster& r, const model::PictureCrop& crop) {
+  auto side = [](double v) { return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : 0.0; };
+  const double l = side(crop.left), t = side(crop.top), rt = side(crop.right), b = side(crop.bottom);
+  const int x0 = int(std::lround(l * r.width)), y0 = int(std::lround(t * r.height));
+  const int x1 = std::max(x0 + 1, int(std::lround((1 - rt) * r.width)));
+  const int y1 = std::max(y0 + 1, int(std::lround((1 - b) * r.height)));
+  // Padding never takes the picture past the pixel limit: then it stays as it is.
+  if (double(x1 - x0) * double(y1 - y0) > kMaxPicturePixels) return r;
+  Raster out;
+  out.width = x1 - x0;
+  out.height = y1 - y0;
+  out.pixels.assign(std::size_t(out.width) * out.height, 0);
+  for (int y = std::max(y0, 0); y < std::min(y1, r.height); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, r.width); ++x)
+      out.pixels[std::size_t(y - y0) * out.width + (x - x0)] = r.pixels[std::size_t(y) * r.width + x];
+  return out;
+}
+
 std::optional<Raster> ShownPicture(const model::Picture& picture, double widthPt, double heightPt, bool flipH,
-                                   bool flipV, std::string* error) {
+                                   bool flipV, std::string* error, const model::PictureCrop& crop) {
   const model::Picture* pic = &picture;
   if (pic->format == "svg" && pic->fallback && pic->fallback->bytes && !pic->fallback->bytes->empty()) pic = pic->fallback.get();
-  std::optional<Raster> raster = DecodePicture(*pic, PixelsOf(widthPt), PixelsOf(heightPt), error);
+  // A drawn format (SVG, metafile) is drawn at the size of its whole image, then cut.
+  const double keepW = std::max(1 - crop.left - crop.right, 0.01), keepH = std::max(1 - crop.top - crop.bottom, 0.01);
+  std::optional<Raster> raster = DecodePicture(*pic, PixelsOf(widthPt / keepW), PixelsOf(heightPt / keepH), error);
+  if (raster && crop.Any()) raster = CropRaster(*raster, crop);
   if (raster) FlipRaster(*raster, flipH, flipV);
   return raster;
 }
 
 std::vector<EncodedImage> PictureClipboardImages(const model::Picture& picture, double widthPt, double heightPt,
-                                                 bool flipH, bool flipV, std::string* error) {
+                                                 bool flipH, bool flipV, std::string* error,
+                                                 const model::PictureCrop& crop) {
   std::vector<EncodedImage> out;
   const model::Picture* pic = &picture;
   // An SVG's fallback image is what Excel made of it.
   if (pic->format == "svg" && pic->fallback && pic->fallback->bytes && !pic->fallback->bytes->empty()) pic = pic->fallback.get();
-  const bool flipped = flipH || flipV;
+  const bool flipped = flipH || flipV || crop.Any();  // the file itself no longer shows it
   const bool passThrough = pic->format == "jpeg" || pic->format == "gif";
   if (passThrough && !flipped && pic->bytes && !pic->bytes->empty())
     out.push_back({pic->format == "jpeg" ? u"JFIF" : u"GIF", *pic->bytes});
@@ -411,7 +433,7 @@ std::vector<EncodedImage> PictureClipboardImages(const model::Picture& picture, 
     out.push_back({u"PNG", *pic->bytes});
     return out;
   }
-  std::optional<Raster> raster = ShownPicture(*pic, widthPt, heightPt, flipH, flipV, error);
+  std::optional<Raster> raster = ShownPicture(*pic, widthPt, heightPt, flipH, flipV, error, crop);
   if (!raster) {
     // A JPEG or GIF is offered as its own file even when no PNG can be made of it.
     if (!out.empty() && error) error->clear();

@@ -53,8 +53,11 @@ struct EncodedImage {
 // and the file itself as "JFIF" for a JPEG and as "GIF" for a GIF. The image is flipped as the
 // picture is (flipH, flipV); rotation stays with the shape. Empty with *error when the picture's
 // data cannot be read (a JPEG or GIF whose pixels cannot be read still goes as its own file).
+// A cropped picture (crop) shows only its part of the image, as Excel copies it (never the file
+// itself then).
 std::vector<EncodedImage> PictureClipboardImages(const model::Picture& picture, double widthPt, double heightPt,
-                                                 bool flipH, bool flipV, std::string* error);
+                                                 bool flipH, bool flipV, std::string* error,
+                                                 const model::PictureCrop& crop = {});
 
 // The pixels flipped left to right and/or top to bottom.
 void FlipRaster(Raster& raster, bool horizontal, bool vertical);
@@ -71,6 +74,11 @@ Raster TransformRaster(const Raster& raster, int width, int height, double ax, d
 // the picture is. Raster formats keep their own size; SVG and metafiles are drawn at 96 pixels
 // an inch. Nullopt with *error as DecodePicture gives it.
 std::optional<Raster> ShownPicture(const model::Picture& picture, double widthPt, double heightPt, bool flipH,
-                                   bool flipV, std::string* error);
+                                   bool flipV, std::string* error, const model::PictureCrop& crop = {});
+
+// The part of the pixels a crop leaves (fractions cut off each side, each side clamped so that
+// at least one pixel stays; a negative side pads with transparent pixels, at most the image's
+// own size again, and never past kMaxPicturePixels: then the pixels stay uncut).
+Raster CropRaster(const Raster& raster, const model::PictureCrop& crop);
 
 }  // namespace qg::picture

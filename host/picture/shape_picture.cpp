@@ -172,7 +172,7 @@ void DrawShape(Painter& p, const model::Shape& s);
 // is; false when it has none that can be read.
 bool DrawPictureImage(Painter& p, const model::Shape& s, double w, double h) {
   if (!s.picture || w <= 0 || h <= 0) return false;
-  const std::optional<Raster> raster = ShownPicture(*s.picture, w, h, s.flipH, s.flipV, nullptr);
+  const std::optional<Raster> raster = ShownPicture(*s.picture, w, h, s.flipH, s.flipV, nullptr, s.crop);
   if (!raster) return false;
   p.Image(0, 0, w, h, *raster);
   return true;

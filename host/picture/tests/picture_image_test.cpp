@@ -275,3 +275,45 @@ TEST(PictureImages, BadDataIsRefusedWithItsReasonAndNothingHuge) {
     EXPECT_NE(error.find(k.reason), std::string::npos) << k.what << ": " << error;
   }
 }
+
+TEST(PictureImages, CroppedPicturesShowTheirPart) {
+  // A 40 x 20 BMP: red on the left half, blue on the right. Cut the left three quarters off: blue
+  // alone. Padded by a quarter on the left (a negative crop): transparent, then red.
+  struct Case {
+    qm::PictureCrop crop;
+    int width, height;
+    uint32_t first, last;  // the first and last pixel of the top row, 0xRRGGBB on white
+  };
+  const std::vector<Case> cases = {{{0.75, 0, 0, 0}, 10, 20, 0x0000FF, 0x0000FF},
+                                   {{0, 0, 0.5, 0.5}, 20, 10, 0xFF0000, 0xFF0000},
+                                   {{-0.25, 0, 0, 0}, 50, 20, 0xFFFFFF, 0x0000FF}};
+  auto bmp40 = [] {
+    std::vector<uint8_t> b = {'B', 'M'};
+    const int w = 40, h = 20, stride = 120;
+    Put32(b, 54 + stride * h), Put32(b, 0), Put32(b, 54), Put32(b, 40), Put32(b, w), Put32(b, h);
+    Put16(b, 1), Put16(b, 24);
+    for (int i = 0; i < 6; ++i) Put32(b, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = x < 20 ? 0xFF0000 : 0x0000FF;
+        b.push_back(uint8_t(c)), b.push_back(uint8_t(c >> 8)), b.push_back(uint8_t(c >> 16));
+      }
+    return b;
+  };
+  for (const Case& k : cases) {
+    std::string error;
+    const auto images = qp::PictureClipboardImages(*Pic(bmp40(), "bmp"), 30, 15, false, false, &error, k.crop);
+    ASSERT_NE(Find(images, u"PNG"), nullptr) << error;
+    const Png p = ReadPng(*Find(images, u"PNG"));
+    EXPECT_EQ(p.width, k.width);
+    EXPECT_EQ(p.height, k.height);
+    EXPECT_EQ(p.At(0, 0), k.first);
+    EXPECT_EQ(p.At(p.width - 1, 0), k.last);
+  }
+  // A cropped PNG is no longer its own file.
+  const std::vector<uint8_t> png = Solid(4, 4, 0x123456, "png");
+  const auto images = qp::PictureClipboardImages(*Pic(png, "png"), 3, 3, false, false, nullptr, {0.5, 0, 0, 0});
+  ASSERT_NE(Find(images, u"PNG"), nullptr);
+  EXPECT_NE(*Find(images, u"PNG"), png);
+  EXPECT_EQ(ReadPng(*Find(images, u"PNG")).width, 2);
+}

@@ -1131,6 +1131,10 @@ class DrawingReader {
       s.type = msoPicture;
       s.autoShapeType = (s.preset.empty() || s.preset == "rect") ? msoShapeMixed : PresetToAutoShapeType(s.preset);
       s.picture = BlipPicture(obj.child("xdr:blipFill").child("a:blip"));
+      // a:srcRect: thousandths of a percent cut off each side.
+      pugi::xml_node src = obj.child("xdr:blipFill").child("a:srcRect");
+      auto part = [&](const char* a) { return std::clamp(DoubleOr(AttrOf(src, a), 0) / 100000.0, -1.0, 1.0); };
+      s.crop = {part("l"), part("t"), part("r"), part("b")};
       return true;
     }
     s.adjustments = ReadAdjustments(geom, s.preset);

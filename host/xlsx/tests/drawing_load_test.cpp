@@ -296,6 +296,22 @@ TEST(DrawingLoadTest, PictureBytesAndChartSeries) {
   EXPECT_EQ(c.series[1].values, (std::vector<double>{7, 8}));
 }
 
+TEST(DrawingLoadTest, PictureCropIsRead) {
+  const std::string pic =
+      "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"Picture 1\"/><xdr:cNvPicPr/></xdr:nvPicPr>"
+      "<xdr:blipFill><a:blip r:embed=\"rIdImg\"/><a:srcRect l=\"25000\" t=\"-10000\" b=\"41954\"/><a:stretch/></xdr:blipFill>"
+      "<xdr:spPr><a:prstGeom prst=\"rect\"/></xdr:spPr></xdr:pic>";
+  PackageBuilder b = SheetWithDrawing(Drawing(TwoCell(0, 0, 0, 0, 1, 0, 1, 0, pic)), {{"rIdImg", "image", "../media/image1.png"}});
+  b.Part("xl/media/image1.png", "\x89PNG");
+  auto wb = LoadOk(b);
+  ASSERT_TRUE(wb);
+  const Shape& s = wb->Sheet(0).shapes.at(0);
+  EXPECT_DOUBLE_EQ(s.crop.left, 0.25);
+  EXPECT_DOUBLE_EQ(s.crop.top, -0.1);
+  EXPECT_DOUBLE_EQ(s.crop.right, 0);
+  EXPECT_DOUBLE_EQ(s.crop.bottom, 0.41954);
+}
+
 TEST(DrawingLoadTest, SvgPicturesKeepTheirFallback) {
   const std::string svgBlip =
       "<a:extLst><a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\">"
