@@ -346,5 +346,27 @@ TEST_F(CompanionWindowTest, OptionsAreReadAtImportDone) {
   EXPECT_TRUE(LayersOf(r, "LWPOLYLINE").empty());
 }
 
+// The DXF version comes from the DxfVersion option of the global section, read at IMPORT_DONE;
+// the window's own version (--dxf-version) overrides it.
+TEST_F(CompanionWindowTest, DxfVersionOptionAndTheWindowsOverride) {
+  const fs::path dir = Dir();
+  SetDword(kGlobalSectionKey, u"DxfVersion", 2000);
+  const struct {
+    int windowVersion;
+    const char* acadver;
+  } cases[] = {{0, "AC1015"}, {2018, "AC1032"}, {2004, "AC1018"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dxf = (dir / ("v" + std::to_string(n++) + ".dxf")).string();
+    CompanionWindow window;
+    std::string error;
+    ASSERT_TRUE(window.Create({dxf, {}, {}, {}, false, c.windowVersion}, &error)) << error;
+    SendImport(window.Handle(), 2, 3, SmallTable());
+    ASSERT_EQ(window.DrawingCount(), 1);
+    ASSERT_TRUE(window.LastDrawing()->result.ok) << window.LastDrawing()->result.error;
+    EXPECT_EQ(ReadDxfReport(dxf)["version"].s, c.acadver) << c.windowVersion;
+  }
+}
+
 }  // namespace
 }  // namespace qg::companion::test
