@@ -238,11 +238,11 @@ class BorderSink {
   std::vector<Other> m_others;
 };
 
-bool Keep(const BuildContext& ctx, const Edge& e) {
+}  // namespace
+
+bool KeepEdge(const BuildContext& ctx, const Edge& e) {
   return e.Drawn() && (ctx.o.Has(kImportWhiteBorder) || e.color != kWhite);
 }
-
-}  // namespace
 
 void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out) {
   if (!ctx.o.Has(kImportBorder)) return;
@@ -251,7 +251,7 @@ void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, Enti
   const std::size_t R = rows.size(), C = cols.size();
   BorderSink sink(ctx, out);
   const auto push = [&](const Candidate& k) {
-    if (!k.edge || !Keep(ctx, *k.edge)) return;
+    if (!k.edge || !KeepEdge(ctx, *k.edge)) return;
     sink.Segment(ctx.P(k.a.x, k.a.y), ctx.P(k.b.x, k.b.y), k.edge->lineStyle, k.edge->weight,
                  k.edge->color);
   };
@@ -301,13 +301,13 @@ void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, Enti
       const TableCell* c = g.At(i, j);
       if (!c || !g.OwnsBox(i, j)) continue;
       const TableLook& k = t.Look(*c);
-      if (!Keep(ctx, k.diagonalDown) && !Keep(ctx, k.diagonalUp)) continue;
+      if (!KeepEdge(ctx, k.diagonalDown) && !KeepEdge(ctx, k.diagonalUp)) continue;
       const Box b = g.BoxOf(i, j);
       if (b.width < kEps || b.height < kEps) continue;
-      if (Keep(ctx, k.diagonalDown))
+      if (KeepEdge(ctx, k.diagonalDown))
         sink.Segment(ctx.P(b.left, b.top), ctx.P(b.right(), b.bottom()), k.diagonalDown.lineStyle,
                      k.diagonalDown.weight, k.diagonalDown.color);
-      if (Keep(ctx, k.diagonalUp))
+      if (KeepEdge(ctx, k.diagonalUp))
         sink.Segment(ctx.P(b.left, b.bottom()), ctx.P(b.right(), b.top), k.diagonalUp.lineStyle,
                      k.diagonalUp.weight, k.diagonalUp.color);
     }

@@ -132,9 +132,19 @@ void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, Entity
 // one LINE per piece as it came (horizontal grid lines, vertical ones, diagonals).
 void BuildBorders(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out);
 
+// True when an edge is drawn: a line, and white only when white borders are imported.
+bool KeepEdge(const BuildContext& ctx, const Edge& e);
+
 // Horizontal and vertical text placement.
 enum class HPos { Left, Center, Right };
 enum class VPos { Top, Middle, Bottom };
 Attach AttachFor(HPos h, VPos v);
+// Where a cell's XlHAlign and XlVAlign put its text.
+HPos HPosFor(int xlHAlign);
+VPos VPosFor(int xlVAlign);
+
+// The table object of a table (`TableObjOpt` 1) into *out: its visible rows and columns, each
+// cell's text, look, merge and borders, as the block form draws them.
+void BuildTableObject(BuildContext& ctx, const Grid& g, const ImportedTable& t, TableObject* out);
 
 }  // namespace qg::companion::detail

@@ -1,4 +1,5 @@
-// From an import to a drawing: one anonymous block per table, its entities built in drawing order.
+// From an import to a drawing: one anonymous block per table, its entities built in drawing order;
+// with `TableObjOpt` 1 (DXF 2004 and later) the block is a table object's "*T" block.
 //
 // Geometry. Records give points from the area's top-left with y down; block units are points x r
 // with y up, the table's top-left at (0, 0). Cells of hidden rows and columns (size 0) draw
@@ -34,6 +35,8 @@ Drawing BuildDrawing(const CompanionSession& session, const DrawingOptions& opti
                                &ctx.imageLayer})
     d.EnsureLayer(*l);
 
+  // The table object needs DXF 2004 or later; before, the table is the block form alone.
+  const bool tableObjects = options.TableObjOpt == 1 && HasTableObject(d.dxfVersion);
   double stackOffset = 0;  // points below the first area's top edge
   int blockNo = 0;
   for (const ImportedTable& t : session.Tables()) {
@@ -47,7 +50,7 @@ Drawing BuildDrawing(const CompanionSession& session, const DrawingOptions& opti
       H = std::max(H, c.bottom());
     });
     Block blk;
-    blk.name = "*U" + std::to_string(++blockNo);
+    blk.name = (tableObjects ? "*T" : "*U") + std::to_string(++blockNo);
     switch (options.InsertionPointType) {
       case 1: blk.base = ctx.P(W, 0); break;
       case 2: blk.base = ctx.P(0, H); break;
@@ -64,13 +67,22 @@ Drawing BuildDrawing(const CompanionSession& session, const DrawingOptions& opti
     ins.block = blk.name;
     ins.rotation = options.RotationDegree;
     ins.at = insertionPoint + Rotate(Vec2{0, -stackOffset * ctx.r}, options.RotationDegree);
+    if (tableObjects) {
+      // A table is placed by its top-left corner and its block drawn from there: the corner
+      // goes where the block form's base point puts it.
+      ins.at = ins.at + Rotate(Vec2{0, 0} - blk.base, options.RotationDegree);
+      blk.base = {0, 0};
+      ins.table = std::int32_t(d.tables.size());
+      BuildTableObject(ctx, grid, t, &d.tables.emplace_back());
+    }
     d.modelSpace.Add(ins);
     d.blocks.push_back(std::move(blk));
     stackOffset += H + kDefaultRowPoints;
   }
-  if (options.TableObjOpt == 1)
-    d.notes.push_back(
-        "The table object is not available yet: each table is written as an anonymous block.");
+  if (options.TableObjOpt == 1 && !tableObjects)
+    d.notes.push_back("The table object needs DXF 2004 or later: with DXF " +
+                      std::to_string(d.dxfVersion) +
+                      " each table is written as an anonymous block.");
   if (statsOut) *statsOut = stats;
   return d;
 }

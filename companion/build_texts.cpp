@@ -19,28 +19,6 @@
 namespace qg::companion::detail {
 namespace {
 
-// The add-in resolves general alignment from the value's type; what still arrives as general is
-// text, which Excel aligns left however it reads ("0.00" typed as text stays left).
-HPos HPosFor(int hAlign) {
-  switch (hAlign) {
-    case excel::xlCenter:
-    case excel::xlCenterAcrossSelection: return HPos::Center;
-    case excel::xlRight: return HPos::Right;
-    default: return HPos::Left;  // left, fill, justify, distributed
-  }
-}
-
-VPos VPosFor(int vAlign) {
-  switch (vAlign) {
-    // Justify and distributed spread several lines over the height; one line stands at the top.
-    case excel::xlTop:
-    case excel::xlJustify:
-    case excel::xlDistributed: return VPos::Top;
-    case excel::xlCenter: return VPos::Middle;
-    default: return VPos::Bottom;
-  }
-}
-
 double RotationFor(int orientation) {
   switch (orientation) {
     case excel::xlUpward: return 90;
@@ -135,6 +113,28 @@ double Overflow(const Grid& g, const ImportedTable& t, int i, int j, HPos h, dou
 }
 
 }  // namespace
+
+// The add-in resolves general alignment from the value's type; what still arrives as general is
+// text, which Excel aligns left however it reads ("0.00" typed as text stays left).
+HPos HPosFor(int hAlign) {
+  switch (hAlign) {
+    case excel::xlCenter:
+    case excel::xlCenterAcrossSelection: return HPos::Center;
+    case excel::xlRight: return HPos::Right;
+    default: return HPos::Left;  // left, fill, justify, distributed
+  }
+}
+
+VPos VPosFor(int vAlign) {
+  switch (vAlign) {
+    // Justify and distributed spread several lines over the height; one line stands at the top.
+    case excel::xlTop:
+    case excel::xlJustify:
+    case excel::xlDistributed: return VPos::Top;
+    case excel::xlCenter: return VPos::Middle;
+    default: return VPos::Bottom;
+  }
+}
 
 void BuildTexts(BuildContext& ctx, const Grid& g, const ImportedTable& t, EntityList& out) {
   if (!ctx.o.Has(kImportText)) return;

@@ -19,6 +19,7 @@
 #include "companion/entities.h"
 #include "companion/entity_list.h"
 #include "companion/pool.h"
+#include "companion/table_object.h"
 
 namespace qg::companion {
 
@@ -51,6 +52,7 @@ struct Drawing {
   std::vector<Block> blocks;
   EntityList modelSpace;
   std::vector<ImageDef> imageDefs;
+  std::vector<TableObject> tables;  // by InsertEntity::table
   std::vector<EntityStyle> styles;        // by StyleId
   std::vector<HatchPattern> patterns;     // by HatchEntity::pattern
   std::vector<std::string> textStyles{"Standard"};  // by MTextEntity::textStyle

@@ -2,13 +2,10 @@
 
 #include <cmath>
 
+#include "companion/dxf_table.h"
 #include "companion/dxf_writer.h"
 
 namespace qg::companion::dxf {
-namespace {
-
-// Text in pieces of at most 250 characters, never cutting an escape: all but the last with code
-// `more`, the last with `last`.
 void LongText(TagWriter& w, int more, int last, std::string_view utf8, bool unicode) {
   if (NoEscapes(utf8)) {
     // Every character is its own one-byte atom: the pieces are plain slices.
@@ -31,6 +28,8 @@ void LongText(TagWriter& w, int more, int last, std::string_view utf8, bool unic
   });
   w.Str(last, chunk);
 }
+
+namespace {
 
 void TextStyle(TagWriter& w, const EntityTables& t, std::uint16_t id) {
   w.Str(7, id < t.textStyles.size() ? std::string_view(t.textStyles[id]) : "Standard");
@@ -203,8 +202,10 @@ void WriteImage(TagWriter& w, const EntityTables& t, EntityPlace at, unsigned lo
   w.Real(24, e.heightPx - 0.5);
 }
 
-void WriteInsert(TagWriter& w, const EntityTables& t, EntityPlace at, const InsertEntity& e) {
+void WriteInsert(TagWriter& w, const EntityTables& t, EntityPlace at, const InsertEntity& e,
+                 bool invisible) {
   WriteEntityHead(w, t, "INSERT", at, e.style);
+  if (invisible) w.Int(60, 1);
   w.Str(100, "AcDbBlockReference");
   WriteName(w, t, 2, e.block);
   w.Point(10, e.at);
@@ -226,9 +227,14 @@ bool HasDefinition(const ImageEntity& e, std::size_t imageDefs) {
 
 }  // namespace
 
-std::size_t EntityHandles(const EntityList& list, std::size_t imageDefs) {
-  // One handle each; an image also one for its reactor, and none when its definition is missing.
+std::size_t EntityHandles(const EntityList& list, std::size_t imageDefs, std::size_t tables) {
+  // One handle each; an image also one for its reactor, and none when its definition is missing;
+  // a table also one for the invisible insert of its block.
   std::size_t n = list.size();
+  if (tables)
+    list.All<InsertEntity>().ForEach([&](const InsertEntity& e) {
+      n += e.table >= 0 && std::size_t(e.table) < tables;
+    });
   list.All<ImageEntity>().ForEach([&](const ImageEntity& e) {
     if (HasDefinition(e, imageDefs))
       ++n;
@@ -266,7 +272,14 @@ unsigned long WriteEntities(TagWriter& w, const EntityTables& t, const EntityLis
       images->push_back(ImageRef{self.handle, reactor, e.imageDef});
       WriteImage(w, t, self, reactor, e);
     } else if constexpr (std::is_same_v<E, InsertEntity>) {
-      WriteInsert(w, t, at(), e);
+      if (e.table >= 0 && std::size_t(e.table) < t.drawing.tables.size() && t.tableStyle) {
+        WriteTable(w, t, at(), e, t.drawing.tables[std::size_t(e.table)]);
+        // Readers that know neither table entities nor invisible entities (LibreCAD among
+        // them) draw the table's block through this insert; the others show the table alone.
+        WriteInsert(w, t, at(), e, true);
+      } else {
+        WriteInsert(w, t, at(), e);
+      }
     }
   });
   return next;

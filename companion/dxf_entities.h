@@ -30,6 +30,8 @@ struct EntityTables {
   const std::vector<StyleTags>& styles;        // by StyleId
   const std::vector<std::string>& textStyles;  // by text style: its encoded name
   const std::vector<unsigned long>& imageDefs; // by image definition: its handle
+  const std::vector<unsigned long>* blockRecords = nullptr;  // by Drawing::blocks: its record
+  unsigned long tableStyle = 0;                // the TABLESTYLE of table objects
 };
 
 // Where an entity goes: its own handle and its owner's.
@@ -51,7 +53,9 @@ void WriteArc(TagWriter& w, const EntityTables& t, EntityPlace at, const ArcEnti
 // An image whose definition exists; `reactor` is the handle of its IMAGEDEF_REACTOR.
 void WriteImage(TagWriter& w, const EntityTables& t, EntityPlace at, unsigned long reactor,
                 const ImageEntity& e);
-void WriteInsert(TagWriter& w, const EntityTables& t, EntityPlace at, const InsertEntity& e);
+// An insert; `invisible` writes it with the invisible flag (60 1).
+void WriteInsert(TagWriter& w, const EntityTables& t, EntityPlace at, const InsertEntity& e,
+                 bool invisible = false);
 
 // An IMAGE written, with its reactor, for the OBJECTS section.
 struct ImageRef {
@@ -59,14 +63,18 @@ struct ImageRef {
   int def;
 };
 
-// The handles the entities of `list` take.
-std::size_t EntityHandles(const EntityList& list, std::size_t imageDefs);
+// The handles the entities of `list` take, when `tables` table objects are written.
+std::size_t EntityHandles(const EntityList& list, std::size_t imageDefs, std::size_t tables = 0);
 
 // Writes the entities of `list`, owned by `owner`, with handles from `firstHandle` on; appends
 // the images written to *images. Returns the next free handle.
 unsigned long WriteEntities(TagWriter& w, const EntityTables& tables, const EntityList& list,
                             unsigned long owner, unsigned long firstHandle,
                             std::vector<ImageRef>* images);
+
+// Text in pieces of at most 250 characters, never cutting an escape: all but the last with code
+// `more`, the last with `last`.
+void LongText(TagWriter& w, int more, int last, std::string_view utf8, bool unicode);
 
 // A name as a DXF string value of the drawing's version.
 void WriteName(TagWriter& w, const EntityTables& t, int code, const std::string& s);

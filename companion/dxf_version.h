@@ -36,6 +36,8 @@ constexpr const char* AcadVersionName(int year) {
 
 // From 2004 on: true colours (group 420).
 constexpr bool HasTrueColor(int year) { return year >= 2004; }
+// From 2004 on: table objects (ACAD_TABLE).
+constexpr bool HasTableObject(int year) { return year >= 2004; }
 // From 2007 on: UTF-8 text.
 constexpr bool HasUtf8(int year) { return year >= 2007; }
 

@@ -21,6 +21,7 @@
 
 #include "companion/aci.h"
 #include "companion/dxf_entities.h"
+#include "companion/dxf_table.h"
 #include "companion/dxf_tags.h"
 #include "companion/text.h"
 
@@ -54,8 +55,8 @@ class DocWriter {
   void Entities(TagWriter& w);
   void Objects(TagWriter& w);
   void EntityList(TagWriter& w, const qg::companion::EntityList& list, unsigned long owner) {
-    m_next = WriteEntities(w, {m_d, m_styles, m_textStyles, m_imageDefH}, list, owner, m_next,
-                           &m_images);
+    m_next = WriteEntities(w, {m_d, m_styles, m_textStyles, m_imageDefH, &m_blockBr, hTableStyle},
+                           list, owner, m_next, &m_images);
   }
   void TableHead(TagWriter& w, const char* name, unsigned long h, int count);
   void Name(TagWriter& w, int code, const std::string& s) { w.Str(code, Encode(s)); }
@@ -68,7 +69,7 @@ class DocWriter {
                 hAppidT = 0, hDimT = 0, hBrT = 0;
   unsigned long hRoot = 0, hGroup = 0, hLayoutD = 0, hMlineD = 0, hMline = 0, hPlotSet = 0,
                 hPlotStyle = 0, hPlaceholder = 0, hModelLayout = 0, hPaperLayout = 0,
-                hImageDict = 0, hImageVars = 0;
+                hImageDict = 0, hImageVars = 0, hTableStyleDict = 0, hTableStyle = 0;
   unsigned long hModelBr = 0, hPaperBr = 0;
   std::vector<Layer> m_layers;
   std::vector<unsigned long> m_blockBr;  // per Drawing::blocks
@@ -153,6 +154,10 @@ void DocWriter::Classes(TagWriter& w) {
     cls.push_back({"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, 0, m_d.imageDefs.size()});
     cls.push_back({"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, 0, m_imageCount});
     cls.push_back({"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, 0, 1});
+  }
+  if (hTableStyle) {
+    cls.push_back({"ACAD_TABLE", "AcDbTable", "ObjectDBX Classes", 1025, 1, m_d.tables.size()});
+    cls.push_back({"TABLESTYLE", "AcDbTableStyle", "ObjectDBX Classes", 4095, 0, 1});
   }
   for (const Cls& c : cls) {
     w.Str(0, "CLASS");
@@ -392,11 +397,16 @@ void DocWriter::Objects(TagWriter& w) {
   root.push_back({"ACAD_MLINESTYLE", hMlineD});
   root.push_back({"ACAD_PLOTSETTINGS", hPlotSet});
   root.push_back({"ACAD_PLOTSTYLENAME", hPlotStyle});
+  if (hTableStyle) root.push_back({"ACAD_TABLESTYLE", hTableStyleDict});
   dict(hRoot, 0, root);
   dict(hGroup, hRoot, {});
   dict(hLayoutD, hRoot, {{"Layout1", hPaperLayout}, {"Model", hModelLayout}});
   dict(hMlineD, hRoot, {{"Standard", hMline}});
   dict(hPlotSet, hRoot, {});
+  if (hTableStyle) {
+    dict(hTableStyleDict, hRoot, {{"Standard", hTableStyle}});
+    WriteTableStyle(w, hTableStyle, hTableStyleDict, m_d.tables.front());
+  }
 
   w.Str(0, "ACDBDICTIONARYWDFLT");
   w.Hex(5, hPlotStyle);
@@ -578,13 +588,19 @@ void DocWriter::Write(TagWriter& w) {
     hImageVars = H();
     for (std::size_t i = 0; i < m_d.imageDefs.size(); ++i) m_imageDefH.push_back(H());
   }
+  if (!m_d.tables.empty() && HasTableObject(m_d.dxfVersion)) {
+    hTableStyleDict = H();
+    hTableStyle = H();
+  }
 
   // The header comes first and names the next free handle, so the handles the sections will
   // take are counted beforehand: the table records, two per block, and those of the entities.
   std::size_t handles = 1 + (3 + m_d.linetypes.size()) + m_layers.size() + 3;
   handles += 2 * (2 + m_d.blocks.size());
-  for (const Block& b : m_d.blocks) handles += EntityHandles(b.entities, m_imageDefH.size());
-  handles += EntityHandles(m_d.modelSpace, m_imageDefH.size());
+  const std::size_t tables = hTableStyle ? m_d.tables.size() : 0;
+  for (const Block& b : m_d.blocks)
+    handles += EntityHandles(b.entities, m_imageDefH.size(), tables);
+  handles += EntityHandles(m_d.modelSpace, m_imageDefH.size(), tables);
   const auto images = [&](const qg::companion::EntityList& l) {
     l.All<ImageEntity>().ForEach([&](const ImageEntity& e) {
       m_imageCount += e.imageDef >= 0 && std::size_t(e.imageDef) < m_imageDefH.size();

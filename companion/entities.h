@@ -162,6 +162,9 @@ struct InsertEntity {
   Vec2 at;
   double rotation = 0;
   double scale = 1;
+  // The table object (Drawing::tables) whose anonymous block this places, or -1: a DXF reader
+  // gets the table entity, the preview and the extents see the insert of its block.
+  std::int32_t table = -1;
 };
 
 }  // namespace qg::companion

@@ -737,9 +737,12 @@ TEST(BuildDrawing, LayersTableObjectNoteAndShortTables) {
   std::vector<std::string> names;
   for (const Layer& l : d.layers) names.push_back(l.name);
   EXPECT_EQ(names, (std::vector<std::string>{"0", "Grid"}));
-  ASSERT_EQ(d.notes.size(), 1u);
-  EXPECT_NE(d.notes[0].find("not available"), std::string::npos);
-  EXPECT_EQ(d.blocks.size(), 1u);
+  // The incomplete table is a table object too (DXF 2013 by default): its block is a *T block.
+  EXPECT_TRUE(d.notes.empty());
+  ASSERT_EQ(d.blocks.size(), 1u);
+  EXPECT_EQ(d.blocks[0].name, "*T1");
+  ASSERT_EQ(d.tables.size(), 1u);
+  EXPECT_EQ(d.tables[0].rowHeights.size(), 2u);  // the rows that came
 }
 
 // A table's block holds its solid fills, then its pattern fills (which lie over every solid

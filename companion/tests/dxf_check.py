@@ -24,6 +24,8 @@ def u(s):
 
 def entity_info(e):
     t = e.dxftype()
+    if not e.dxf.is_supported("layer"):
+        return {"type": t}  # kept as its tags only (a table entity): table_check.py reads it
     d = {"type": t, "layer": u(e.dxf.get("layer", "0")), "color": e.dxf.get("color", 256),
          "true_color": e.dxf.get("true_color", -1),
          "lineweight": e.dxf.get("lineweight", -1), "linetype": e.dxf.get("linetype", "BYLAYER")}

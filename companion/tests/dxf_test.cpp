@@ -316,13 +316,17 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   ASSERT_TRUE(WriteDxf(mtext, p1, &error)) << error;
   ASSERT_TRUE(WriteDxf(text, p2, &error)) << error;
 
+  // From 2004 on the table is a table object drawn from its *T block; DXF 2000 has none, the
+  // block form is written and a note says so.
+  const std::string block = version >= 2004 ? "*T1" : "*U1";
   const Json r1 = ReadDxfReport(p1);
   EXPECT_EQ(r1["errors"].size(), 0u);
   EXPECT_EQ(r1["fixes"].size(), 0u);
-  ASSERT_EQ(r1["comments"].size(), 1u);
-  EXPECT_NE(r1["comments"][0].s.find("table object is not available"), std::string::npos);
+  ASSERT_EQ(r1["comments"].size(), version >= 2004 ? 0u : 1u);
+  if (version < 2004)
+    EXPECT_NE(r1["comments"][0].s.find("needs DXF 2004 or later"), std::string::npos);
   std::vector<std::string> plain;
-  for (const Json& e : r1["blocks"]["*U1"]["entities"].a)
+  for (const Json& e : r1["blocks"][block]["entities"].a)
     if (e["type"].s == "MTEXT") plain.push_back(e["plain"].s);
   ASSERT_EQ(plain.size(), 3u);
   EXPECT_EQ(plain[1], Utf16ToUtf8(longText));
@@ -333,7 +337,7 @@ TEST(DxfOutput, LongCjkTextTextEntitiesAndTheTableNote) {
   EXPECT_EQ(r2["errors"].size(), 0u);
   EXPECT_EQ(r2["fixes"].size(), 0u);
   std::vector<std::string> texts;
-  for (const Json& e : r2["blocks"]["*U1"]["entities"].a)
+  for (const Json& e : r2["blocks"][block]["entities"].a)
     if (e["type"].s == "TEXT") texts.push_back(e["text"].s);
   EXPECT_EQ(texts, (std::vector<std::string>{"line one", "line 二", Utf16ToUtf8(longText), "a \\U+0041 b"}));
   const std::string raw = DxfText(text);
