@@ -1,7 +1,10 @@
 // A private world for tests that create the fixed-caption windows: its own message directory
 // (so FindWindowW never meets the windows of other test processes), registry database, home and
 // documents folder (the import log and exported pictures), set in the environment before the
-// first window, and inherited by the processes a test starts.
+// first window, and inherited by the processes a test starts. Nor does it see the desktop it may
+// run on: without a display the programs it starts keep their dialogs and messages on the
+// terminal (a message box in a window would wait for a person). The graphical driver's tests
+// keep the virtual display they start for themselves (QG_TEST_DISPLAY, virtual_display.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +34,10 @@ class IsolatedEnvironment : public ::testing::Environment {
     ::setenv("XDG_CONFIG_HOME", make("config").c_str(), 1);
     make("home/Documents");
     ::setenv("QUILLGRID_REGISTRY", (root_ / "registry.sqlite3").c_str(), 1);
+    if (!std::getenv("QG_TEST_DISPLAY")) {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+    }
   }
   void TearDown() override {
     std::error_code ec;

@@ -52,6 +52,7 @@ DisplayStart StartVirtualDisplay() {
   }
   unsetenv("WAYLAND_DISPLAY");
   setenv("DISPLAY", (":" + number).c_str(), 1);
+  setenv("QG_TEST_DISPLAY", "1", 1);  // a display of the test's own, which tests may use
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("QT_ACCESSIBILITY", "0", 1);  // no accessibility bridge, no input method
   unsetenv("QT_IM_MODULE");
