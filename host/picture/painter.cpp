@@ -27,6 +27,7 @@ int Painter::Object(const std::string& key, int kind, const Stroke* s, const Pai
     font.underline = t->underline;
     font.escapement = t->escapementTenths;
     font.face = t->face;
+    font.charset = t->charset;
     index = m_w.CreateFont(font);
   }
   m_cache->objects.emplace_back(key, index);
@@ -209,13 +210,15 @@ void Painter::Text(double x, double y, std::u16string_view text, const TextStyle
   if (text.empty()) return;
   // A turned painter turns the text with it (never mirrors it): the angle its x axis takes.
   TextStyle style = styleIn;
+  style.charset = WmfWriter::CharsetFor(text);
   if (turned()) {
     const double deg = std::atan2(m_b, m_a) * 180 / kPi;  // clockwise, y down
     style.escapementTenths = static_cast<int>(std::lround(style.escapementTenths - deg * 10)) % 3600;
   }
   const std::string key = "f" + std::to_string(L(style.sizePt)) + (style.bold ? "b" : "") +
                           (style.italic ? "i" : "") + (style.underline ? "u" : "") + "/" +
-                          std::to_string(style.escapementTenths) + "/" + WmfWriter::EncodeAnsi(style.face);
+                          std::to_string(style.escapementTenths) + "/" + std::to_string(style.charset) + "/" +
+                          WmfWriter::EncodeAnsi(style.face);
   const int font = Object(key, kFont, nullptr, nullptr, &style);
   if (font != m_cache->font) {
     m_w.SelectObject(font);
@@ -227,7 +230,7 @@ void Painter::Text(double x, double y, std::u16string_view text, const TextStyle
   }
   m_w.SetTextAlign(align);
   const WmfPoint at = At(x, y);
-  m_w.TextOut(at.x, at.y, text);
+  m_w.TextOut(at.x, at.y, text, style.charset);
 }
 
 }  // namespace qg::picture

@@ -34,6 +34,7 @@ struct TextStyle {
   bool underline = false;
   uint32_t color = 0;
   int escapementTenths = 0;  // counter-clockwise
+  uint8_t charset = 0;       // the font's charset (WmfWriter::CharsetFor of the text)
 };
 
 // The pens, brushes and fonts made so far, by what they are, and the ones selected: a picture

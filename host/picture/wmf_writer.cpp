@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/codepages.h"
+
 namespace qg::picture {
 
 namespace {
@@ -18,18 +20,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, static_cast<uint16_t>(v));
   Put16(out, static_cast<uint16_t>(v >> 16));
 }
-
-// Windows-1252 for U+0080..U+FFFF where it differs from Latin-1.
-struct HighChar {
-  char16_t ch;
-  uint8_t byte;
-};
-constexpr HighChar kCp1252[] = {
-    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-    {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-    {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-    {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-    {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
 
 }  // namespace
 
@@ -98,7 +88,7 @@ int WmfWriter::CreateFont(const WmfFont& font) {
   p.push_back(static_cast<uint16_t>((font.strikeout ? 1 : 0) | (font.charset << 8)));
   p.push_back(0);  // output and clip precision: defaults
   p.push_back(0);  // quality, pitch and family: defaults
-  std::string face = EncodeAnsi(font.face.substr(0, 31));
+  std::string face = EncodeAnsi(font.face.substr(0, 31), font.charset);
   face.push_back('\0');
   if (face.size() % 2) face.push_back('\0');
   for (std::size_t i = 0; i < face.size(); i += 2)
@@ -134,28 +124,17 @@ void WmfWriter::Poly(uint16_t function, const std::vector<WmfPoint>& points) {
   Record(function, p);
 }
 
-std::string WmfWriter::EncodeAnsi(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t ch = text[i];
-    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
-      out.push_back(static_cast<char>(ch));
-      continue;
-    }
-    char byte = '?';
-    for (const HighChar& h : kCp1252) {
-      if (h.ch == ch) byte = static_cast<char>(h.byte);
-    }
-    // A surrogate pair is one character.
-    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size()) ++i;
-    out.push_back(byte);
-  }
-  return out;
+std::string WmfWriter::EncodeAnsi(std::u16string_view text, uint8_t charset) {
+  return codepage::Encode(text, charset == kRussianCharset ? codepage::kCyrillic : codepage::kWestern);
 }
 
-void WmfWriter::TextOut(int x, int y, std::u16string_view text) {
-  std::string bytes = EncodeAnsi(text.substr(0, 8000));
+uint8_t WmfWriter::CharsetFor(std::u16string_view text) {
+  if (codepage::Holds(text, codepage::kWestern)) return 0;
+  return codepage::Holds(text, codepage::kCyrillic) ? kRussianCharset : 0;
+}
+
+void WmfWriter::TextOut(int x, int y, std::u16string_view text, uint8_t charset) {
+  std::string bytes = EncodeAnsi(text.substr(0, 8000), charset);
   const std::size_t count = bytes.size();
   if (bytes.size() % 2) bytes.push_back('\0');
   std::vector<uint16_t> p = {static_cast<uint16_t>(count)};
@@ -166,8 +145,8 @@ void WmfWriter::TextOut(int x, int y, std::u16string_view text) {
   Record(kMetaTextOut, p);
 }
 
-void WmfWriter::ExtTextOut(int x, int y, std::u16string_view text) {
-  std::string bytes = EncodeAnsi(text.substr(0, 8000));
+void WmfWriter::ExtTextOut(int x, int y, std::u16string_view text, uint8_t charset) {
+  std::string bytes = EncodeAnsi(text.substr(0, 8000), charset);
   const std::size_t count = bytes.size();
   if (bytes.size() % 2) bytes.push_back('\0');
   std::vector<uint16_t> p = {W(y), W(x), static_cast<uint16_t>(count), 0};

@@ -5,7 +5,8 @@
 // live in a handle table: a Create... record puts the object into the lowest free slot, which
 // later SelectObject and DeleteObject records name by index; the writer keeps that table so
 // callers get the index back. Coordinates are signed 16-bit logical units: the writer clamps
-// what does not fit. Text is written in Windows-1252 (characters outside it become "?").
+// what does not fit. Text is written in Windows-1252, or in Windows-1251 under a font of the
+// Russian charset (characters outside the page become "?").
 //
 //   WmfWriter w;
 //   w.SetWindowOrg(0, 0); w.SetWindowExt(6000, 3000);
@@ -64,6 +65,7 @@ inline constexpr int kAlignLeft = 0, kAlignRight = 2, kAlignCenter = 6;
 inline constexpr int kAlignTop = 0, kAlignBottom = 8, kAlignBaseline = 24;
 inline constexpr int kBkTransparent = 1, kBkOpaque = 2;
 inline constexpr int kMapAnisotropic = 8;
+inline constexpr uint8_t kRussianCharset = 204;  // a font's charset whose texts are Windows-1251
 
 // A font as CreateFontIndirect takes it. height < 0: the character height (em) in logical units.
 struct WmfFont {
@@ -115,8 +117,10 @@ class WmfWriter {
   // padded to 4 bytes) stretched over the box at (x, y) of w x h units (SRCCOPY). Nothing for a
   // bitmap whose rows are not all there or whose record would pass 2^31 words.
   void StretchDib(int x, int y, int w, int h, int pixelWidth, int pixelHeight, const std::vector<uint8_t>& rows);
-  void TextOut(int x, int y, std::u16string_view text);
-  void ExtTextOut(int x, int y, std::u16string_view text);
+  // The text's bytes in the code page of charset (0 ANSI, kRussianCharset), which the font
+  // selected must have.
+  void TextOut(int x, int y, std::u16string_view text, uint8_t charset = 0);
+  void ExtTextOut(int x, int y, std::u16string_view text, uint8_t charset = 0);
 
   // The metafile: header, records, EOF. The writer can go on afterwards; each call gives the
   // records written so far.
@@ -125,8 +129,11 @@ class WmfWriter {
   // inch, with its checksum.
   std::vector<uint8_t> FinishPlaceable(int left, int top, int right, int bottom, int unitsPerInch) const;
 
-  // Windows-1252 bytes of a text ("?" for characters outside it).
-  static std::string EncodeAnsi(std::u16string_view text);
+  // The bytes of a text in the code page of charset ("?" for characters outside it).
+  static std::string EncodeAnsi(std::u16string_view text, uint8_t charset = 0);
+  // The charset a text can be written in: ANSI (0) when Windows-1252 holds it, else
+  // kRussianCharset when Windows-1251 does, else ANSI.
+  static uint8_t CharsetFor(std::u16string_view text);
 
  private:
   // A signed coordinate clamped to 16 bits, and the low 16 bits of an unsigned value.

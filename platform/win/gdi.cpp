@@ -2,6 +2,7 @@
 #include "platform/win/gdi.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -366,12 +367,40 @@ struct FontSetup {
   bool underline = false, strikeout = false;
 };
 
+// Whether the face fontconfig gives for a family has a glyph for ch: a Cyrillic text under a
+// family whose stand-in has only Latin glyphs (Cambria's) would show empty boxes.
+bool FaceCovers(const std::string& family, FcChar32 ch) {
+  static std::mutex mutex;
+  static std::vector<std::pair<std::string, bool>> known;  // (family + char) -> covered
+  const std::string key = family + "/" + std::to_string(ch);
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& [k, v] : known)
+    if (k == key) return v;
+  bool covered = true;
+  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()))) {
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+      FcCharSet* set = nullptr;
+      if (FcPatternGetCharSet(match, FC_CHARSET, 0, &set) == FcResultMatch && set) covered = FcCharSetHasChar(set, ch);
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+  }
+  if (known.size() < 256) known.emplace_back(key, covered);
+  return covered;
+}
+
 FontSetup ApplyFont(cairo_t* cr, const GdiObject* font, const Transform& t) {
   FontSetup f;
   LOGFONTW lf{};
   if (font && font->kind == ObjKind::Font) lf = font->font;
   std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
   if (face.empty()) face = u"Liberation Sans";
+  // A Russian-charset font whose face has no Cyrillic here: a face of the same kind that has.
+  if (lf.lfCharSet == 204 && !FaceCovers(Utf16ToUtf8(face), 0x0416))
+    face = (lf.lfPitchAndFamily & 0xF0) == 0x10 ? u"Liberation Serif" : u"Liberation Sans";
   cairo_select_font_face(cr, Utf16ToUtf8(face).c_str(), lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                          lf.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   const double scale = std::fabs(t.sy);

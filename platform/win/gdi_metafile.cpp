@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/codepages.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_internal.h"
 
@@ -69,20 +70,15 @@ constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kHeaderSize = 18;
 constexpr std::size_t kMaxObjects = 65535;
 
-// Windows-1252 for the bytes 0x80 to 0x9F; the other bytes are their own code points.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+inline constexpr BYTE RUSSIAN_CHARSET = 204;
 
+// Text bytes in the code page of the font's charset: Windows-1251 for the Russian charset, the
+// bytes themselves for the symbol charset, Windows-1252 otherwise.
 std::u16string DecodeAnsi(const BYTE* p, std::size_t n, BYTE charset) {
   std::u16string s;
   s.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const BYTE b = p[i];
-    if (charset != SYMBOL_CHARSET && b >= 0x80 && b <= 0x9F) s += kCp1252High[b - 0x80];
-    else s += static_cast<char16_t>(b);
-  }
+  const int page = charset == RUSSIAN_CHARSET ? qg::codepage::kCyrillic : qg::codepage::kWestern;
+  for (std::size_t i = 0; i < n; ++i) s += charset == SYMBOL_CHARSET ? char16_t(p[i]) : qg::codepage::ToUnicode(p[i], page);
   return s;
 }
 

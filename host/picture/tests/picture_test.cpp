@@ -702,3 +702,24 @@ TEST(ShapePicture, GroupMembersAreTurnedAndMirroredAsExcelPlacesThem) {
   EXPECT_EQ(FindText(texts, "Up")->escapement, -900) << "a quarter clockwise";
 
 }
+
+TEST(WmfWriter, CyrillicTextGoesInWindows1251UnderARussianFont) {
+  qm::Shape box = MakeShape(1, 150, 45, 0xFFFFFF);
+  box.kind = qm::ShapeKind::TextBox;
+  box.hasText = true;
+  box.text.text = u"Привет";
+  const std::vector<uint8_t> wmf = qp::RenderShapePicture(box).wmf;
+  int charset = -1;
+  std::string bytes;
+  for (const auto& [fn, p] : Records(wmf)) {
+    if (fn == qp::kMetaCreateFontIndirect) charset = uint16_t(p[6]) >> 8;
+    if (fn == qp::kMetaTextOut)
+      for (std::size_t i = 0; i < std::size_t(p[0]); ++i) bytes += char(uint16_t(p[1 + i / 2]) >> (8 * (i % 2)) & 0xFF);
+  }
+  EXPECT_EQ(charset, 204);
+  EXPECT_EQ(bytes, "\xCF\xF0\xE8\xE2\xE5\xF2");  // Windows-1251
+  // Western text keeps the ANSI charset.
+  box.text.text = u"Café";
+  for (const auto& [fn, p] : Records(qp::RenderShapePicture(box).wmf))
+    if (fn == qp::kMetaCreateFontIndirect) EXPECT_EQ(uint16_t(p[6]) >> 8, 0);
+}
