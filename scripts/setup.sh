@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev libgdk-pixbuf-2.0-dev librsvg2-dev
   libdxflib-dev libcli11-dev
   fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-dejavu-core
-  fonts-ipafont-gothic qt6-base-dev xvfb
+  fonts-ipafont-gothic qt6-base-dev qt6-wayland xvfb
   python3-ezdxf zip unzip locales
 )
 
