@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,6 +68,32 @@ BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
   ON_EN_KILLFOCUS(IDC_NAME, OnNameKillFocus)
   ON_BN_CLICKED(IDC_ENABLE, OnEnable)
   ON_CBN_SELCHANGE(IDC_KIND, OnKind)
+END_MESSAGE_MAP()
+
+// The framework's dialog of the other kinds: a list whose choice names the layer, notes, a count
+// and a radio group.
+class CListsDialog : public CDialog {
+ public:
+  CListsDialog() : CDialog(IDD_TEST_LISTS) {}
+  std::vector<std::string> calls;
+
+ protected:
+  void OnList() {
+    auto* list = static_cast<CListBox*>(GetDlgItem(IDC_LIST));
+    CString item;
+    list->GetText(list->GetCurSel(), item);
+    calls.push_back("LBN_SELCHANGE " + item.ToUtf8());
+    SetDlgItemText(IDC_LAYER, item);
+  }
+  void OnLayer() { calls.push_back("CBN_EDITCHANGE " + GetDlgItem(IDC_LAYER)->GetWindowText().ToUtf8()); }
+  void OnSide(UINT id) { calls.push_back(id == IDC_SIDE_LEFT ? "left" : "right"); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CListsDialog, CDialog)
+  ON_LBN_SELCHANGE(IDC_LIST, OnList)
+  ON_CBN_EDITCHANGE(IDC_LAYER, OnLayer)
+  ON_COMMAND_RANGE(IDC_SIDE_LEFT, IDC_SIDE_RIGHT, OnSide)
 END_MESSAGE_MAP()
 
 class DriverTest : public ::testing::Test {
@@ -256,6 +285,56 @@ TEST_F(DriverTest, FolderChooserReturnsTheFolderChosen) {
   ASSERT_TRUE(AfxGetUiDriver().ChooseFolder(request));
   EXPECT_EQ(request.path.ToUtf8(), QDir(folder.path()).filePath(QStringLiteral("Pictures")).toStdString());
   EXPECT_EQ(title, QStringLiteral("Pictures Folder"));
+}
+
+TEST_F(DriverTest, ListsEditsAndRadioGroupsWorkThroughTheModel) {
+  CUiDriverGuard installed(qttest::Driver());
+  CListsDialog dialog;
+  qttest::WhenModal([&] {
+    qtui::DialogWindow* window = qttest::Driver().WindowOf(dialog);
+    ASSERT_NE(window, nullptr);
+    auto* list = qobject_cast<QListWidget*>(window->ControlWidget(IDC_LIST));
+    auto* notes = qobject_cast<QPlainTextEdit*>(window->ControlWidget(IDC_NOTES));
+    auto* number = qobject_cast<QLineEdit*>(window->ControlWidget(IDC_NUMBER));
+    auto* left = qobject_cast<QRadioButton*>(window->ControlWidget(IDC_SIDE_LEFT));
+    auto* right = qobject_cast<QRadioButton*>(window->ControlWidget(IDC_SIDE_RIGHT));
+    auto* layer = qobject_cast<QComboBox*>(window->ControlWidget(IDC_LAYER));
+    ASSERT_TRUE(list && notes && number && left && right && layer && layer->lineEdit());
+    ASSERT_EQ(list->count(), 3);
+
+    // A click on "Text": the model's selection, LBN_SELCHANGE, and the handler's text in the combo.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(static_cast<CListBox*>(dialog.GetDlgItem(IDC_LIST))->GetCurSel(), 1);
+    EXPECT_EQ(layer->currentText(), QStringLiteral("Text"));
+
+    // Two lines of notes keep the edit's CR LF; the count takes digits only.
+    notes->setFocus();
+    QTest::keyClicks(notes, "a");
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, "b");
+    EXPECT_EQ(dialog.GetDlgItem(IDC_NOTES)->GetWindowText(), u"a\r\nb");
+    number->setFocus();
+    QTest::keyClicks(number, "12x3");
+    EXPECT_EQ(dialog.GetDlgItem(IDC_NUMBER)->GetWindowText(), u"123");
+
+    // The radio group is the model's: Right checks itself and clears Left, then the other way.
+    QTest::mouseClick(right, Qt::LeftButton, {}, QPoint(4, right->height() / 2));
+    EXPECT_EQ(dialog.GetCheckedRadioButton(IDC_SIDE_LEFT, IDC_SIDE_RIGHT), IDC_SIDE_RIGHT);
+    EXPECT_TRUE(right->isChecked());
+    EXPECT_FALSE(left->isChecked());
+    QTest::mouseClick(right, Qt::LeftButton, {}, QPoint(4, right->height() / 2));  // stays checked
+    EXPECT_TRUE(right->isChecked());
+    QTest::mouseClick(left, Qt::LeftButton, {}, QPoint(4, left->height() / 2));
+    EXPECT_EQ(dialog.GetCheckedRadioButton(IDC_SIDE_LEFT, IDC_SIDE_RIGHT), IDC_SIDE_LEFT);
+    EXPECT_FALSE(right->isChecked());
+
+    layer->lineEdit()->setFocus();
+    layer->lineEdit()->selectAll();
+    QTest::keyClicks(layer->lineEdit(), "W");
+    QTest::keyClick(window, Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.calls, (std::vector<std::string>{"LBN_SELCHANGE Text", "right", "right", "left", "CBN_EDITCHANGE W"}));
 }
 
 }  // namespace
