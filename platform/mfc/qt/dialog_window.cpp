@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -212,12 +214,24 @@ void DialogWindow::AfterHandler() {
   else if (m_onEnded) m_onEnded();
 }
 
-void DialogWindow::accept() {
-  // Enter with no default push button: IDOK, as the dialog manager sends it.
-  Command(IDOK);
-}
+void DialogWindow::accept() { Command(IDOK); }
 
 void DialogWindow::reject() { Command(IDCANCEL); }
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->modifiers();
+  if (enter) {
+    bool hasDefault = false;
+    for (QPushButton* b : findChildren<QPushButton*>()) hasDefault = hasDefault || (b->isDefault() && b->isVisible());
+    if (!hasDefault) {
+      // No default push button: Enter is IDOK all the same, as the dialog manager sends it.
+      event->accept();
+      Command(IDOK);
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
   event->ignore();

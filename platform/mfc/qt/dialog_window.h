@@ -58,6 +58,7 @@ class DialogWindow : public QDialog {
   void reject() override;
   void done(int) override {}
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

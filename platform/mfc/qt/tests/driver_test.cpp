@@ -151,6 +151,13 @@ TEST_F(DriverTest, PersonsActionsReachTheDialogCodeAndItsChangesShowAtOnce) {
                                                     "CBN_SELCHANGE 1", "BN_CLICKED 1"}));
 }
 
+TEST_F(DriverTest, EnterInADialogWithoutButtonsIsOk) {
+  CUiDriverGuard installed(qttest::Driver());
+  CDialog dialog(IDD_LINK_TEST);
+  qttest::WhenModal([&] { QTest::keyClick(qttest::Driver().WindowOf(dialog), Qt::Key_Return); });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
 TEST_F(DriverTest, TheCloseBoxIsWmCloseAndEndsTheDialogWithCancel) {
   CUiDriverGuard installed(qttest::Driver());
   CTestDialog dialog;
