@@ -384,13 +384,21 @@ void Tidy(Section& s, bool keepTextValue) {
 void AnalyzeDate(Section& s) {
   s.kind = SectionKind::DateTime;
   auto& tk = s.tokens;
-  // m and mm are minutes right after an hour or right before a second.
+  // m and mm are minutes right after an hour or right before a second, and right after a second
+  // when only a colon stands between them ("s:m" is seconds and minutes, as Excel shows it;
+  // "ss m/d" keeps its month).
   for (std::size_t i = 0; i < tk.size(); ++i) {
     if (tk[i].kind != TokenKind::Month || tk[i].count > 2) continue;
     bool minute = false;
+    std::u16string between;
     for (std::size_t j = i; j-- > 0;) {
-      if (!IsDateToken(tk[j].kind)) continue;
-      minute = tk[j].kind == TokenKind::Hour || (tk[j].kind == TokenKind::Elapsed && tk[j].ch == u'h');
+      if (!IsDateToken(tk[j].kind)) {
+        between.insert(0, tk[j].text.empty() ? std::u16string(1, tk[j].ch) : tk[j].text);
+        continue;
+      }
+      const bool second = tk[j].kind == TokenKind::Second || (tk[j].kind == TokenKind::Elapsed && tk[j].ch == u's');
+      minute = tk[j].kind == TokenKind::Hour || (tk[j].kind == TokenKind::Elapsed && tk[j].ch == u'h') ||
+               (second && (between.empty() || between == u":"));
       break;
     }
     if (!minute) {

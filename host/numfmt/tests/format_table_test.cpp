@@ -338,8 +338,8 @@ TEST(FormatTable, DatesAndTimes) {
 }
 
 // "m" and "mm" are minutes immediately after h or hh, or immediately before s or ss (text in
-// between does not count); anywhere else they are the month (Excel's documented rule for
-// custom number formats). 23 minutes 53 seconds is day 0 of January 1900.
+// between does not count), or right after s or ss with only a colon between, as Excel shows
+// "s:m"; anywhere else they are the month. 23 minutes 53 seconds is day 0 of January 1900.
 TEST(FormatTable, MinutesOrMonths) {
   const double t = Time(0, 23, 53);
   CheckTable({
@@ -348,9 +348,11 @@ TEST(FormatTable, MinutesOrMonths) {
       {N(t), u"h:m", u"0:23"},
       {N(t), u"[h]:mm", u"0:23"},
       {N(t), u"hh\\h mm", u"00h 23"},
-      {N(t), u"s:m", u"53:1"},
-      {N(t), u"[s]:m", u"1433:1"},
-      {N(t), u"ss:mm", u"53:01"},
+      {N(t), u"s:m", u"53:23"},
+      {N(t), u"[s]:m", u"1433:23"},
+      {N(t), u"ss:mm", u"53:23"},
+      {N(t), u"ss m/d", u"53 1/0"},
+      {N(t), u"ss\\ mm", u"53 01"},
       {N(t), u"m/d", u"1/0"},
       {N(t), u"mmm", u"Jan"},
   });
