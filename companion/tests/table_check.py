@@ -97,6 +97,8 @@ def main():
         t["block_record_name"] = record_names.get(t.get("block_record"))
         style = doc.entitydb.get(t.get("style", "0"))
         t["style_type"] = style.dxftype() if style is not None else None
+        if style is not None and style.dxftype() == "TABLESTYLE":
+            t["style_tags"] = [[x.code, x.value] for x in style.xtags.get_subclass("AcDbTableStyle")]
     root = doc.rootdict
     out = {
         "version": doc.dxfversion,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "companion/build.h"
 #include "companion/dxf_writer.h"
@@ -192,6 +193,46 @@ TEST(TableObject, TheTableStartsWhereTheBlockFormPutsItsTopLeftCorner) {
   EXPECT_DOUBLE_EQ(r["tables"][0]["insert"][1].n, 115);
   EXPECT_NEAR(r["drawn"]["lo"][0].n, -50, 1e-9);
   EXPECT_NEAR(r["drawn"]["hi"][1].n, 115, 1e-9);
+  fs::remove_all(dir);
+}
+
+// TableHasTitle and TableHasHeader are the table style's title and header rows (280 and 281 after
+// its version, 1 for suppressed); ApplyTableStyleTextAlign 1 leaves each cell the style's
+// alignment: no 170, and the cell override flag (91) without its first bit, the alignment's.
+TEST(TableObject, TitleHeaderAndStyleAlignmentOptions) {
+  const Cells cells = TableCells();
+  CompanionSession s;
+  Feed(s, 3, 4, cells);
+  const struct {
+    int title, header, styleAlign;
+  } cases[] = {{1, 1, 0}, {0, 1, 1}, {1, 0, 0}};
+  const fs::path dir = TestDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.title << c.header << c.styleAlign);
+    DrawingOptions o = TableOptions(2013, 1);
+    o.TableHasTitle = c.title;
+    o.TableHasHeader = c.header;
+    o.ApplyTableStyleTextAlign = c.styleAlign;
+    const std::string path = (dir / "options.dxf").string();
+    std::string error;
+    ASSERT_TRUE(WriteDxf(BuildDrawing(s, o), path, &error)) << error;
+    const Json r = RunDxfReader("table_check.py", path);
+    ASSERT_EQ(r["tables"].size(), 1u);
+    const Json& t = r["tables"][0];
+    std::vector<int> flags280;
+    int flag281 = -1;
+    for (const Json& tag : t["style_tags"].a) {
+      if (tag[0].n == 280) flags280.push_back(int(tag[1].n));
+      if (tag[0].n == 281 && flag281 < 0) flag281 = int(tag[1].n);
+    }
+    ASSERT_EQ(flags280.size(), 2u);  // the version (0), then the title row
+    EXPECT_EQ(flags280[0], 0);
+    EXPECT_EQ(flags280[1], c.title ? 0 : 1);
+    EXPECT_EQ(flag281, c.header ? 0 : 1);
+    const Json& title = t["cells"][0];
+    EXPECT_EQ(Tag(title, 170).kind == Json::Null, c.styleAlign == 1);
+    EXPECT_EQ(long(Tag(title, 91).n) & 1, c.styleAlign ? 0 : 1);
+  }
   fs::remove_all(dir);
 }
 
