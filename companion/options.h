@@ -11,22 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "base/import_obj.h"
 #include "companion/dxf_version.h"
 
 namespace qg::companion {
-
-// ImportObj bits.
-inline constexpr int kImportBorder = 0x001;
-inline constexpr int kImportText = 0x002;
-inline constexpr int kImportPattern = 0x004;
-inline constexpr int kImportShading = 0x008;
-inline constexpr int kImportAutoShape = 0x010;
-inline constexpr int kImportPicture = 0x020;
-inline constexpr int kImportChart = 0x040;
-inline constexpr int kImportMaskText = 0x080;
-inline constexpr int kImportFormControl = 0x100;
-inline constexpr int kImportWhiteBorder = 0x200;
-inline constexpr int kImportWhiteShading = 0x400;
 
 struct DrawingOptions {
   // Layer & Color. Layer names are UTF-8; empty or containing "*" means layer "0".
@@ -47,7 +35,7 @@ struct DrawingOptions {
   int TableHasTitle = 1;
   int TableHasHeader = 1;
   int ApplyTableStyleTextAlign = 0;
-  int ImportObj = 0x7F;
+  int ImportObj = kImportObjDefault;
 
   // Scale.
   int CellScaleOpt = 1;       // 0 cells follow the text ratio, 1 cells use their own ratio

@@ -9,7 +9,7 @@
 #include "import/log_file.h"
 #include "import/progress_dialog.h"
 #include "link/signal_dialog.h"
-#include "options/import_obj.h"
+#include "base/import_obj.h"
 #include "options/registry.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/win/output_file.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "options/option_file.h"
-#include "options/import_obj.h"
+#include "base/import_obj.h"
 #include "options/option_page.h"
 
 

@@ -5,7 +5,7 @@
 #include "addin/excel/excel.h"
 #include "link/shape_record.h"
 #include "platform/mfc/cstring.h"
-#include "options/import_obj.h"  // the ImportObj bits the shape reader looks at
+#include "base/import_obj.h"  // the ImportObj bits the shape reader looks at
 #include "shapes/shape_geo_ext.h"
 
 class IImportContext;

@@ -1,5 +1,6 @@
 // The bits of the option `ImportObj`: which kinds of worksheet content an import sends. The
-// option page sets them, the import driver and the shape reader read them.
+// add-in's option page sets them, its import driver and shape reader read them, and the
+// companion reads them to decide what it draws; so they live here, where both may include them.
 #pragma once
 
 inline constexpr int kImportBorder = 0x001;
