@@ -21,6 +21,11 @@
 
 namespace {
 
+using qg_win::detail::EllipsePath;
+using qg_win::detail::HatchPath;
+using qg_win::detail::SetColor;
+using qg_win::detail::SetPenDash;
+
 constexpr LONG kMaxBitmapSide = 16384;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -221,10 +226,6 @@ class Canvas {
   const Transform& t() const { return m_t; }
   const DcState& state() const { return m_dc->state; }
 
-  static void SetColor(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-  }
-
   // Fills the current path with the selected brush (keeps the path).
   void FillPath() {
     GdiObject* b = FindObject(state().brush);
@@ -242,26 +243,7 @@ class Canvas {
       double x1, y1, x2, y2;
       cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
       cairo_new_path(m_cr);
-      const auto hatch = static_cast<int>(b->brush.lbHatch);
-      const double span = (x2 - x1) + (y2 - y1);
-      for (double d = -span; d <= span; d += 8) {
-        if (hatch == HS_HORIZONTAL || hatch == HS_CROSS) {
-          cairo_move_to(m_cr, x1, y1 + d + 0.5);
-          cairo_line_to(m_cr, x2, y1 + d + 0.5);
-        }
-        if (hatch == HS_VERTICAL || hatch == HS_CROSS) {
-          cairo_move_to(m_cr, x1 + d + 0.5, y1);
-          cairo_line_to(m_cr, x1 + d + 0.5, y2);
-        }
-        if (hatch == HS_FDIAGONAL || hatch == HS_DIAGCROSS) {
-          cairo_move_to(m_cr, x1 + d, y1);
-          cairo_line_to(m_cr, x1 + d + span, y1 + span);
-        }
-        if (hatch == HS_BDIAGONAL || hatch == HS_DIAGCROSS) {
-          cairo_move_to(m_cr, x1 + d, y1);
-          cairo_line_to(m_cr, x1 + d - span, y1 + span);
-        }
-      }
+      HatchPath(m_cr, static_cast<int>(b->brush.lbHatch), x1, y1, x2, y2);
       cairo_stroke(m_cr);
       cairo_restore(m_cr);
       return;
@@ -278,36 +260,11 @@ class Canvas {
       cairo_set_line_width(m_cr, width);
       cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
       cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
-      const double u = std::max(1.0, width);
-      double dashes[6];
-      int n = 0;
-      switch (p->pen.lopnStyle & 0x0F) {
-        case PS_DASH: dashes[0] = 6 * u; dashes[1] = 2 * u; n = 2; break;
-        case PS_DOT: dashes[0] = u; dashes[1] = u; n = 2; break;
-        case PS_DASHDOT: dashes[0] = 3 * u; dashes[1] = 2 * u; dashes[2] = u; dashes[3] = 2 * u; n = 4; break;
-        case PS_DASHDOTDOT:
-          dashes[0] = 3 * u; dashes[1] = u; dashes[2] = u; dashes[3] = u; dashes[4] = u; dashes[5] = u; n = 6;
-          break;
-        default: break;
-      }
-      cairo_set_dash(m_cr, dashes, n, 0);
+      SetPenDash(m_cr, p->pen.lopnStyle, std::max(1.0, width));
       SetColor(m_cr, p->pen.lopnColor);
       cairo_stroke(m_cr);
     }
     cairo_new_path(m_cr);
-  }
-
-  // Adds an ellipse in the device box to the path.
-  void EllipsePath(double l, double t, double r, double b) {
-    const double rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
-    if (rx <= 0 || ry <= 0) return;
-    cairo_save(m_cr);
-    cairo_translate(m_cr, (l + r) / 2, (t + b) / 2);
-    cairo_scale(m_cr, rx, ry);
-    cairo_new_sub_path(m_cr);
-    cairo_arc(m_cr, 0, 0, 1, 0, 2 * kPi);
-    cairo_close_path(m_cr);
-    cairo_restore(m_cr);
   }
 
  private:
@@ -439,7 +396,7 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, const char1
     DeviceBox(t, rect->left, rect->top, rect->right, rect->bottom, box);
     if (options & ETO_OPAQUE) {
       cairo_rectangle(cr, box[0], box[1], box[2] - box[0], box[3] - box[1]);
-      Canvas::SetColor(cr, c.state().bkColor);
+      SetColor(cr, c.state().bkColor);
       cairo_fill(cr);
     }
     if (options & ETO_CLIPPED) {
@@ -490,10 +447,10 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, const char1
   cairo_rotate(cr, -f.angle);
   if (c.state().bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
     cairo_rectangle(cr, ox, oy - fe.ascent, advance, fe.ascent + fe.descent);
-    Canvas::SetColor(cr, c.state().bkColor);
+    SetColor(cr, c.state().bkColor);
     cairo_fill(cr);
   }
-  Canvas::SetColor(cr, c.state().textColor);
+  SetColor(cr, c.state().textColor);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     cairo_move_to(cr, ox + offsets[i], oy);
     cairo_show_text(cr, pieces[i].c_str());
@@ -866,7 +823,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (b->brush.lbStyle != BS_NULL) {
     cairo_rectangle(cr, std::round(box[0]), std::round(box[1]), std::round(box[2]) - std::round(box[0]),
                     std::round(box[3]) - std::round(box[1]));
-    Canvas::SetColor(cr, b->brush.lbColor);
+    SetColor(cr, b->brush.lbColor);
     cairo_fill(cr);
   }
   return 1;
@@ -931,7 +888,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   double box[4];
   DeviceBox(c.t(), left, top, right, bottom, box);
   cairo_new_path(c.cr());
-  c.EllipsePath(box[0], box[1], box[2], box[3]);
+  EllipsePath(c.cr(), box[0], box[1], box[2], box[3]);
   c.FillPath();
   c.StrokePath();
   return TRUE;

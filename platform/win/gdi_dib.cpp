@@ -14,7 +14,7 @@ cairo_surface_t* DibSurface(const BYTE* bmi, std::size_t cbBmi, const BYTE* bits
   const ByteReader r(bmi, cbBmi);
   const std::size_t offBmi = 0;
   const LONG width = r.L(offBmi + 4), rawHeight = r.L(offBmi + 8);
-  const WORD bits = WORD(r.S(offBmi + 14));
+  const WORD bits = r.W(offBmi + 14);
   const DWORD compression = r.U(offBmi + 16);
   const DWORD headerSize = r.U(offBmi);
   if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || headerSize < 40 || headerSize > cbBmi) return nullptr;

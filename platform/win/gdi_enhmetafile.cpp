@@ -92,11 +92,11 @@ constexpr std::size_t kMaxHandles = 65535;
 constexpr int kMaxSavedStates = 1024;
 constexpr double kPi = 3.14159265358979323846;
 
-DWORD Dword(const BYTE* p) {
-  return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24));
-}
-
 using Rec = qg_win::detail::ByteReader;
+using qg_win::detail::EllipsePath;
+using qg_win::detail::HatchPath;
+using qg_win::detail::SetColor;
+using qg_win::detail::SetPenDash;
 
 struct Pen {
   DWORD style = PS_SOLID;
@@ -223,10 +223,6 @@ class EmfPlayer {
     }
   }
 
-  static void SetColor(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-  }
-
   void Fill() {
     const Brush& b = m_state.brush;
     if (b.style == BS_NULL) return;
@@ -248,13 +244,8 @@ class EmfPlayer {
     double x1, y1, x2, y2;
     cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
     cairo_new_path(m_cr);
-    const double span = (x2 - x1) + (y2 - y1);
-    for (double d = -span; d <= span && span < 1e6; d += 8) {
-      if (b.hatch == HS_HORIZONTAL || b.hatch == HS_CROSS) cairo_move_to(m_cr, x1, y1 + d + 0.5), cairo_line_to(m_cr, x2, y1 + d + 0.5);
-      if (b.hatch == HS_VERTICAL || b.hatch == HS_CROSS) cairo_move_to(m_cr, x1 + d + 0.5, y1), cairo_line_to(m_cr, x1 + d + 0.5, y2);
-      if (b.hatch == HS_FDIAGONAL || b.hatch == HS_DIAGCROSS) cairo_move_to(m_cr, x1 + d, y1), cairo_line_to(m_cr, x1 + d + span, y1 + span);
-      if (b.hatch == HS_BDIAGONAL || b.hatch == HS_DIAGCROSS) cairo_move_to(m_cr, x1 + d, y1), cairo_line_to(m_cr, x1 + d - span, y1 + span);
-    }
+    // A box too large to hatch line by line (a degenerate transform) is left unhatched.
+    if ((x2 - x1) + (y2 - y1) < 1e6) HatchPath(m_cr, static_cast<int>(b.hatch), x1, y1, x2, y2);
     SetColor(m_cr, b.color);
     cairo_set_line_width(m_cr, 1);
     cairo_stroke(m_cr);
@@ -284,18 +275,7 @@ class EmfPlayer {
     const DWORD endCap = p.style & 0x00000F00, join = p.style & 0x0000F000;
     cairo_set_line_cap(m_cr, endCap == 0x100 ? CAIRO_LINE_CAP_SQUARE : endCap == 0x200 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(m_cr, join == 0x1000 ? CAIRO_LINE_JOIN_BEVEL : join == 0x2000 ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
-    double lw = cairo_get_line_width(m_cr);
-    double u = std::max(lw, 1.0);
-    double d[6];
-    int n = 0;
-    switch (p.style & 0x0F) {
-      case PS_DASH: d[0] = 6 * u; d[1] = 2 * u; n = 2; break;
-      case PS_DOT: d[0] = u; d[1] = u; n = 2; break;
-      case PS_DASHDOT: d[0] = 3 * u; d[1] = 2 * u; d[2] = u; d[3] = 2 * u; n = 4; break;
-      case PS_DASHDOTDOT: d[0] = 3 * u; d[1] = u; d[2] = u; d[3] = u; d[4] = u; d[5] = u; n = 6; break;
-      default: break;
-    }
-    cairo_set_dash(m_cr, d, n, 0);
+    SetPenDash(m_cr, p.style, std::max(cairo_get_line_width(m_cr), 1.0));
     SetColor(m_cr, p.color);
     cairo_stroke_preserve(m_cr);
     cairo_restore(m_cr);
@@ -387,18 +367,6 @@ class EmfPlayer {
     *t = r.L(12);
     *rr = r.L(16);
     *b = r.L(20);
-  }
-
-  void EllipsePath(double l, double t, double r, double b) {
-    const double rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
-    if (rx <= 0 || ry <= 0) return;
-    cairo_save(m_cr);
-    cairo_translate(m_cr, (l + r) / 2, (t + b) / 2);
-    cairo_scale(m_cr, rx, ry);
-    cairo_new_sub_path(m_cr);
-    cairo_arc(m_cr, 0, 0, 1, 0, 2 * kPi);
-    cairo_close_path(m_cr);
-    cairo_restore(m_cr);
   }
 
   // Arc, chord and pie: the box, then the start and end points of the radials.
@@ -777,7 +745,7 @@ bool EmfPlayer::Play(DWORD type, const Rec& r) {
       Box(r, &l, &t, &rr, &b);
       if (!Begin()) return true;
       if (type == EMR_ELLIPSE) {
-        EllipsePath(l, t, rr, b);
+        EllipsePath(m_cr, l, t, rr, b);
       } else if (type == EMR_ROUNDRECT) {
         const double cw = std::min(std::fabs(double(r.L(24))), std::fabs(rr - l)) / 2;
         const double ch = std::min(std::fabs(double(r.L(28))), std::fabs(b - t)) / 2;
@@ -873,10 +841,11 @@ BOOL PlayEnhMetafileBits(HDC hdc, const BYTE* bits, std::size_t size, const RECT
   BOOL result = TRUE;
   const bool ok = detail::WithDeviceCairo(hdc, [&](cairo_t* cr, const detail::DeviceMapping& m) {
     EmfPlayer player(cr, h, m, *rect);
+    const Rec all(bits, size);
     std::size_t at = 0;
     while (at < size) {
       if (size - at < 8) break;
-      const DWORD type = Dword(bits + at), recSize = Dword(bits + at + 4);
+      const DWORD type = all.U(at), recSize = all.U(at + 4);
       if (recSize < 8 || recSize % 4 || recSize > size - at) {
         result = FALSE;
         break;

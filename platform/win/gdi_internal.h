@@ -24,6 +24,16 @@ struct DeviceMapping {
 // that is not a context.
 bool WithDeviceCairo(HDC hdc, const std::function<void(cairo_t*, const DeviceMapping&)>& draw);
 
+// Painting shared by the device contexts and the enhanced-metafile player, in cr's current
+// space. SetColor makes a COLORREF cr's source. EllipsePath adds the ellipse of a box to the path
+// (nothing for an empty box). SetPenDash sets the dashes of a pen style (PS_DASH, PS_DOT,
+// PS_DASHDOT, PS_DASHDOTDOT; none otherwise) in units of u, the line width. HatchPath adds the
+// lines of a hatch style (HS_*), 8 units apart, across the box (x1, y1)-(x2, y2) to the path.
+void SetColor(cairo_t* cr, COLORREF c);
+void EllipsePath(cairo_t* cr, double l, double t, double r, double b);
+void SetPenDash(cairo_t* cr, DWORD penStyle, double u);
+void HatchPath(cairo_t* cr, int hatch, double x1, double y1, double x2, double y2);
+
 // Little-endian fields of a block of bytes (a record, a bitmap header), read with bounds checks:
 // a read past its end gives 0.
 class ByteReader {
@@ -33,7 +43,8 @@ class ByteReader {
   bool Has(std::size_t offset, std::size_t bytes) const { return offset <= m_size && bytes <= m_size - offset; }
   DWORD U(std::size_t o) const { return Has(o, 4) ? static_cast<DWORD>(m_p[o] | (m_p[o + 1] << 8) | (m_p[o + 2] << 16) | (static_cast<DWORD>(m_p[o + 3]) << 24)) : 0; }
   LONG L(std::size_t o) const { return static_cast<LONG>(U(o)); }
-  SHORT S(std::size_t o) const { return Has(o, 2) ? static_cast<SHORT>(m_p[o] | (m_p[o + 1] << 8)) : 0; }
+  WORD W(std::size_t o) const { return Has(o, 2) ? static_cast<WORD>(m_p[o] | (m_p[o + 1] << 8)) : 0; }
+  SHORT S(std::size_t o) const { return static_cast<SHORT>(W(o)); }
   float F(std::size_t o) const {
     const DWORD u = U(o);
     float f;

@@ -294,10 +294,11 @@ bool Player::Play(WORD function, const Params& p) {
       if (!p.Has(dibWord + 20)) return true;  // not even a header (or no bitmap): nothing to draw
       const BYTE* dib = p.Bytes(dibWord);
       const std::size_t dibBytes = p.BytesFrom(dibWord);
-      const DWORD headerSize = DWORD(dib[0] | (dib[1] << 8) | (dib[2] << 16) | (DWORD(dib[3]) << 24));
-      const WORD bits = WORD(dib[14] | (dib[15] << 8));
-      const DWORD compression = DWORD(dib[16] | (dib[17] << 8) | (dib[18] << 16) | (DWORD(dib[19]) << 24));
-      const DWORD used = dibBytes >= 36 ? DWORD(dib[32] | (dib[33] << 8) | (dib[34] << 16) | (DWORD(dib[35]) << 24)) : 0;
+      const qg_win::detail::ByteReader header(dib, dibBytes);
+      const DWORD headerSize = header.U(0);
+      const WORD bits = header.W(14);
+      const DWORD compression = header.U(16);
+      const DWORD used = header.U(32);  // 0 when the header is too short to hold it
       const std::size_t colours = bits <= 8 ? std::min<std::size_t>(used ? used : (std::size_t(1) << bits), 256) : 0;
       const std::size_t infoBytes = std::size_t(headerSize) + (compression == 3 ? 12 : colours * 4);
       if (headerSize < 40 || infoBytes > dibBytes) return true;
@@ -407,11 +408,8 @@ BOOL PlayMetafileBits(HDC hdc, const BYTE* bits, std::size_t size) {
     return FALSE;
   }
   std::size_t at = 0;
-  auto dword = [&](std::size_t i) {
-    return static_cast<DWORD>(bits[i] | (bits[i + 1] << 8) | (bits[i + 2] << 16) | (static_cast<DWORD>(bits[i + 3]) << 24));
-  };
-  auto word = [&](std::size_t i) { return static_cast<WORD>(bits[i] | (bits[i + 1] << 8)); };
-  if (size >= 4 && dword(0) == kPlaceableKey) {
+  const qg_win::detail::ByteReader r(bits, size);
+  if (r.U(0) == kPlaceableKey) {
     if (size < kPlaceableSize) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -422,7 +420,7 @@ BOOL PlayMetafileBits(HDC hdc, const BYTE* bits, std::size_t size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const WORD type = word(at), headerWords = word(at + 2);
+  const WORD type = r.W(at), headerWords = r.W(at + 2);
   if ((type != 1 && type != 2) || headerWords != 9) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -439,8 +437,8 @@ BOOL PlayMetafileBits(HDC hdc, const BYTE* bits, std::size_t size) {
         result = FALSE;
         break;
       }
-      const DWORD words = dword(at);
-      const WORD function = word(at + 4);
+      const DWORD words = r.U(at);
+      const WORD function = r.W(at + 4);
       if (function == META_EOF) break;
       if (words < 3 || words > (size - at) / 2) {
         result = FALSE;

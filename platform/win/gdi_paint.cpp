@@ -1,0 +1,64 @@
+// The Cairo painting that the device contexts of gdi.cpp and the enhanced-metafile player share:
+// colours, ellipses, pen dashes and hatch lines, in device pixels.
+#include <cmath>
+
+#include "platform/win/gdi_internal.h"
+
+namespace qg_win::detail {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
+
+void SetColor(cairo_t* cr, COLORREF c) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+void EllipsePath(cairo_t* cr, double l, double t, double r, double b) {
+  const double rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
+  if (rx <= 0 || ry <= 0) return;
+  cairo_save(cr);
+  cairo_translate(cr, (l + r) / 2, (t + b) / 2);
+  cairo_scale(cr, rx, ry);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+  cairo_close_path(cr);
+  cairo_restore(cr);
+}
+
+void SetPenDash(cairo_t* cr, DWORD penStyle, double u) {
+  double d[6];
+  int n = 0;
+  switch (penStyle & 0x0F) {
+    case PS_DASH: d[0] = 6 * u; d[1] = 2 * u; n = 2; break;
+    case PS_DOT: d[0] = u; d[1] = u; n = 2; break;
+    case PS_DASHDOT: d[0] = 3 * u; d[1] = 2 * u; d[2] = u; d[3] = 2 * u; n = 4; break;
+    case PS_DASHDOTDOT: d[0] = 3 * u; d[1] = u; d[2] = u; d[3] = u; d[4] = u; d[5] = u; n = 6; break;
+    default: break;
+  }
+  cairo_set_dash(cr, d, n, 0);
+}
+
+void HatchPath(cairo_t* cr, int hatch, double x1, double y1, double x2, double y2) {
+  const double span = (x2 - x1) + (y2 - y1);
+  for (double d = -span; d <= span; d += 8) {
+    if (hatch == HS_HORIZONTAL || hatch == HS_CROSS) {
+      cairo_move_to(cr, x1, y1 + d + 0.5);
+      cairo_line_to(cr, x2, y1 + d + 0.5);
+    }
+    if (hatch == HS_VERTICAL || hatch == HS_CROSS) {
+      cairo_move_to(cr, x1 + d + 0.5, y1);
+      cairo_line_to(cr, x1 + d + 0.5, y2);
+    }
+    if (hatch == HS_FDIAGONAL || hatch == HS_DIAGCROSS) {
+      cairo_move_to(cr, x1 + d, y1);
+      cairo_line_to(cr, x1 + d + span, y1 + span);
+    }
+    if (hatch == HS_BDIAGONAL || hatch == HS_DIAGCROSS) {
+      cairo_move_to(cr, x1 + d, y1);
+      cairo_line_to(cr, x1 + d - span, y1 + span);
+    }
+  }
+}
+
+}  // namespace qg_win::detail
