@@ -97,6 +97,10 @@ INT_PTR CDialog::DoModal() {
   m_bModal = true;
   AttachModelHandle();
   CreateTemplateControls(*t);
+  return RunModalBuilt();
+}
+
+INT_PTR CDialog::RunModalBuilt() {
   SendMessage(WM_INITDIALOG, 0, 0);
   INT_PTR result = m_nResult;
   if (!m_bEnded) {

@@ -110,6 +110,10 @@ class CDialog : public CWnd {
   void ApplyTemplate(const mfc::DialogTemplate& t, CWnd* owner);
   // Creates the controls of the template as children.
   void CreateTemplateControls(const mfc::DialogTemplate& t);
+  // The modal run of a built dialog: WM_INITDIALOG, then (unless that ended it) shown and run
+  // through the UI driver; then the window is destroyed and the dialog is no longer modal.
+  // Returns the end result.
+  INT_PTR RunModalBuilt();
 
   LRESULT HandleInitDialog(WPARAM, LPARAM);
   LRESULT HandleClose(WPARAM, LPARAM);

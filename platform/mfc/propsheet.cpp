@@ -202,16 +202,7 @@ INT_PTR CPropertySheet::DoModal() {
   if (IsCreated() || m_pages.empty()) return -1;
   m_bModal = true;
   Build();
-  SendMessage(WM_INITDIALOG, 0, 0);
-  INT_PTR result = m_nResult;
-  if (!m_bEnded) {
-    ShowWindow(SW_SHOW);
-    result = AfxGetUiDriver().RunModal(*this);
-    if (m_bEnded) result = m_nResult;
-  }
-  if (IsCreated()) DestroyWindow();
-  m_bModal = false;
-  return result;
+  return RunModalBuilt();
 }
 
 BOOL CPropertySheet::OnInitDialog() {
