@@ -15,6 +15,7 @@
 
 #include "companion/build_internal.h"
 #include "base/excel_constants.h"
+#include "base/utf.h"
 #include "companion/text.h"
 
 namespace qg::companion::detail {
@@ -106,27 +107,20 @@ bool ParseRuns(std::u16string_view list, std::vector<Run>* runs) {
   return pending.empty() && !runs->empty();
 }
 
-// Appends the character at t[k] (one unit, or two from a high surrogate on) as UTF-8, as Utf16ToUtf8
-// would; returns the units used.
+// Appends the character at t[k] as UTF-8, as Utf16ToUtf8 would: a surrogate pair as one
+// character, a lone surrogate as U+FFFD. A high surrogate that does not pair takes the unit after
+// it along, on its own, so that unit is never read as a line break or an escape. Returns the
+// units used.
 std::size_t AppendUnit(std::u16string_view t, std::size_t k, std::size_t to, std::string& out) {
   const char16_t c = t[k];
   if (c < 0x80) {
     out += char(c);
     return 1;
   }
-  if (c >= 0xD800 && c <= 0xDBFF && k + 1 < to) {
-    // Both units go together, as one character when they pair, else each on its own.
-    const char16_t d = t[k + 1];
-    if (d >= 0xDC00 && d <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (d - 0xDC00));
-    } else {
-      AppendUtf8(out, 0xFFFD);
-      AppendUtf8(out, d);
-    }
-    return 2;
-  }
-  AppendUtf8(out, c);  // a lone surrogate becomes U+FFFD
-  return 1;
+  std::size_t next = k;
+  AppendUtf8(out, NextCodePoint(t.substr(0, to), next));
+  if (next == k + 1 && c >= 0xD800 && c <= 0xDBFF && next < to) AppendUtf8(out, t[next++]);
+  return next - k;
 }
 
 // Appends units [from, to) of escaped text as MTEXT: line breaks to \P; with `vertical`, a \P

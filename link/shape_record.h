@@ -25,6 +25,9 @@ inline constexpr std::size_t kShapeTextUnits = 2048;
 // The size of a shape record in bytes, also carried in its cbSize field.
 inline constexpr DWORD kShapeRecordSize = 5072;
 
+// nFormControlType of a form list box: the wire carries 13, not XlFormControl's xlListBox (6).
+inline constexpr LONG kListBoxFormControlType = 13;
+
 struct ShapeRecord {
   DWORD cbSize;               // kShapeRecordSize
   DWORD nReserved;            // always 0
@@ -54,7 +57,7 @@ struct ShapeRecord {
   LONG nHorizontalFlip;       // MsoTriState
   LONG nType;                 // MsoShapeType
   LONG nAutoShapeType;        // MsoAutoShapeType; -2 for none
-  LONG nFormControlType;      // XlFormControl (list box sent as 13)
+  LONG nFormControlType;      // XlFormControl (list box sent as kListBoxFormControlType)
   LONG nValue;                // control value, or the text orientation
   LONG nMax;                  // scroll bar maximum
   LONG nMin;                  // scroll bar minimum

@@ -266,7 +266,7 @@ void ReadFormControl(IImportContext* context, excel::Shape* shape, ShapeRecord& 
       CopyField(record.szText, VariantText(cell->GetText()));
       break;
     }
-    case excel::xlListBox: record.nFormControlType = 13; break;
+    case excel::xlListBox: record.nFormControlType = kListBoxFormControlType; break;
     default: break;
   }
 }
