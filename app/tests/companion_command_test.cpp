@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/tests/process.h"
+#include "app/tests/test_output.h"
 #include "companion/tests/dxf_reader.h"
 #include "companion/tests/isolation.h"
 #include "companion/tests/send_import.h"
@@ -20,13 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using qg::companion::test::Json;
 using qg::test::IsolatedEnvironment;
-
-fs::path Dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
-  fs::create_directories(d);
-  return d;
-}
+using qg::test::TestDir;
 
 HWND WaitForCompanion() {
   HWND found = nullptr;
@@ -42,7 +37,7 @@ std::vector<Json> JsonLines(const std::string& text) {
 }
 
 TEST(CompanionCommand, OtherProcessImportBecomesAuditedDrawingAndCapture) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string dxf = (dir / "c.dxf").string(), cap = (dir / "c.cap").string();
   auto companion = qg::test::Spawn({QG_QUILLGRID_EXE, "companion", "-o", dxf, "--preview", (dir / "c.png").string(),
                                     "--records", cap, "--once"},
@@ -95,7 +90,7 @@ TEST(CompanionCommand, OtherProcessImportBecomesAuditedDrawingAndCapture) {
 // Each stop signal ends the companion with 128 + the signal and a message; what arrived is kept
 // in the capture, no drawing is made of half an import, no temporary stays.
 TEST(CompanionCommand, StopSignalsEndItCleanlyWithoutDrawing) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const struct {
     int signal;
     const char* name;
@@ -127,7 +122,7 @@ TEST(CompanionCommand, StopSignalsEndItCleanlyWithoutDrawing) {
 
 // A stop while a drawing is being written abandons that drawing: the one before stays as it was.
 TEST(CompanionCommand, StopMidDrawingKeepsTheDrawingBefore) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string book = (dir / "big.xlsx").string(), dxf = (dir / "o.dxf").string(), png = (dir / "o.png").string();
   ASSERT_EQ(std::system((std::string(QG_SYSTEM_PYTHON) + " " + QG_SOURCE_DIR + "/scripts/bench/make_workbook.py '" +
                          book + "' 400 50 > /dev/null")
@@ -162,7 +157,7 @@ TEST(CompanionCommand, StopMidDrawingKeepsTheDrawingBefore) {
 // Outputs it cannot write are refused before the window opens, with one message; a companion
 // that started all the same is ended after a while rather than waited for.
 TEST(CompanionCommand, BadOutputsRefusedBeforeStarting) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string out = (dir / "x.dxf").string();
   fs::create_directories(dir / "folder.dxf");
   const struct {

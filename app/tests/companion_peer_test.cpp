@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/tests/process.h"
+#include "app/tests/test_output.h"
 #include "companion/tests/isolation.h"
 #include "companion/tests/send_import.h"
 #include "platform/win/message_frame.h"
@@ -29,13 +30,7 @@ using qg::msg::FrameHeader;
 using qg::test::IsolatedEnvironment;
 using qg::wintest::RawConnection;
 using qg::wintest::SendFrame;
-
-fs::path Dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
-  fs::create_directories(d);
-  return d;
-}
+using qg::test::TestDir;
 
 // The resident memory of a process, in KiB (0 when it cannot be read).
 long ResidentKiB(pid_t pid) {
@@ -98,7 +93,7 @@ int ImportFromAnotherProcess(HWND window) {
 }
 
 TEST(CompanionPeers, HostileFramesAreRefusedAndTheImportAfterThemIsDrawn) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   RunningCompanion companion(dir);
   ASSERT_NE(companion.window, nullptr) << companion.Stderr();
   const LPARAM kMadeUp = 0x10;
@@ -135,7 +130,7 @@ TEST(CompanionPeers, HostileFramesAreRefusedAndTheImportAfterThemIsDrawn) {
 // A peer that fills its socket with replies it never reads: another process's import is served
 // meanwhile, and the silent peer is dropped after the reply timeout.
 TEST(CompanionPeers, ASilentPeerDoesNotHoldUpAnotherProcesssImport) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   RunningCompanion companion(dir, false);
   ASSERT_NE(companion.window, nullptr) << companion.Stderr();
   RawConnection silent(companion.socket);
@@ -174,7 +169,7 @@ TEST(CompanionPeers, ASilentPeerDoesNotHoldUpAnotherProcesssImport) {
 // 5,000 connections come and go (in bursts past the bound, each asking for the caption); the
 // companion's memory ends where it started, and it still draws.
 TEST(CompanionPeers, FiveThousandConnectionsLeaveItsMemoryWhereItWas) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   RunningCompanion companion(dir);
   ASSERT_NE(companion.window, nullptr) << companion.Stderr();
   auto burst = [&](int count) {
@@ -211,7 +206,7 @@ TEST(CompanionPeers, FiveThousandConnectionsLeaveItsMemoryWhereItWas) {
 }
 
 TEST(CompanionPeers, CloseFromAnotherProcessEndsTheCompanionCleanly) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   RunningCompanion companion(dir, false);
   ASSERT_NE(companion.window, nullptr) << companion.Stderr();
   EXPECT_EQ(SendMessageW(companion.window, WM_CLOSE, 0, 0), 0);
@@ -225,7 +220,7 @@ TEST(CompanionPeers, CloseFromAnotherProcessEndsTheCompanionCleanly) {
 // Without XDG_RUNTIME_DIR the message folder is $TMPDIR/quillgrid-<uid>; one that another user
 // made first (or made wrong) stops the companion at once, naming it, before anything is written.
 TEST(CompanionPeers, ASquattedMessageFolderStopsTheCompanionAtOnceNamingIt) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   struct Case {
     const char* name;
     std::function<void(const std::string&)> squat;

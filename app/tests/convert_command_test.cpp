@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/tests/process.h"
+#include "app/tests/test_output.h"
 #include "companion/tests/dxf_reader.h"
 #include "companion/tests/isolation.h"
 #include "link/messages.h"
@@ -26,15 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using qg::companion::test::Json;
 using qg::test::IsolatedEnvironment;
+using qg::test::TestDir;
+using qg::test::Files;
 
 const std::string kTable = QG_APP_FIXTURES "/table.xlsx";
-
-fs::path Dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
-  fs::create_directories(d / "work");
-  return d;
-}
 
 std::vector<Json> Records(const std::string& capture, const fs::path& dir) {
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "records", capture}, (dir / "records").string());
@@ -43,13 +39,6 @@ std::vector<Json> Records(const std::string& capture, const fs::path& dir) {
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) out.push_back(Json::Parse(line));
   return out;
-}
-
-std::vector<std::string> Files(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A socket file bound at p (the socket closed, the file left); its path.
@@ -78,7 +67,7 @@ std::string Entities(const std::string& dxf) {
 }
 
 TEST(ConvertCommand, WholeSheetOfTheChosenSheet) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string dxf = (dir / "work" / "data.dxf").string(), cap = (dir / "data.cap").string();
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "data", "-o", dxf, "--records", cap,
                                 "--preview", (dir / "work" / "data.png").string()},
@@ -109,7 +98,7 @@ TEST(ConvertCommand, WholeSheetOfTheChosenSheet) {
 
 // The texts come back from the drawing as the worksheet shows them.
 TEST(ConvertCommand, TextsReadBackFromTheDrawing) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string dxf = (dir / "work" / "t.dxf").string(), cap = (dir / "t.cap").string();
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "Data", "-o", dxf, "--records", cap},
                                (dir / "convert").string());
@@ -133,7 +122,7 @@ TEST(ConvertCommand, TextsReadBackFromTheDrawing) {
 // --dxf-version picks the file's version ($ACADVER); without it the drawing is AutoCAD 2013's;
 // a year that is no DXF version is refused before any work.
 TEST(ConvertCommand, DxfVersionChoosesTheFilesVersion) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const struct {
     const char* flag;
     const char* acadver;
@@ -158,7 +147,7 @@ TEST(ConvertCommand, DxfVersionChoosesTheFilesVersion) {
 }
 
 TEST(ConvertCommand, ActiveSheetAndDefaultOutputName) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--records", (dir / "a.cap").string()},
                                (dir / "convert").string(), (dir / "work").string());
   ASSERT_EQ(r.code, 0) << r.err;
@@ -170,7 +159,7 @@ TEST(ConvertCommand, ActiveSheetAndDefaultOutputName) {
 }
 
 TEST(ConvertCommand, RangeImportsTheSelection) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "Data", "--range", "B3:C4", "-o",
                                 (dir / "work" / "r.dxf").string(), "--records", (dir / "r.cap").string()},
                                (dir / "convert").string());
@@ -186,7 +175,7 @@ TEST(ConvertCommand, RangeImportsTheSelection) {
 
 // A range of more cells than an import reads is refused before anything is read or written.
 TEST(ConvertCommand, RangeOfTheWholeWidthIsRefusedNamingItsCells) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string dxf = (dir / "work" / "wide.dxf").string();
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "Data", "--range", "A:XFD", "-o", dxf},
                                (dir / "convert").string());
@@ -199,7 +188,7 @@ TEST(ConvertCommand, RangeOfTheWholeWidthIsRefusedNamingItsCells) {
 }
 
 TEST(ConvertCommand, TwoProcessesDrawWhatOneDraws) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string one = (dir / "work" / "one.dxf").string(), two = (dir / "work" / "two.dxf").string();
   const auto c = qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "--sheet", "Data", "--at", "10,-5", "-o", one},
                                (dir / "convert").string());
@@ -219,14 +208,14 @@ TEST(ConvertCommand, TwoProcessesDrawWhatOneDraws) {
 }
 
 TEST(ConvertCommand, ImportWithoutCompanionIsRefused) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "import", kTable}, (dir / "import").string());
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("no companion is running"), std::string::npos) << r.err;
 }
 
 TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string broken = (dir / "broken.xlsx").string();
   std::ofstream(broken) << "not a zip package";
   fs::create_directories(dir / "work" / "folder.dxf");
@@ -286,7 +275,7 @@ TEST(ConvertCommand, BadInputsLeaveNothingBehind) {
 // whose other side reads the very bytes a file gets; /dev/full says the disk is full and names
 // itself (a preview failing so leaves no drawing either).
 TEST(ConvertCommand, DevicesAreWrittenNotReplaced) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string file = (dir / "work" / "file.dxf").string();
   ASSERT_EQ(qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "-o", file}, (dir / "file").string()).code, 0);
   const std::string expected = qg::test::Slurp(file);
@@ -353,7 +342,7 @@ TEST(ConvertCommand, DevicesAreWrittenNotReplaced) {
 // drawing alone, the very bytes a file gets (the report goes to standard error), with a preview
 // and a capture written beside it.
 TEST(ConvertCommand, StandardOutputCarriesTheDrawingAlone) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string file = (dir / "file.dxf").string();
   ASSERT_EQ(qg::test::Run({QG_QUILLGRID_EXE, "convert", kTable, "-o", file}, (dir / "file").string()).code, 0);
 
@@ -395,7 +384,7 @@ bool Appeared(const fs::path& dir, const std::string& part) {
 // there: every temporary goes, the files before are as they were, and the run ends with
 // 128 + the signal and a message saying so.
 TEST(ConvertCommand, StopSignalMidWriteKeepsTheOldFiles) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string book = (dir / "big.xlsx").string();
   ASSERT_EQ(std::system((std::string(QG_SYSTEM_PYTHON) + " " + QG_SOURCE_DIR + "/scripts/bench/make_workbook.py '" +
                          book + "' 1500 60 > /dev/null")
@@ -452,7 +441,7 @@ std::string PicturesWith(const fs::path& dir, const std::string& part, const std
 }  // namespace
 
 TEST(ConvertCommand, PictureDiagnosticsOnlyWhenVerbose) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string dxf = (dir / "work" / "p.dxf").string();
   auto quiet = qg::test::Run({QG_QUILLGRID_EXE, "convert", kPictures, "-o", dxf}, (dir / "quiet").string());
   ASSERT_EQ(quiet.code, 0) << quiet.err;
@@ -475,7 +464,7 @@ TEST(ConvertCommand, PictureDiagnosticsOnlyWhenVerbose) {
 }
 
 TEST(ConvertCommand, APictureThatCannotBeReadIsOneWarningNamingIt) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string book = PicturesWith(dir, "xl/media/image2.tiff", "II*\\x00 not a tiff");
   const std::string dxf = (dir / "work" / "p.dxf").string();
   auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", book, "-o", dxf}, (dir / "run").string());
@@ -493,7 +482,7 @@ TEST(ConvertCommand, APictureThatCannotBeReadIsOneWarningNamingIt) {
 // Every picture of the fixture reaches the drawing: each as a PNG the pictures folder holds, the
 // group and the embedded object as metafiles the drawing shows as images.
 TEST(ConvertCommand, EveryPictureFormatIsDrawn) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string dxf = (dir / "work" / "p.dxf").string(), cap = (dir / "work" / "p.cap").string();
   auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", kPictures, "-o", dxf, "--records", cap, "--preview",
                           (dir / "work" / "p.png").string()},

@@ -9,6 +9,7 @@
 
 #include "app/convert_run.h"
 #include "app/workbook_session.h"
+#include "app/tests/test_output.h"
 #include "companion/tests/isolation.h"
 #include "host/excel/host.h"
 #include "host/model/builder.h"
@@ -23,26 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using qg::test::IsolatedEnvironment;
-
-fs::path Dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
-  fs::create_directories(d);
-  return d;
-}
+using qg::test::TestDir;
+using qg::test::Files;
 
 std::unique_ptr<qg::model::Workbook> Book() {
   qg::model::WorkbookBuilder b(u"Built.xlsx");
   b.Sheet(u"First").Value("A1", u"one").Value("B2", 2.0);
   b.Sheet(u"Second").Value("A1", u"x").Value("C4", u"y");
   return b.Build();
-}
-
-std::vector<std::string> Files(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class ConvertRunTest : public ::testing::Test {
@@ -52,7 +41,7 @@ class ConvertRunTest : public ::testing::Test {
 };
 
 TEST_F(ConvertRunTest, SelectionOfTheChosenSheetBecomesTheDrawing) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   auto book = Book();
   std::string error;
   ASSERT_TRUE(qg_app::PrepareWorkbook(*book, {"second", "B2:C4"}, &error)) << error;
@@ -72,7 +61,7 @@ TEST_F(ConvertRunTest, SelectionOfTheChosenSheetBecomesTheDrawing) {
 }
 
 TEST_F(ConvertRunTest, ExcelFailingMidwayGivesTheAddinsMessageAndNoDrawing) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   qg_app::ConvertRequest request;
   request.dxfPath = (dir / "f.dxf").string();
   request.recordsPath = (dir / "f.cap").string();
@@ -88,7 +77,7 @@ TEST_F(ConvertRunTest, ExcelFailingMidwayGivesTheAddinsMessageAndNoDrawing) {
 }
 
 TEST_F(ConvertRunTest, ExcelRefusingCallsEndsWithoutMessage) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   qg_app::ConvertRequest request;
   request.dxfPath = (dir / "v.dxf").string();
   request.prepareHost = [](qg::host::ExcelHost& host) { host.FailOn(u"Range.Width", 1, VBA_E_IGNORE); };
@@ -110,7 +99,7 @@ TEST_F(ConvertRunTest, AJapaneseUserReadsTheJapaneseMessageText) {
     unsetenv(v.name);
   }
   setenv("LANG", "ja_JP.UTF-8", 1);
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   qg_app::ConvertRequest request;
   request.dxfPath = (dir / "j.dxf").string();
   request.selectedRange = true;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/tests/process.h"
+#include "app/tests/test_output.h"
 #include "companion/tests/isolation.h"
 #include "host/xlsx/tests/package_builder.h"
 
@@ -17,24 +18,12 @@ using qg::test::IsolatedEnvironment;
 using qg::xlsx::testing::BuildCompoundFile;
 using qg::xlsx::testing::kMainNs;
 using qg::xlsx::testing::PackageBuilder;
-
-fs::path Dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
-  fs::create_directories(d / "work");
-  return d;
-}
+using qg::test::TestDir;
+using qg::test::Files;
 
 std::string Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
   return path.string();
-}
-
-std::vector<std::string> Files(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string Row(const std::string& text) {
@@ -55,7 +44,7 @@ std::string WithLostMacroSheet() {
 }
 
 TEST(OddWorkbookCommand, ASheetThatCannotBeReadIsLeftOutAndSaidSo) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string book = Write(dir / "lost.xlsx", WithLostMacroSheet());
   const std::string dxf = (dir / "work" / "more.dxf").string();
   const auto r = qg::test::Run({QG_QUILLGRID_EXE, "convert", book, "--sheet", "More", "-o", dxf}, (dir / "more").string());
@@ -76,7 +65,7 @@ TEST(OddWorkbookCommand, ASheetThatCannotBeReadIsLeftOutAndSaidSo) {
 }
 
 TEST(OddWorkbookCommand, WhatCannotBeConvertedGetsItsMessageAndNoOutput) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   PackageBuilder two;
   two.Sheet("S", Row("s")).Sheet("T", Row("t"));
   std::string duplicated = two.Build();
@@ -128,7 +117,7 @@ std::string WithChartAndDialogSheets() {
 }
 
 TEST(OddWorkbookCommand, AChartOrDialogSheetIsNoWorksheetToConvert) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir("work");
   const std::string book = Write(dir / "sheets.xlsx", WithChartAndDialogSheets());
   const std::string dxf = (dir / "work" / "out.dxf").string();
   const struct {

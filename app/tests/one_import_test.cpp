@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/tests/process.h"
+#include "app/tests/test_output.h"
 #include "companion/companion_window.h"
 #include "companion/registry_options.h"
 #include "companion/tests/dxf_reader.h"
@@ -29,16 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using qg::companion::test::Json;
 using qg::test::IsolatedEnvironment;
+using qg::test::TestDir;
 
 const std::string kTable = QG_APP_FIXTURES "/table.xlsx";
 const std::string kPictures = QG_SOURCE_DIR "/testdata/xlsx/drawing.xlsx";
-
-fs::path Dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
-  fs::create_directories(d);
-  return d;
-}
 
 // A generated workbook of rows x columns styled cells (scripts/bench/make_workbook.py).
 std::string MakeWorkbook(const fs::path& dir, const std::string& name, int rows, int columns) {
@@ -135,7 +130,7 @@ class OneImportAtATime : public ::testing::Test {
 };
 
 TEST_F(OneImportAtATime, AnImportMeanwhileIsToldBusyAndDrawsOnceTheFirstIsDone) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string alone = ConvertedAlone(kTable, dir);
   Companion companion(dir);
   ASSERT_NE(companion.Window(), nullptr) << companion.Errors();
@@ -169,7 +164,7 @@ TEST_F(OneImportAtATime, AnImportMeanwhileIsToldBusyAndDrawsOnceTheFirstIsDone) 
 }
 
 TEST_F(OneImportAtATime, TwoImportsAtOnceDrawOneWorkbookEach) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string a = MakeWorkbook(dir, "a.xlsx", 300, 10), b = MakeWorkbook(dir, "b.xlsx", 200, 12);
   const std::set<std::string> alone = {ConvertedAlone(a, dir), ConvertedAlone(b, dir)};
   ASSERT_EQ(alone.size(), 2u);
@@ -213,7 +208,7 @@ TEST_F(OneImportAtATime, TwoImportsAtOnceDrawOneWorkbookEach) {
 }
 
 TEST_F(OneImportAtATime, AKilledImportLeavesTheNextDrawingItsOwnTable) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string big = MakeWorkbook(dir, "big.xlsx", 2000, 20);
   const std::string alone = ConvertedAlone(kTable, dir);
   Companion companion(dir);
@@ -243,7 +238,7 @@ TEST_F(OneImportAtATime, AKilledImportLeavesTheNextDrawingItsOwnTable) {
 }
 
 TEST_F(OneImportAtATime, ASilentImportIsDroppedAfterTheImportTimeout) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string alone = ConvertedAlone(kTable, dir);
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, qg::companion::kGlobalSectionKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -328,7 +323,7 @@ bool ImportsInTurn(HWND window, int first, int count) {
 }
 
 TEST_F(OneImportAtATime, AThousandImportsInTurnFromTwoProcessesKeepItsMemoryFlatAndDrawEachOwnTable) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   Companion companion(dir);
   ASSERT_NE(companion.Window(), nullptr) << companion.Errors();
 
@@ -379,7 +374,7 @@ void ImagePaths(const Json& v, std::vector<std::string>* out) {
 }
 
 TEST_F(OneImportAtATime, FortyConversionsWithPicturesAtOnceLinkTheirOwnPictures) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   // A relative pictures folder lies in each drawing's folder (CurDrawingFolder).
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, qg::companion::kGlobalSectionKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/own_profile.h"
 #include "app/tests/process.h"
 #include "options/registry.h"
 #include "platform/win/registry.h"
@@ -17,48 +18,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OptionsCommand : public ::testing::Test {
+class OptionsCommand : public qg::test::OwnProfileTest {
  protected:
+  OptionsCommand() : OwnProfileTest("qg-options-cmd-") {}
   void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("qg-options-cmd-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir / "home" / "Documents");
-    fs::create_directories(m_dir / "run");
-    fs::permissions(m_dir / "run", fs::perms::owner_all);
-    Set("HOME", m_dir / "home");
-    Set("XDG_CONFIG_HOME", m_dir / "home" / ".config");
-    Set("XDG_RUNTIME_DIR", m_dir / "run");
-    Set("QUILLGRID_REGISTRY", m_dir / "registry.sqlite3");
+    OwnProfileTest::SetUp();
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("LANG", "C", 1);
-    RegSetDatabasePath((m_dir / "registry.sqlite3").string());
-    CRegistry::SetRegistryKey(HKEY_CURRENT_USER, kCompanyKey);
   }
-  void TearDown() override {
-    RegSetDatabasePath("");
-    for (auto& [name, value] : m_saved) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
-    }
-    fs::remove_all(m_dir);
-  }
-  void Set(const std::string& name, const fs::path& value) {
-    const char* old = std::getenv(name.c_str());
-    m_saved.emplace_back(name, old ? old : "");
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-
-  struct Result {
-    int rc;
-    std::string out, err;
-  };
+  using Result = qg::test::Finished;
+  // Runs the program in the test's folder.
   Result Run(std::vector<std::string> args) {
     args.insert(args.begin(), QG_QUILLGRID_EXE);
-    qg::test::Spawned s = qg::test::Spawn(args, (m_dir / ("run" + std::to_string(m_runs++))).string(), m_dir.string());
-    const int rc = qg::test::Wait(s);
-    return {rc, qg::test::Slurp(s.outPath), qg::test::Slurp(s.errPath)};
+    return qg::test::Run(args, (m_dir / ("run" + std::to_string(m_runs++))).string(), m_dir.string());
   }
   // The line --show prints for an option.
   static std::string LineOf(const std::string& out, const std::string& name) {
@@ -67,16 +40,14 @@ class OptionsCommand : public ::testing::Test {
     return out.substr(at, out.find('\n', at) - at);
   }
 
-  fs::path m_dir;
   int m_runs = 0;
-  std::vector<std::pair<std::string, std::string>> m_saved;
 };
 
 TEST_F(OptionsCommand, ShowTellsEveryValueAndWhereItCameFrom) {
   CRegistry::WriteProfileString(kGlobalSection, u"BorderLayer", u"Walls");
   CRegistry::WriteProfileInt(kGlobalSection, u"ImportObj", 0x35F);
   Result r = Run({"options", "--show"});
-  ASSERT_EQ(r.rc, 0) << r.err;
+  ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("edits the global section"), std::string::npos);
   for (const char* page : {"\nLayer & Color\n", "\nScale\n", "\nObject & Font Map\n", "\nOther\n"})
     EXPECT_NE(r.out.find(page), std::string::npos) << page;
@@ -91,7 +62,7 @@ TEST_F(OptionsCommand, ShowTellsEveryValueAndWhereItCameFrom) {
   CRegistry::WriteProfileInt(kGlobalSection, u"FuncState", 1);
   CRegistry::WriteProfileString(kCurrentOptionsSection, u"TextLayer", u"Current");
   r = Run({"options", "--show"});
-  ASSERT_EQ(r.rc, 0) << r.err;
+  ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("edits the current options section"), std::string::npos);
   EXPECT_NE(LineOf(r.out, "TextLayer").find("current options"), std::string::npos) << r.out;
   EXPECT_NE(LineOf(r.out, "BorderLayer").find("default"), std::string::npos);       // not in the current section
@@ -107,13 +78,13 @@ TEST_F(OptionsCommand, SaveAndLoadCarryTheOptionsThroughAFile) {
   CRegistry::WriteProfileString(kGlobalSection, u"RotationDegree", u"90");
   CRegistry::WriteProfileString(kGlobalSection, u"PicturesFolder", (m_dir / "pics").u16string().c_str());
   Result r = Run({"options", "--save", "office.opt"});
-  ASSERT_EQ(r.rc, 0) << r.err;
+  ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "saved the options to office.opt\n");
   ASSERT_TRUE(fs::exists(m_dir / "office.opt"));
 
   CRegistry::WriteProfileString(kGlobalSection, nullptr, nullptr);
   r = Run({"options", "--load", "office.opt"});
-  ASSERT_EQ(r.rc, 0) << r.err;
+  ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"BorderLayer", u""), u"Walls");
   EXPECT_EQ(CRegistry::GetProfileInt(kGlobalSection, u"LineClrOpt", 0), 2u);
   EXPECT_EQ(CRegistry::GetProfileInt(kGlobalSection, u"ThickColorIndex", 0), 3u);
@@ -126,24 +97,24 @@ TEST_F(OptionsCommand, ARefusedFileChangesNothingAndSaysWhy) {
   CRegistry::WriteProfileString(kGlobalSection, u"BorderLayer", u"Kept");
   { std::ofstream(m_dir / "notes.opt") << "just some notes\n"; }
   Result r = Run({"options", "--load", "notes.opt"});
-  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("This is not a valid options file."), std::string::npos) << r.err;
   EXPECT_NE(r.err.find((m_dir / "notes.opt").string() + ": it does not start with \"Quillgrid Options\"."), std::string::npos)
       << r.err;
   EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"BorderLayer", u""), u"Kept");
   r = Run({"options", "--load", "missing.opt"});
-  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find((m_dir / "missing.opt").string() + " was not found."), std::string::npos) << r.err;
 }
 
 TEST_F(OptionsCommand, ALoadThatAPageRefusesStoresNothingAtAll) {
   CRegistry::WriteProfileString(kGlobalSection, u"BorderLayer", u"Walls");
   CRegistry::WriteProfileString(kGlobalSection, u"PicturesFolder", u"Pics");  // relative
-  ASSERT_EQ(Run({"options", "--save", "relative.opt"}).rc, 0);
+  ASSERT_EQ(Run({"options", "--save", "relative.opt"}).code, 0);
   CRegistry::WriteProfileString(kGlobalSection, nullptr, nullptr);
   CRegistry::WriteProfileString(kGlobalSection, u"CurDrawingFolder", (m_dir / "no" / "such").u16string().c_str());
   const Result r = Run({"options", "--load", "relative.opt"});
-  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Failed to create " + (m_dir / "no" / "such" / "Pics").string()), std::string::npos) << r.err;
   // The Layer & Color page accepted its values, but nothing is stored while another page refuses.
   EXPECT_EQ(CRegistry::GetProfileString(kGlobalSection, u"BorderLayer", u"<missing>"), u"<missing>");
@@ -152,12 +123,12 @@ TEST_F(OptionsCommand, ALoadThatAPageRefusesStoresNothingAtAll) {
 
 TEST_F(OptionsCommand, TheTerminalCannotRunTheSheet) {
   Result r = Run({"--ui", "terminal", "options"});
-  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("the dialog \"Options\" cannot be shown here"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--show, --save and --load work here"), std::string::npos);
   EXPECT_EQ(CRegistry::GetProfileInt(kGlobalSection, u"ActivePageIndex", 77), 77u);  // nothing stored
   r = Run({"options", "--show", "--save", "x.opt"});
-  EXPECT_EQ(r.rc, 2);
+  EXPECT_EQ(r.code, 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/own_profile.h"
 #include "app/tests/process.h"
 #include "options/options_sheet.h"
 #include "options/registry.h"
@@ -27,36 +28,16 @@ namespace {
 constexpr int kScalePage = 1, kObjectPage = 2, kOtherPage = 3;
 const std::string kTable = std::string(QG_APP_FIXTURES) + "/table.xlsx";
 
-class OptionsDrawing : public ::testing::Test {
+class OptionsDrawing : public qg::test::OwnProfileTest {
  protected:
+  OptionsDrawing() : OwnProfileTest("qg-options-dxf-") {}
   void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("qg-options-dxf-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir / "home" / "Documents");
-    fs::create_directories(m_dir / "run");
-    fs::permissions(m_dir / "run", fs::perms::owner_all);
-    Set("HOME", m_dir / "home");
-    Set("XDG_CONFIG_HOME", m_dir / "home" / ".config");
-    Set("XDG_RUNTIME_DIR", m_dir / "run");
-    Set("QUILLGRID_REGISTRY", m_dir / "registry.sqlite3");
-    RegSetDatabasePath((m_dir / "registry.sqlite3").string());
-    CRegistry::SetRegistryKey(HKEY_CURRENT_USER, kCompanyKey);
+    OwnProfileTest::SetUp();
     mfc::SetUiLanguageOverride(LANGID_ENGLISH_US);
   }
   void TearDown() override {
     mfc::SetUiLanguageOverride(0);
-    RegSetDatabasePath("");
-    for (auto& [name, value] : m_saved) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
-    }
-    fs::remove_all(m_dir);
-  }
-  void Set(const std::string& name, const fs::path& value) {
-    const char* old = std::getenv(name.c_str());
-    m_saved.emplace_back(name, old ? old : "");
-    setenv(name.c_str(), value.c_str(), 1);
+    OwnProfileTest::TearDown();
   }
 
   // Runs the scripted sheet to its end (the script ends with OK).
@@ -96,8 +77,6 @@ class OptionsDrawing : public ::testing::Test {
     return {};
   }
 
-  fs::path m_dir;
-  std::vector<std::pair<std::string, std::string>> m_saved;
   CModuleStateGuard m_module{QuillgridResources()};
   CScriptedUiDriver ui;
   CUiDriverGuard installed{ui};

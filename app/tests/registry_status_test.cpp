@@ -14,6 +14,7 @@
 
 #include "app/addin_library.h"
 #include "app/tests/process.h"
+#include "app/tests/test_output.h"
 #include "companion/tests/isolation.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/registry_sql.h"
@@ -21,15 +22,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qg::test::TestDir;
 
 const std::string kTable = QG_APP_FIXTURES "/table.xlsx";
-
-fs::path Dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = qg::test::IsolatedEnvironment::Root() / "out" / info->name();
-  fs::create_directories(d);
-  return d;
-}
 
 std::string Garbage(std::size_t n) {
   std::string s(n, '\0');
@@ -39,7 +34,7 @@ std::string Garbage(std::size_t n) {
 }
 
 TEST(RegistryStatus, CorruptDatabaseIsToldFirstAndAlone) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const struct {
     const char* name;
     std::string bytes;
@@ -79,7 +74,7 @@ TEST(RegistryStatus, CorruptDatabaseIsToldFirstAndAlone) {
 // Creating the add-in by its ProgID tells the registry's error rather than taking the database
 // for one where the add-in is not registered and registering it.
 TEST(RegistryStatus, AddinIsNotRegisteredIntoACorruptDatabase) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string db = (dir / "bad.sqlite3").string();
   std::ofstream(db, std::ios::binary) << Garbage(8192);
   RegSetDatabasePath(db);
@@ -102,7 +97,7 @@ std::string RegisteredDatabase(const fs::path& dir) {
 }
 
 TEST(RegistryStatus, LockedDatabaseIsWaitedForAloud) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string db = RegisteredDatabase(dir);
   const std::string waiting =
       "quillgrid: waiting for the registry database " + db + ", which another process is changing\n";
@@ -126,7 +121,7 @@ TEST(RegistryStatus, LockedDatabaseIsWaitedForAloud) {
 }
 
 TEST(RegistryStatus, LockHeldPastTheWaitEndsWithAMessage) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string db = RegisteredDatabase(dir);
   int release = -1;
   const pid_t holder = qg_test::HoldWriteLock(db, &release, 30000);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/tests/process.h"
+#include "app/tests/test_output.h"
 #include "companion/tests/isolation.h"
 #include "platform/win/registry.h"
 #include "base/utf.h"
@@ -23,25 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using qg::test::IsolatedEnvironment;
+using qg::test::TestDir;
 
-fs::path Dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = IsolatedEnvironment::Root() / "out" / info->name();
-  fs::create_directories(d);
-  return d;
-}
-
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = qg::test::Finished;
 
 Result Quillgrid(const std::vector<std::string>& args, const fs::path& stem) {
   std::vector<std::string> argv{QG_QUILLGRID_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto p = qg::test::Spawn(argv, stem.string());
-  const int code = qg::test::Wait(p);
-  return {code, qg::test::Slurp(p.outPath), qg::test::Slurp(p.errPath)};
+  return qg::test::Run(argv, stem.string());
 }
 
 // Sets a variable for the programs this test starts, and restores it after.
@@ -59,7 +49,7 @@ class ScopedEnv {
 };
 
 TEST(RibbonCommand, PrintsTheTabAndEachButtonInBothLanguages) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const Result en = Quillgrid({"ribbon", "--lang", "en"}, dir / "en");
   ASSERT_EQ(en.code, 0) << en.err;
   EXPECT_EQ(en.out,
@@ -83,7 +73,7 @@ TEST(RibbonCommand, PrintsTheTabAndEachButtonInBothLanguages) {
 }
 
 TEST(HelpCommand, HandsTheHelpFileToTheOpenerOrSaysItIsMissing) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   fs::create_directories(dir / "install");
   fs::create_directories(dir / "bin");
   // The opener writes its one argument into a fifo the test reads: it runs on its own.
@@ -124,7 +114,7 @@ TEST(HelpCommand, HandsTheHelpFileToTheOpenerOrSaysItIsMissing) {
 // The add-in's messages reach a Japanese user in Japanese, an English one in English: a range
 // larger than the MaxImportCells option allows is refused with the string table's text.
 TEST(ConvertCommand, TheAddinSpeaksTheUsersLanguage) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   ScopedEnv registry("QUILLGRID_REGISTRY", (dir / "registry.sqlite3").string());
   ASSERT_EQ(Quillgrid({"reg", "set", "HKCU\\Software\\Tarvo\\Quillgrid", "MaxImportCells", "dword", "1"}, dir / "reg").code,
             0);
@@ -153,7 +143,7 @@ TEST(ConvertCommand, TheAddinSpeaksTheUsersLanguage) {
 // Registered, the connector is loaded by Excel at start-up and asked before Finish; a workbook
 // the datasource does not have is imported after the user agrees to its local path.
 TEST(ConvertCommand, AsksTheRegisteredConnectorFirst) {
-  const fs::path dir = Dir();
+  const fs::path dir = TestDir();
   const std::string db = (dir / "registry.sqlite3").string();
   ScopedEnv registry("QUILLGRID_REGISTRY", db);
   const Result reg = Quillgrid({"register", "--connector"}, dir / "register");
