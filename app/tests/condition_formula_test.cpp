@@ -32,18 +32,10 @@ constexpr DWORD kGreen = 0x00FF00;
 
 // Styles with the default font, one cell format and two looks: dxf 0 fills red, dxf 1 green.
 std::string Styles() {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-         "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
-         "<dxfs count=\"2\">"
-         "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFF0000\"/></patternFill></fill></dxf>"
-         "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FF00FF00\"/></patternFill></fill></dxf>"
-         "</dxfs></styleSheet>";
+  return qg::test::StylesWithDxfs(
+      2,
+      "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFF0000\"/></patternFill></fill></dxf>"
+      "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FF00FF00\"/></patternFill></fill></dxf>");
 }
 
 // A sheet of six rows: A holds the numbers, B a text, C a second number. `rules` are the
@@ -69,20 +61,9 @@ class ConditionFormulaConversion : public ::testing::Test {
                                                std::function<void(const qg::host::ExcelHost&)> inspect = {}) {
     PackageBuilder b;
     b.Styles(Styles()).Sheet("Data", Sheet(rules));
-    const std::string bytes = b.Build();
-    auto loaded = qg::xlsx::LoadWorkbookFromMemory(bytes.data(), bytes.size(), "conditions.xlsx");
-    EXPECT_TRUE(loaded.ok()) << loaded.error;
-    if (!loaded.ok()) return {};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = IsolatedEnvironment::Root() / "out" / info->name();
-    fs::create_directories(dir);
-    qg_app::ConvertRequest request;
-    request.dxfPath = (dir / "book.dxf").string();
-    request.recordsPath = (dir / "book.cap").string();
-    request.inspectHost = std::move(inspect);
-    const qg_app::ConvertOutcome out = qg_app::RunConvert(std::move(loaded.workbook), request);
-    EXPECT_EQ(out.exitCode, 0) << out.error;
-    return qg::test::CapturedCells(request.recordsPath);
+    return qg::test::ConvertedCells(b.Build(), "conditions.xlsx", IsolatedEnvironment::Root() / "out" / info->name(),
+                                    std::move(inspect));
   }
 
   CScriptedUiDriver m_ui;

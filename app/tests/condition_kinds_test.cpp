@@ -35,20 +35,12 @@ constexpr DWORD kBlue = 0xFF0000;
 constexpr DWORD kNoFill = 0xFFFFFFFF;  // expected: the cell keeps "no fill"
 
 std::string Styles() {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-         "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
-         "<dxfs count=\"4\">"
-         "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFF0000\"/></patternFill></fill></dxf>"
-         "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FF00FF00\"/></patternFill></fill></dxf>"
-         "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FF0000FF\"/></patternFill></fill></dxf>"
-         "<dxf><font><b/></font></dxf>"
-         "</dxfs></styleSheet>";
+  return qg::test::StylesWithDxfs(
+      4,
+      "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFF0000\"/></patternFill></fill></dxf>"
+      "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FF00FF00\"/></patternFill></fill></dxf>"
+      "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FF0000FF\"/></patternFill></fill></dxf>"
+      "<dxf><font><b/></font></dxf>");
 }
 
 // A cell's content as the sheet stores it.
@@ -330,18 +322,10 @@ TEST_F(ConditionKinds, EveryCellLooksAsExcelShowsIt) {
 
   PackageBuilder b;
   b.Styles(Styles()).Sheet("Cases", sheetData + rules);
-  const std::string bytes = b.Build();
-  auto loaded = qg::xlsx::LoadWorkbookFromMemory(bytes.data(), bytes.size(), "condition-kinds.xlsx");
-  ASSERT_TRUE(loaded.ok()) << loaded.error;
-  const fs::path dir = IsolatedEnvironment::Root() / "out" / "condition-kinds";
-  fs::create_directories(dir);
-  qg_app::ConvertRequest request;
-  request.dxfPath = (dir / "book.dxf").string();
-  request.recordsPath = (dir / "book.cap").string();
-  const qg_app::ConvertOutcome out = qg_app::RunConvert(std::move(loaded.workbook), request);
-  ASSERT_EQ(out.exitCode, 0) << out.error;
+  const auto cells =
+      qg::test::ConvertedCells(b.Build(), "condition-kinds.xlsx", IsolatedEnvironment::Root() / "out" / "condition-kinds");
+  ASSERT_FALSE(HasFailure()) << "the workbook did not convert";
   if (LocalToday().serial != today.serial) GTEST_SKIP() << "the day changed during the conversion";
-  const auto cells = qg::test::CapturedCells(request.recordsPath);
 
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
