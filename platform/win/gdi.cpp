@@ -23,6 +23,7 @@ namespace {
 
 using qg_win::detail::EllipsePath;
 using qg_win::detail::HatchPath;
+using qg_win::detail::RoundRectPath;
 using qg_win::detail::SetColor;
 using qg_win::detail::SetPenDash;
 
@@ -857,23 +858,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
   const double ry = std::min(std::fabs(height * c.t().sy) / 2, h / 2);
   cairo_t* cr = c.cr();
   cairo_new_path(cr);
-  if (rx <= 0 || ry <= 0) {
-    cairo_rectangle(cr, box[0], box[1], w, h);
-  } else {
-    auto corner = [&](double cx, double cy, double a0) {
-      cairo_save(cr);
-      cairo_translate(cr, cx, cy);
-      cairo_scale(cr, rx, ry);
-      cairo_arc(cr, 0, 0, 1, a0, a0 + kPi / 2);
-      cairo_restore(cr);
-    };
-    cairo_new_sub_path(cr);
-    corner(box[2] - rx, box[1] + ry, -kPi / 2);
-    corner(box[2] - rx, box[3] - ry, 0);
-    corner(box[0] + rx, box[3] - ry, kPi / 2);
-    corner(box[0] + rx, box[1] + ry, kPi);
-    cairo_close_path(cr);
-  }
+  RoundRectPath(cr, box[0], box[1], box[2], box[3], rx, ry);
   c.FillPath();
   c.StrokePath();
   return TRUE;

@@ -95,6 +95,7 @@ constexpr double kPi = 3.14159265358979323846;
 using Rec = qg_win::detail::ByteReader;
 using qg_win::detail::EllipsePath;
 using qg_win::detail::HatchPath;
+using qg_win::detail::RoundRectPath;
 using qg_win::detail::SetColor;
 using qg_win::detail::SetPenDash;
 
@@ -750,23 +751,7 @@ bool EmfPlayer::Play(DWORD type, const Rec& r) {
         const double cw = std::min(std::fabs(double(r.L(24))), std::fabs(rr - l)) / 2;
         const double ch = std::min(std::fabs(double(r.L(28))), std::fabs(b - t)) / 2;
         const double x0 = std::min(l, rr), y0 = std::min(t, b), x1 = std::max(l, rr), y1 = std::max(t, b);
-        if (cw <= 0 || ch <= 0) {
-          cairo_rectangle(m_cr, x0, y0, x1 - x0, y1 - y0);
-        } else {
-          auto corner = [&](double cx, double cy, double a0) {
-            cairo_save(m_cr);
-            cairo_translate(m_cr, cx, cy);
-            cairo_scale(m_cr, cw, ch);
-            cairo_arc(m_cr, 0, 0, 1, a0, a0 + kPi / 2);
-            cairo_restore(m_cr);
-          };
-          cairo_new_sub_path(m_cr);
-          corner(x1 - cw, y0 + ch, -kPi / 2);
-          corner(x1 - cw, y1 - ch, 0);
-          corner(x0 + cw, y1 - ch, kPi / 2);
-          corner(x0 + cw, y0 + ch, kPi);
-          cairo_close_path(m_cr);
-        }
+        RoundRectPath(m_cr, x0, y0, x1, y1, cw, ch);
       } else {
         cairo_rectangle(m_cr, l, t, rr - l, b - t);
       }

@@ -26,11 +26,13 @@ bool WithDeviceCairo(HDC hdc, const std::function<void(cairo_t*, const DeviceMap
 
 // Painting shared by the device contexts and the enhanced-metafile player, in cr's current
 // space. SetColor makes a COLORREF cr's source. EllipsePath adds the ellipse of a box to the path
-// (nothing for an empty box). SetPenDash sets the dashes of a pen style (PS_DASH, PS_DOT,
+// (nothing for an empty box). RoundRectPath adds the box (x0, y0)-(x1, y1), x0 <= x1 and
+// y0 <= y1, with corners of the radii rx, ry (a plain rectangle when either is 0). SetPenDash sets the dashes of a pen style (PS_DASH, PS_DOT,
 // PS_DASHDOT, PS_DASHDOTDOT; none otherwise) in units of u, the line width. HatchPath adds the
 // lines of a hatch style (HS_*), 8 units apart, across the box (x1, y1)-(x2, y2) to the path.
 void SetColor(cairo_t* cr, COLORREF c);
 void EllipsePath(cairo_t* cr, double l, double t, double r, double b);
+void RoundRectPath(cairo_t* cr, double x0, double y0, double x1, double y1, double rx, double ry);
 void SetPenDash(cairo_t* cr, DWORD penStyle, double u);
 void HatchPath(cairo_t* cr, int hatch, double x1, double y1, double x2, double y2);
 

@@ -1,5 +1,5 @@
 // The Cairo painting that the device contexts of gdi.cpp and the enhanced-metafile player share:
-// colours, ellipses, pen dashes and hatch lines, in device pixels.
+// colours, ellipses, rounded rectangles, pen dashes and hatch lines.
 #include <cmath>
 
 #include "platform/win/gdi_internal.h"
@@ -24,6 +24,26 @@ void EllipsePath(cairo_t* cr, double l, double t, double r, double b) {
   cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
   cairo_close_path(cr);
   cairo_restore(cr);
+}
+
+void RoundRectPath(cairo_t* cr, double x0, double y0, double x1, double y1, double rx, double ry) {
+  if (rx <= 0 || ry <= 0) {
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    return;
+  }
+  auto corner = [&](double cx, double cy, double a0) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, a0, a0 + kPi / 2);
+    cairo_restore(cr);
+  };
+  cairo_new_sub_path(cr);
+  corner(x1 - rx, y0 + ry, -kPi / 2);
+  corner(x1 - rx, y1 - ry, 0);
+  corner(x0 + rx, y1 - ry, kPi / 2);
+  corner(x0 + rx, y0 + ry, kPi);
+  cairo_close_path(cr);
 }
 
 void SetPenDash(cairo_t* cr, DWORD penStyle, double u) {
