@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/own_profile.h"
+#include "options/tests/own_profile.h"
 #include "app/tests/process.h"
 #include "options/registry.h"
 #include "platform/win/registry.h"

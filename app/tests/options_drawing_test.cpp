@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/own_profile.h"
+#include "options/tests/own_profile.h"
 #include "app/tests/process.h"
 #include "options/options_sheet.h"
 #include "options/registry.h"

@@ -1,5 +1,6 @@
-// What the option tests share: a registry of their own, a home folder of their own, the add-in's
-// resources in English (unless a test asks for Japanese), and a scripted UI driver.
+// What the option tests share: a profile of their own (own_profile.h: registry, home and session
+// folders), the add-in's resources in English (unless a test asks for Japanese), and a scripted
+// UI driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,40 +14,23 @@
 #include <vector>
 
 #include "options/options_sheet.h"
+#include "options/tests/own_profile.h"
 #include "options/registry.h"
 #include "platform/mfc/scripted_driver.h"
 #include "platform/win/registry.h"
 #include "res/res.h"
 #include "res/resource.h"
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public qg::test::OwnProfileTest {
  protected:
+  OptionsTest() : OwnProfileTest("qg-options-") {}
   void SetUp() override {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    m_dir = std::filesystem::temp_directory_path() / ("qg-options-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(m_dir);
-    std::filesystem::create_directories(m_dir / "home" / "Documents");
-    m_oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("HOME", (m_dir / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_dir / "home" / ".config").c_str(), 1);
-    // A session of its own: named shared memory (the companion list block) of other tests and
-    // of a companion running on this machine is not seen.
-    std::filesystem::create_directories(m_dir / "run");
-    std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
-    m_oldRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
-    RegSetDatabasePath((m_dir / "registry.sqlite3").string());
-    CRegistry::SetRegistryKey(HKEY_CURRENT_USER, kCompanyKey);
+    OwnProfileTest::SetUp();
     mfc::SetUiLanguageOverride(LANGID_ENGLISH_US);
   }
   void TearDown() override {
     mfc::SetUiLanguageOverride(0);
-    RegSetDatabasePath("");
-    setenv("HOME", m_oldHome.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    if (m_oldRuntime.empty()) unsetenv("XDG_RUNTIME_DIR");
-    else setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
-    std::filesystem::remove_all(m_dir);
+    OwnProfileTest::TearDown();
   }
 
   std::string Path(const std::string& name) const { return (m_dir / name).string(); }
@@ -72,9 +56,6 @@ class OptionsTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path m_dir;
-  std::string m_oldHome;
-  std::string m_oldRuntime;
   CModuleStateGuard m_module{QuillgridResources()};
   CScriptedUiDriver ui;
   CUiDriverGuard installed{ui};

@@ -1,8 +1,8 @@
-// A fixture for tests that run the program as a user runs it, against a profile of the test's
-// own: a folder named after the test holding a home with its documents folder, a session
-// directory (so the named shared memory of other tests is not seen) and a registry database, set
-// in the environment for the programs the test starts and for this process's registry calls. The
-// environment is put back and the folder removed after the test.
+// A fixture for tests of the options and of the programs run as a user runs them, against a
+// profile of the test's own: a folder named after the test holding a home with its documents
+// folder, a session directory (so the named shared memory of other tests is not seen) and a
+// registry database, set in the environment for the programs the test starts and for this
+// process's registry calls. The environment is put back and the folder removed after the test.
 #pragma once
 
 #include <gtest/gtest.h>
