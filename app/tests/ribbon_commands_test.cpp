@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qg::test::IsolatedEnvironment;
+using qg::test::ScopedEnv;
 using qg::test::TestDir;
 
 using Result = qg::test::Finished;
@@ -33,20 +34,6 @@ Result Quillgrid(const std::vector<std::string>& args, const fs::path& stem) {
   argv.insert(argv.end(), args.begin(), args.end());
   return qg::test::Run(argv, stem.string());
 }
-
-// Sets a variable for the programs this test starts, and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* v = std::getenv(name)) m_old = v;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 TEST(RibbonCommand, PrintsTheTabAndEachButtonInBothLanguages) {
   const fs::path dir = TestDir();

@@ -14,27 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using qg::test::IsolatedEnvironment;
+using qg::test::ScopedEnv;
 
 const std::string kTable = QG_APP_FIXTURES "/table.xlsx";
-
-// Sets an environment variable (or removes it, for null) for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (m_had) setenv(m_name, m_old.c_str(), 1);
-    else unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::string m_old;
-  bool m_had = false;
-};
 
 std::string Stem(const char* name) {
   const fs::path d = IsolatedEnvironment::Root() / "out" / "ui_choice";
