@@ -26,6 +26,7 @@ using qg_win::detail::HatchPath;
 using qg_win::detail::RoundRectPath;
 using qg_win::detail::SetColor;
 using qg_win::detail::SetPenDash;
+using qg_win::detail::TextOffset;
 
 constexpr LONG kMaxBitmapSide = 16384;
 constexpr double kPi = 3.14159265358979323846;
@@ -432,11 +433,7 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, const char1
   }
   const UINT align = c.state().textAlign;
   double ox = 0, oy = 0;
-  if ((align & TA_CENTER) == TA_CENTER) ox = -advance / 2;
-  else if (align & TA_RIGHT) ox = -advance;
-  if ((align & TA_BASELINE) == TA_BASELINE) oy = 0;
-  else if (align & TA_BOTTOM) oy = -fe.descent;
-  else oy = fe.ascent;
+  TextOffset(align, advance, fe, &ox, &oy);
 
   double px = t.X(x), py = t.Y(y);
   if (align & TA_UPDATECP) {

@@ -98,6 +98,7 @@ using qg_win::detail::HatchPath;
 using qg_win::detail::RoundRectPath;
 using qg_win::detail::SetColor;
 using qg_win::detail::SetPenDash;
+using qg_win::detail::TextOffset;
 
 struct Pen {
   DWORD style = PS_SOLID;
@@ -512,13 +513,8 @@ bool EmfPlayer::Text(const Rec& r) {
       advance += te.x_advance;
     }
   }
-  const UINT align = m_state.textAlign;
   double ox = 0, oy = 0;
-  if ((align & TA_CENTER) == TA_CENTER) ox = -advance / 2;
-  else if (align & TA_RIGHT) ox = -advance;
-  if ((align & TA_BASELINE) == TA_BASELINE) oy = 0;
-  else if (align & TA_BOTTOM) oy = -fe.descent;
-  else oy = fe.ascent;
+  TextOffset(m_state.textAlign, advance, fe, &ox, &oy);
   if (m_state.bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
     SetColor(m_cr, m_state.bkColor);
     cairo_rectangle(m_cr, ox, oy - fe.ascent, advance, fe.ascent + fe.descent);

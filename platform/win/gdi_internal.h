@@ -35,6 +35,9 @@ void EllipsePath(cairo_t* cr, double l, double t, double r, double b);
 void RoundRectPath(cairo_t* cr, double x0, double y0, double x1, double y1, double rx, double ry);
 void SetPenDash(cairo_t* cr, DWORD penStyle, double u);
 void HatchPath(cairo_t* cr, int hatch, double x1, double y1, double x2, double y2);
+// Where a text `advance` wide in a font of extents fe starts, from its reference point, for the
+// TA_* alignment align: *ox along the baseline, *oy down to the baseline.
+void TextOffset(UINT align, double advance, const cairo_font_extents_t& fe, double* ox, double* oy);
 
 // Little-endian fields of a block of bytes (a record, a bitmap header), read with bounds checks:
 // a read past its end gives 0.

@@ -1,5 +1,5 @@
 // The Cairo painting that the device contexts of gdi.cpp and the enhanced-metafile player share:
-// colours, ellipses, rounded rectangles, pen dashes and hatch lines.
+// colours, ellipses, rounded rectangles, pen dashes, hatch lines and where a text starts.
 #include <cmath>
 
 #include "platform/win/gdi_internal.h"
@@ -79,6 +79,15 @@ void HatchPath(cairo_t* cr, int hatch, double x1, double y1, double x2, double y
       cairo_line_to(cr, x1 + d - span, y1 + span);
     }
   }
+}
+
+void TextOffset(UINT align, double advance, const cairo_font_extents_t& fe, double* ox, double* oy) {
+  *ox = 0;
+  if ((align & TA_CENTER) == TA_CENTER) *ox = -advance / 2;
+  else if (align & TA_RIGHT) *ox = -advance;
+  if ((align & TA_BASELINE) == TA_BASELINE) *oy = 0;
+  else if (align & TA_BOTTOM) *oy = -fe.descent;
+  else *oy = fe.ascent;
 }
 
 }  // namespace qg_win::detail
