@@ -21,12 +21,7 @@
 
 namespace {
 
-using qg_win::detail::EllipsePath;
-using qg_win::detail::HatchPath;
-using qg_win::detail::RoundRectPath;
-using qg_win::detail::SetColor;
-using qg_win::detail::SetPenDash;
-using qg_win::detail::TextOffset;
+using namespace qg_win::detail;  // the painting shared with the enhanced-metafile player
 
 constexpr LONG kMaxBitmapSide = 16384;
 constexpr double kPi = 3.14159265358979323846;

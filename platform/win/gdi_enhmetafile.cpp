@@ -93,12 +93,7 @@ constexpr int kMaxSavedStates = 1024;
 constexpr double kPi = 3.14159265358979323846;
 
 using Rec = qg_win::detail::ByteReader;
-using qg_win::detail::EllipsePath;
-using qg_win::detail::HatchPath;
-using qg_win::detail::RoundRectPath;
-using qg_win::detail::SetColor;
-using qg_win::detail::SetPenDash;
-using qg_win::detail::TextOffset;
+using namespace qg_win::detail;  // the painting shared with the device contexts
 
 struct Pen {
   DWORD style = PS_SOLID;
