@@ -24,7 +24,6 @@ namespace {
 using namespace qg_win::detail;  // the painting shared with the enhanced-metafile player
 
 constexpr LONG kMaxBitmapSide = 16384;
-constexpr double kPi = 3.14159265358979323846;
 
 enum class ObjKind { Bitmap, Pen, Brush, Font };
 

@@ -90,7 +90,6 @@ constexpr DWORD kEmfSignature = 0x464D4520;  // " EMF"
 constexpr DWORD kStockFlag = 0x80000000;
 constexpr std::size_t kMaxHandles = 65535;
 constexpr int kMaxSavedStates = 1024;
-constexpr double kPi = 3.14159265358979323846;
 
 using Rec = qg_win::detail::ByteReader;
 using namespace qg_win::detail;  // the painting shared with the device contexts

@@ -12,6 +12,8 @@
 
 namespace qg_win::detail {
 
+inline constexpr double kPi = 3.14159265358979323846;
+
 // The context's logical-to-device mapping (device = logical * s + o) and its bitmap's size.
 struct DeviceMapping {
   double sx = 1, sy = 1, ox = 0, oy = 0;

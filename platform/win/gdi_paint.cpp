@@ -6,10 +6,6 @@
 
 namespace qg_win::detail {
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}  // namespace
-
 void SetColor(cairo_t* cr, COLORREF c) {
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
