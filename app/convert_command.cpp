@@ -56,7 +56,7 @@ int Fail(const std::string& message, int code = kExitFailure) {
   return code;
 }
 
-// The checks made before any work, then the conversion of o.workbook. *converted tells whether
+// The checks made before any work, then the conversion of o.workbook. *started tells whether
 // the work was started: false when a check refused it.
 int ConvertOne(const ConvertOptions& o, bool* started = nullptr) {
   ConvertRequest request;

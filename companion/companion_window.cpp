@@ -193,7 +193,7 @@ void CompanionWindow::Note(const std::string& text) {
 
 void CompanionWindow::OnImportDone() {
   DrawingWritten d;
-  d.number = m_drawingCount + 1;
+  d.number = m_lastDrawing.number + 1;
   d.dxfPath = NumberedPath(m_options.dxfPath, d.number);
   if (!m_options.previewPath.empty()) d.previewPath = NumberedPath(m_options.previewPath, d.number);
   DrawingOptions options = LoadRegistryDrawingOptions();
@@ -204,7 +204,6 @@ void CompanionWindow::OnImportDone() {
   request.insertionPoint = m_options.insertionPoint;
   d.result = WriteImportOutputs(m_session, options, request);
   m_lastDrawing = std::move(d);
-  ++m_drawingCount;
   if (m_onDrawing) m_onDrawing(m_lastDrawing);
 }
 

@@ -79,8 +79,8 @@ class CompanionWindow {
   const CompanionSession& Session() const { return m_session; }
   // Drawings written or refused so far, and the last of them (null before the first). Only the
   // last is kept: a companion serves imports for as long as it runs.
-  int DrawingCount() const { return m_drawingCount; }
-  const DrawingWritten* LastDrawing() const { return m_drawingCount ? &m_lastDrawing : nullptr; }
+  int DrawingCount() const { return m_lastDrawing.number; }
+  const DrawingWritten* LastDrawing() const { return m_lastDrawing.number ? &m_lastDrawing : nullptr; }
   // Called after every IMPORT_DONE, once the drawing is written (or refused).
   void SetDrawingHandler(std::function<void(const DrawingWritten&)> handler) { m_onDrawing = std::move(handler); }
   // Called when WM_CLOSE arrives, from any process; the owner then ends cleanly (it destroys the
@@ -115,8 +115,7 @@ class CompanionWindow {
   CompanionSession m_session;
   CaptureWriter m_capture;
   SharedListBlock m_listBlock;
-  int m_drawingCount = 0;
-  DrawingWritten m_lastDrawing;
+  DrawingWritten m_lastDrawing;  // number 0 before the first
   std::vector<std::string> m_warnings;
   std::function<void(const DrawingWritten&)> m_onDrawing;
   std::function<void()> m_onClose;
